@@ -1,0 +1,199 @@
+#include "model/LuventoInstallation.h"
+
+#include "platform/CLocale.h"
+#include "platform/StrPrintf.h"
+#include "resources/StringTable.h"
+#include "sequences/BoxSession.h"
+
+namespace {
+
+struct DataPointDefault {
+  std::int32_t type;
+  unsigned name;
+  unsigned description;
+  std::int32_t kind;
+  double minimum;
+  double maximum;
+  const char* unit;
+};
+
+// Index order: the order of display and of the project file.
+constexpr DataPointDefault kDefaults[CLuventoInstallation::kDataPointCount] = {
+    {LuventoTypeRed, IDS_DP_RED, IDS_DP_RED_DESC, DataPointKindAnalog, 0, 100, "%"},
+    {LuventoTypeGreen, IDS_DP_GREEN, IDS_DP_GREEN_DESC, DataPointKindAnalog, 0, 100, "%"},
+    {LuventoTypeBlue, IDS_DP_BLUE, IDS_DP_BLUE_DESC, DataPointKindAnalog, 0, 100, "%"},
+    {LuventoTypeWhite, IDS_DP_WHITE, IDS_DP_WHITE_DESC, DataPointKindAnalog, 0, 100, "%"},
+    {LuventoTypeColorTemperature, IDS_DP_COLORTEMP, IDS_DP_COLORTEMP_DESC, DataPointKindAnalog, 2000, 10000,
+     "Kelvin"},
+    {LuventoTypeAcv, IDS_DP_ACV, IDS_DP_ACV_DESC, DataPointKindAnalog, 0, 100, "%"},
+    {LuventoTypeLightness, IDS_DP_LIGHTNESS, IDS_DP_LIGHTNESS_DESC, DataPointKindAnalog, 0, 100, "%"},
+    {LuventoTypeX, IDS_DP_X, IDS_DP_X_DESC, DataPointKindAnalog, 150, 700, "\u2030"},
+    {LuventoTypeY, IDS_DP_Y, IDS_DP_Y_DESC, DataPointKindAnalog, 150, 700, "\u2030"},
+    {LuventoTypeExt, IDS_DP_EXT, IDS_DP_EXT_DESC, DataPointKindBinary, 0, 1, ""},
+    {LuventoTypeStartSequence, IDS_DP_STARTSEQ, IDS_DP_STARTSEQ_DESC, DataPointKindBinary, 0, 1, ""},
+    {LuventoTypeSequenceName, IDS_DP_SEQNAME, IDS_DP_SEQNAME_DESC, DataPointKindString, 0, 0, ""},
+};
+
+// Index of each quantity 1..12 in the index order.
+constexpr int kIndexOfType[13] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 9};
+
+class CNullBoxHost final : public ILuventoBoxHost {
+ public:
+  void AddLuventoMessage(const std::string&, COLORREF) override {}
+  void AddSystemMessage(const std::string&, COLORREF) override {}
+  bool StartSequence(const std::string&, const GUID&) override { return false; }
+  bool StopSequence(const GUID&) override { return false; }
+  const CLuventoBoxSettings& GetBoxSettings() const override { return settings_; }
+
+ private:
+  CLuventoBoxSettings settings_;
+};
+
+std::string Parameter(const std::string& name, double value) { return name + "=" + FormatWholeC(value); }
+
+}  // namespace
+
+ILuventoBoxHost& NullBoxHost() {
+  static CNullBoxHost host;
+  return host;
+}
+
+std::string UrlWithoutPassword(const std::string& url) {
+  std::size_t schemeEnd = url.find("://");
+  std::size_t authorityStart = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
+  std::size_t authorityEnd = url.find_first_of("/?#", authorityStart);
+  if (authorityEnd == std::string::npos) authorityEnd = url.size();
+  std::size_t at = url.rfind('@', authorityEnd);
+  if (at == std::string::npos || at < authorityStart) return url;
+  std::size_t colon = url.find(':', authorityStart);
+  if (colon == std::string::npos || colon > at) return url;
+  return url.substr(0, colon) + url.substr(at);
+}
+
+CLuventoInstallation::CLuventoInstallation(ILuventoBoxHost& host) : gid_(CoCreateGuid()), host_(&host) {
+  for (int i = 0; i < kDataPointCount; ++i) {
+    const DataPointDefault& d = kDefaults[i];
+    CLuventoDataPoint& dp = dataPoints_[static_cast<std::size_t>(i)];
+    dp.SetLuventoType(d.type);
+    dp.SetKind(d.kind);
+    dp.SetName(LoadResourceString(d.name));
+    dp.SetDescription(LoadResourceString(d.description));
+    dp.SetUnit(d.unit);
+    dp.SetMinimum(d.minimum);
+    dp.SetMaximum(d.maximum);
+  }
+}
+
+CLuventoInstallation::~CLuventoInstallation() = default;
+
+CLuventoDataPoint* CLuventoInstallation::GetDataPointAt(int index) {
+  return index >= 0 && index < kDataPointCount ? &dataPoints_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+const CLuventoDataPoint* CLuventoInstallation::GetDataPointAt(int index) const {
+  return const_cast<CLuventoInstallation*>(this)->GetDataPointAt(index);
+}
+
+CLuventoDataPoint* CLuventoInstallation::GetDataPointByType(int type) {
+  return type >= 1 && type <= 12 ? GetDataPointAt(kIndexOfType[type]) : nullptr;
+}
+
+const CLuventoDataPoint* CLuventoInstallation::GetDataPointByType(int type) const {
+  return const_cast<CLuventoInstallation*>(this)->GetDataPointByType(type);
+}
+
+CLuventoDataPoint* CLuventoInstallation::FindDataPoint(const GUID& gid) {
+  for (auto& dp : dataPoints_)
+    if (dp.GetGid() == gid) return &dp;
+  return nullptr;
+}
+
+bool CLuventoInstallation::Connect() {
+  if (session_) return true;
+  session_ = CLuventoBoxSession::Open(userName_, password_, host_->GetBoxSettings());
+  if (!session_) {
+    host_->AddLuventoMessage(
+        StrPrintfV(LoadResourceString(IDS_BOX_INIT_FAILED).c_str(), UrlWithoutPassword(url_).c_str()),
+        colours::kTraffic);
+    return false;
+  }
+  return true;
+}
+
+bool CLuventoInstallation::Disconnect() {
+  session_.reset();
+  return true;
+}
+
+bool CLuventoInstallation::SendRequest(const std::string& query) {
+  if (!session_) return false;
+  CLuventoBoxSession::Result result = session_->Get(url_ + "?" + query);
+  if (result.ok()) {
+    host_->AddLuventoMessage(
+        StrPrintfV(LoadResourceString(IDS_BOX_GET).c_str(), UrlWithoutPassword(url_).c_str(), query.c_str()),
+        colours::kTraffic);
+    return true;
+  }
+  if (result.code == 23) return true;  // the reply body could not be taken: the box got the request
+  host_->AddLuventoMessage(result.error, colours::kError);
+  return false;
+}
+
+std::optional<std::string> CLuventoInstallation::BuildParameterList(const CLuventoDataPoint& written) const {
+  const CLuventoBoxSettings& names = host_->GetBoxSettings();
+  auto point = [this](int type) { return GetDataPointByType(type); };
+  auto writable = [&](std::initializer_list<int> types) {
+    for (int t : types)
+      if (!point(t)->CanWrite()) return false;
+    return true;
+  };
+  switch (written.GetLuventoType()) {
+    case LuventoTypeRed:
+    case LuventoTypeGreen:
+    case LuventoTypeBlue:
+    case LuventoTypeWhite:
+      if (!writable({1, 2, 3, 4})) return std::nullopt;
+      return Parameter(names.cmdR, point(1)->GetValue()) + "&" + Parameter(names.cmdG, point(2)->GetValue()) + "&" +
+             Parameter(names.cmdB, point(3)->GetValue()) + "&" + Parameter(names.cmdW, point(4)->GetValue());
+    case LuventoTypeX:
+    case LuventoTypeY:
+      if (!writable({8, 9})) return std::nullopt;
+      return Parameter(names.cmdX, point(8)->GetValue()) + "&" + Parameter(names.cmdY, point(9)->GetValue());
+    case LuventoTypeColorTemperature:
+    case LuventoTypeAcv:
+    case LuventoTypeLightness:
+    case LuventoTypeExt: {
+      if (!written.CanWrite()) return std::nullopt;
+      const std::string& name = written.GetLuventoType() == LuventoTypeColorTemperature ? names.cmdTK
+                                : written.GetLuventoType() == LuventoTypeAcv            ? names.cmdACV
+                                : written.GetLuventoType() == LuventoTypeLightness      ? names.cmdL
+                                                                                        : names.cmdExt;
+      return Parameter(name, written.GetValue());
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string> CLuventoInstallation::BuildQuery(const CLuventoDataPoint& written) const {
+  std::optional<std::string> parameters = BuildParameterList(written);
+  if (!parameters || allRooms_) return parameters;
+  return "Room=" + std::to_string(room_) + "&" + *parameters;
+}
+
+bool CLuventoInstallation::SendDataPoint(const GUID& dataPointGid) {
+  if (!session_) return false;
+  CLuventoDataPoint* written = FindDataPoint(dataPointGid);
+  if (!written) return false;
+  if (written->GetLuventoType() == LuventoTypeStartSequence) {
+    const CLuventoDataPoint* name = GetDataPointByType(LuventoTypeSequenceName);
+    if (!name->CanWrite()) return false;
+    if (written->GetValue() == 0) {
+      host_->StopSequence(gid_);
+      return true;
+    }
+    return host_->StartSequence(name->GetValueText(), gid_);
+  }
+  std::optional<std::string> query = BuildQuery(*written);
+  return query && SendRequest(*query);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// One Luvento box: its address, credentials, room and its twelve data points, and the
+// HTTP session through which data point values reach the box.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "model/LuventoBoxHost.h"
+#include "model/LuventoDataPoint.h"
+
+class CLuventoBoxSession;
+
+class CLuventoInstallation {
+ public:
+  static constexpr int kDataPointCount = 12;
+
+  explicit CLuventoInstallation(ILuventoBoxHost& host = NullBoxHost());
+  virtual ~CLuventoInstallation();
+  CLuventoInstallation(const CLuventoInstallation&) = delete;
+  CLuventoInstallation& operator=(const CLuventoInstallation&) = delete;
+
+  virtual GUID GetGid() const { return gid_; }
+  virtual void SetGid(const GUID& gid) { gid_ = gid; }
+
+  std::string GetName() const { return name_; }
+  void SetName(const std::string& name) { name_ = name; }
+  std::string GetUrl() const { return url_; }
+  void SetUrl(const std::string& url) { url_ = url; }
+  std::string GetUserName() const { return userName_; }
+  void SetUserName(const std::string& userName) { userName_ = userName; }
+  std::string GetPassword() const { return password_; }
+  void SetPassword(const std::string& password) { password_ = password; }
+  std::string GetDescription() const { return description_; }
+  void SetDescription(const std::string& description) { description_ = description; }
+  std::uint32_t GetRoom() const { return room_; }
+  // Rooms 0..15 are kept; anything larger becomes room 0.
+  void SetRoom(std::uint32_t room) { room_ = room <= 15 ? room : 0; }
+  bool GetAllRooms() const { return allRooms_ != 0; }
+  void SetAllRooms(bool allRooms) { allRooms_ = allRooms ? 1 : 0; }
+
+  int GetDataPointCount() const { return kDataPointCount; }
+  // Index order 0..11 (display and file order); null outside.
+  CLuventoDataPoint* GetDataPointAt(int index);
+  const CLuventoDataPoint* GetDataPointAt(int index) const;
+  // By quantity 1..12; null outside.
+  CLuventoDataPoint* GetDataPointByType(int type);
+  const CLuventoDataPoint* GetDataPointByType(int type) const;
+  CLuventoDataPoint* FindDataPoint(const GUID& gid);
+
+  bool Connect();
+  bool Disconnect();
+  bool IsConnected() const { return session_ != nullptr; }
+  // A GET of url?query on this installation's session; the result goes to the Luvento list.
+  bool SendRequest(const std::string& query);
+  // Sends the request that the new value of the data point calls for (or starts/stops the
+  // sequence for the "Start sequence" switch).
+  bool SendDataPoint(const GUID& dataPointGid);
+  // The query SendDataPoint sends for a written data point; nothing for the sequence
+  // data points and when a data point whose value would be sent lacks the write right.
+  std::optional<std::string> BuildQuery(const CLuventoDataPoint& written) const;
+
+ private:
+  std::optional<std::string> BuildParameterList(const CLuventoDataPoint& written) const;
+
+  std::array<CLuventoDataPoint, kDataPointCount> dataPoints_;
+  GUID gid_;
+  std::string url_;
+  std::string name_;
+  std::string userName_;
+  std::string password_;
+  std::string description_;
+  std::uint32_t room_ = 0;
+  std::int32_t allRooms_ = 0;
+  std::unique_ptr<CLuventoBoxSession> session_;
+  ILuventoBoxHost* host_;
+};
+
+// The url as it may be shown: a password in "user:password@" is left out.
+std::string UrlWithoutPassword(const std::string& url);

@@ -1,0 +1,53 @@
+#include "resources/StringTable.h"
+
+#include <unordered_map>
+
+namespace {
+
+const std::unordered_map<unsigned, std::string>& Table() {
+  static const std::unordered_map<unsigned, std::string> table = {
+      {IDS_LUVENTOEDITSELECTIONCOMBOBOX, "LUVENTOEDITSELECTIONCOMBOBOX"},
+      {IDS_RIGHTS_CHOICE_LIST, "0\t None\n1\t Read\n2\t Write\n3\t Read/Write\n"},
+      {IDS_MSG_COLUMN_NO, "No."},
+      {IDS_MSG_COLUMN_TIME, "Time"},
+      {IDS_MSG_COLUMN_TEXT, "Text"},
+
+      {IDS_DP_RED, "Red"},
+      {IDS_DP_RED_DESC, "Red as %"},
+      {IDS_DP_GREEN, "Green"},
+      {IDS_DP_GREEN_DESC, "Green as %"},
+      {IDS_DP_BLUE, "Blue"},
+      {IDS_DP_BLUE_DESC, "Blue as %"},
+      {IDS_DP_WHITE, "White"},
+      {IDS_DP_WHITE_DESC, "White as %"},
+      {IDS_DP_COLORTEMP, "Color temperature"},
+      {IDS_DP_COLORTEMP_DESC, "Color temperature [2000...10000] Kelvin"},
+      {IDS_DP_ACV, "ACV"},
+      {IDS_DP_ACV_DESC, "Circadian effect as %"},
+      {IDS_DP_LIGHTNESS, "Lightness"},
+      {IDS_DP_LIGHTNESS_DESC, "Lightness as %"},
+      {IDS_DP_X, "X"},
+      {IDS_DP_X_DESC, "x-coordinate in the color triangle as \u2030 [150...700]"},
+      {IDS_DP_Y, "Y"},
+      {IDS_DP_Y_DESC, "y-coordinate in the color triangle as \u2030 [150...700]"},
+      {IDS_DP_EXT, "Ext"},
+      {IDS_DP_EXT_DESC, "Start additional functions in server"},
+      {IDS_DP_STARTSEQ, "Start sequence"},
+      {IDS_DP_STARTSEQ_DESC, "Starts the sequence"},
+      {IDS_DP_SEQNAME, "Sequence name"},
+      {IDS_DP_SEQNAME_DESC, "Name of the sequence"},
+
+      {IDS_ERR_CREATE_INSTALLATION, "Error: Failed to create installation!"},
+      {IDS_BOX_INIT_FAILED, "[%s]: Fehler aufgetreten beim Initialisieren der Verbindung"},
+      {IDS_BOX_GET, "[%s]: GET %s"},
+  };
+  return table;
+}
+
+}  // namespace
+
+const std::string& LoadResourceString(unsigned id) {
+  static const std::string empty;
+  auto it = Table().find(id);
+  return it == Table().end() ? empty : it->second;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The program's numbered resource texts, kept in one place.
+#include <string>
+
+enum StringId : unsigned {
+  IDS_LUVENTOEDITSELECTIONCOMBOBOX = 186,
+  IDS_RIGHTS_CHOICE_LIST = 512,
+  IDS_MSG_COLUMN_NO = 600,
+  IDS_MSG_COLUMN_TIME = 601,
+  IDS_MSG_COLUMN_TEXT = 602,
+
+  // Names and descriptions of an installation's data points.
+  IDS_DP_RED = 1001,
+  IDS_DP_RED_DESC,
+  IDS_DP_GREEN,
+  IDS_DP_GREEN_DESC,
+  IDS_DP_BLUE,
+  IDS_DP_BLUE_DESC,
+  IDS_DP_WHITE,
+  IDS_DP_WHITE_DESC,
+  IDS_DP_COLORTEMP,
+  IDS_DP_COLORTEMP_DESC,
+  IDS_DP_ACV,
+  IDS_DP_ACV_DESC,
+  IDS_DP_LIGHTNESS,
+  IDS_DP_LIGHTNESS_DESC,
+  IDS_DP_X,
+  IDS_DP_X_DESC,
+  IDS_DP_Y,
+  IDS_DP_Y_DESC,
+  IDS_DP_EXT,
+  IDS_DP_EXT_DESC,
+  IDS_DP_STARTSEQ,
+  IDS_DP_STARTSEQ_DESC,
+  IDS_DP_SEQNAME,
+  IDS_DP_SEQNAME_DESC,
+
+  IDS_ERR_CREATE_INSTALLATION = 1100,
+  IDS_BOX_INIT_FAILED,
+  IDS_BOX_GET,
+};
+
+// The text of a resource string; an empty text for an unknown id.
+const std::string& LoadResourceString(unsigned id);

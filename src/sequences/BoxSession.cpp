@@ -1,0 +1,50 @@
+#include "sequences/BoxSession.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace {
+
+size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
+
+}  // namespace
+
+void InitialiseBoxTransport() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::unique_ptr<CLuventoBoxSession> CLuventoBoxSession::Open(const std::string& userName, const std::string& password,
+                                                             const CLuventoBoxSettings& settings) {
+  InitialiseBoxTransport();
+  CURL* curl = curl_easy_init();
+  if (!curl) return nullptr;
+  std::unique_ptr<CLuventoBoxSession> session(new CLuventoBoxSession(curl));
+  curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");  // in-memory cookie store for this box
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, settings.requestTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardBody);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+  if (!userName.empty()) {
+    // Separate options, so that a colon in the user name cannot move into the password.
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_DIGEST);
+    curl_easy_setopt(curl, CURLOPT_USERNAME, userName.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+  }
+  return session;
+}
+
+CLuventoBoxSession::~CLuventoBoxSession() { curl_easy_cleanup(static_cast<CURL*>(handle_)); }
+
+CLuventoBoxSession::Result CLuventoBoxSession::Get(const std::string& url) {
+  CURL* curl = static_cast<CURL*>(handle_);
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  CURLcode code = curl_easy_perform(curl);
+  Result result;
+  result.code = static_cast<int>(code);
+  if (code != CURLE_OK) result.error = curl_easy_strerror(code);
+  return result;
+}

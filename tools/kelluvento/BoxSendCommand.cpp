@@ -1,0 +1,105 @@
+#include "BoxSendCommand.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "CommandLine.h"
+#include "model/LuventoInstallation.h"
+#include "platform/CLocale.h"
+
+const char* const kBoxSendUsage =
+    "kelluvento box send --url URL [--user NAME] (--room N | --all-rooms) Q=V...\n"
+    "    Q is one of red green blue white colortemp acv lightness x y ext.\n"
+    "    The values are stored as the editor stores them (clamped to each quantity's\n"
+    "    range) and sent as the editor sends them. The password is read from the\n"
+    "    environment variable KELLUVENTO_PASSWORD.\n";
+
+namespace {
+
+// Records what the installation reports, as the editor's Luvento list would show it.
+class RecordingHost final : public ILuventoBoxHost {
+ public:
+  void AddLuventoMessage(const std::string& text, COLORREF colour) override {
+    messages.push_back({{"text", text}, {"colour", colour}});
+  }
+  void AddSystemMessage(const std::string& text, COLORREF colour) override { AddLuventoMessage(text, colour); }
+  bool StartSequence(const std::string&, const GUID&) override { return false; }
+  bool StopSequence(const GUID&) override { return false; }
+  const CLuventoBoxSettings& GetBoxSettings() const override { return settings; }
+
+  CLuventoBoxSettings settings;
+  nlohmann::json messages = nlohmann::json::array();
+};
+
+const std::map<std::string, int> kQuantities = {
+    {"red", LuventoTypeRed},     {"green", LuventoTypeGreen},     {"blue", LuventoTypeBlue},
+    {"white", LuventoTypeWhite}, {"colortemp", LuventoTypeColorTemperature}, {"acv", LuventoTypeAcv},
+    {"lightness", LuventoTypeLightness}, {"x", LuventoTypeX}, {"y", LuventoTypeY}, {"ext", LuventoTypeExt},
+};
+
+// The requests in the order the editor sends them: the colour group, the x/y pair, then
+// each single quantity. One representative data point stands for each group.
+std::vector<int> RequestsFor(const std::map<int, double>& given) {
+  std::vector<int> order;
+  auto any = [&](std::initializer_list<int> types) {
+    for (int t : types)
+      if (given.count(t)) return true;
+    return false;
+  };
+  if (any({1, 2, 3, 4})) order.push_back(LuventoTypeRed);
+  if (any({8, 9})) order.push_back(LuventoTypeX);
+  for (int t : {LuventoTypeColorTemperature, LuventoTypeAcv, LuventoTypeLightness, LuventoTypeExt})
+    if (given.count(t)) order.push_back(t);
+  return order;
+}
+
+}  // namespace
+
+int RunBoxSend(const std::vector<std::string>& args) {
+  CommandLine cl(args, {"--url", "--user", "--room"}, {"--all-rooms"});
+  auto url = cl.Value("--url");
+  if (!url || url->empty()) throw UsageError("--url is required");
+  auto room = cl.Value("--room");
+  if (room.has_value() == cl.Has("--all-rooms")) throw UsageError("give either --room N or --all-rooms");
+
+  RecordingHost host;
+  CLuventoInstallation installation(host);
+  installation.SetUrl(*url);
+  installation.SetUserName(cl.Value("--user").value_or(""));
+  if (const char* password = std::getenv("KELLUVENTO_PASSWORD")) installation.SetPassword(password);
+  if (room) {
+    auto n = ParseDoubleC(*room);
+    if (!n || *n < 0 || *n > 15 || *n != static_cast<int>(*n)) throw UsageError("--room must be 0..15");
+    installation.SetRoom(static_cast<std::uint32_t>(*n));
+  } else {
+    installation.SetAllRooms(true);
+  }
+
+  std::map<int, double> given;
+  for (const std::string& assignment : cl.Positional()) {
+    std::size_t eq = assignment.find('=');
+    auto quantity = kQuantities.find(assignment.substr(0, eq));
+    if (eq == std::string::npos || quantity == kQuantities.end())
+      throw UsageError("expected Q=V with Q one of red green blue white colortemp acv lightness x y ext, got " +
+                       assignment);
+    auto value = ParseDoubleC(assignment.substr(eq + 1));
+    if (!value) throw UsageError("not a number: " + assignment);
+    given[quantity->second] = *value;
+  }
+  if (given.empty()) throw UsageError("nothing to send");
+  for (auto [type, value] : given) installation.GetDataPointByType(type)->SetValue(value);
+
+  nlohmann::json sent = nlohmann::json::array();
+  bool allSent = installation.Connect();
+  if (allSent) {
+    for (int type : RequestsFor(given)) {
+      bool ok = installation.SendDataPoint(installation.GetDataPointByType(type)->GetGid());
+      sent.push_back(ok);
+      allSent = allSent && ok;
+    }
+  }
+  std::cout << nlohmann::json{{"messages", host.messages}, {"sent", sent}}.dump() << "\n";
+  return allSent ? 0 : 1;
+}

@@ -1,0 +1,38 @@
+// kelluvento: the Luvento editor's companion for installers and scripts.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "BoxSendCommand.h"
+#include "CommandLine.h"
+
+namespace {
+
+void PrintHelp(std::ostream& out) {
+  out << "kelluvento: drive Luvento boxes and inspect Luvento projects from a shell.\n"
+         "Output is JSON on standard output, errors go to standard error; the exit status\n"
+         "is 0 on success and 1 on failure.\n\n"
+         "Commands:\n  "
+      << kBoxSendUsage << "  kelluvento --help\n      This text.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    PrintHelp(args.empty() ? std::cerr : std::cout);
+    return args.empty() ? 1 : 0;
+  }
+  try {
+    if (args.size() >= 2 && args[0] == "box" && args[1] == "send")
+      return RunBoxSend({args.begin() + 2, args.end()});
+    throw UsageError("unknown command: " + args[0] + (args.size() > 1 ? " " + args[1] : ""));
+  } catch (const UsageError& e) {
+    std::cerr << "kelluvento: " << e.what() << "\nTry 'kelluvento --help'.\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "kelluvento: " << e.what() << "\n";
+    return 1;
+  }
+}
