@@ -81,6 +81,7 @@ CLuventoInstallation::CLuventoInstallation(ILuventoBoxHost& host) : gid_(CoCreat
     dp.SetUnit(d.unit);
     dp.SetMinimum(d.minimum);
     dp.SetMaximum(d.maximum);
+    dp.SetValue(0.0);  // within the bounds from the start: X, Y and colour temperature begin at their minimum
   }
 }
 

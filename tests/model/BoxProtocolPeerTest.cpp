@@ -1,0 +1,172 @@
+// An installation talking to a real HTTP server that stands in for the box.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "BoxServer.h"
+#include "RecordingBoxHost.h"
+#include "model/LuventoInstallation.h"
+
+namespace {
+
+using testing_support::BoxServer;
+using testing_support::RecordingBoxHost;
+
+class BoxProtocol : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server = new BoxServer(); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void TearDown() override {
+    for (const auto& line : host.lines) EXPECT_EQ(line.text.find(BoxServer::kPassword), std::string::npos) << line.text;
+  }
+
+  bool Send(CLuventoInstallation& inst, int type, double value) {
+    inst.GetDataPointByType(type)->SetValue(value);
+    return inst.SendDataPoint(inst.GetDataPointByType(type)->GetGid());
+  }
+
+  static BoxServer* server;
+  RecordingBoxHost host;
+};
+BoxServer* BoxProtocol::server = nullptr;
+
+TEST_F(BoxProtocol, RequestLinesForEachKindOfWrite) {
+  CLuventoInstallation inst(host);
+  inst.SetUrl(server->OpenUrl());
+  inst.SetRoom(2);
+  ASSERT_TRUE(inst.Connect());
+  std::size_t mark = server->Mark();
+
+  inst.GetDataPointByType(LuventoTypeRed)->SetValue(100);
+  inst.GetDataPointByType(LuventoTypeGreen)->SetValue(50);
+  EXPECT_TRUE(Send(inst, LuventoTypeWhite, 20));
+  EXPECT_TRUE(Send(inst, LuventoTypeY, 329.4));
+  EXPECT_TRUE(Send(inst, LuventoTypeLightness, 80));
+  EXPECT_TRUE(Send(inst, LuventoTypeExt, 1));
+  inst.SetRoom(15);
+  EXPECT_TRUE(Send(inst, LuventoTypeColorTemperature, 4000));
+  inst.SetAllRooms(true);
+  EXPECT_TRUE(Send(inst, LuventoTypeAcv, 49.6));
+  EXPECT_FALSE(Send(inst, LuventoTypeSequenceName, 0));
+
+  const std::vector<std::string> expected = {
+      "Room=2&R=100&G=50&B=0&W=20", "Room=2&X=150&Y=329", "Room=2&Lightness=80", "Room=2&LBManual=1",
+      "Room=15&TK=4000",            "ACV=50"};
+  auto lines = server->LinesSince(mark, expected.size());
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(lines[i].request, "GET /box?" + expected[i] + " HTTP/1.1");
+    EXPECT_EQ(lines[i].authorization, "-");
+  }
+  ASSERT_EQ(host.lines.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(host.lines[i].text, "[" + server->OpenUrl() + "]: GET " + expected[i]);
+    EXPECT_EQ(host.lines[i].colour, RGB(0, 128, 0));
+    EXPECT_FALSE(host.lines[i].system);
+  }
+}
+
+TEST_F(BoxProtocol, DigestIsNegotiatedOncePerConnectionAndTheCookieComesBack) {
+  CLuventoInstallation inst(host);
+  inst.SetUrl(server->DigestUrl());
+  inst.SetUserName(BoxServer::kUser);
+  inst.SetPassword(BoxServer::kPassword);
+  ASSERT_TRUE(inst.Connect());
+  std::size_t mark = server->Mark();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Send(inst, LuventoTypeLightness, 10 + i));
+
+  auto lines = server->LinesSince(mark, 4);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].status, 401);
+  EXPECT_EQ(lines[0].cookie, "-");
+  for (std::size_t i = 1; i < 4; ++i) {
+    EXPECT_EQ(lines[i].status, 200) << i;
+    EXPECT_NE(lines[i].authorization.find("Digest username=\\\"installer\\\""), std::string::npos);
+    EXPECT_EQ(lines[i].authorization.find(BoxServer::kPassword), std::string::npos);
+  }
+  // The server set its cookie on the challenge; every later request carries it.
+  EXPECT_EQ(lines[2].cookie.rfind("boxsession=", 0), 0u) << lines[2].cookie;
+  EXPECT_EQ(lines[3].cookie, lines[2].cookie);
+  EXPECT_EQ(lines[3].Query(), "Room=0&Lightness=12");
+}
+
+TEST_F(BoxProtocol, WrongPasswordStillCountsAsCarriedOut) {
+  CLuventoInstallation inst(host);
+  inst.SetUrl(server->DigestUrl());
+  inst.SetUserName(BoxServer::kUser);
+  inst.SetPassword("wrong");
+  ASSERT_TRUE(inst.Connect());
+  std::size_t mark = server->Mark();
+  EXPECT_TRUE(Send(inst, LuventoTypeAcv, 30));
+  auto lines = server->LinesSince(mark, 2);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().status, 401);
+  ASSERT_EQ(host.lines.size(), 1u);
+  EXPECT_EQ(host.lines[0].text, "[" + server->DigestUrl() + "]: GET Room=0&ACV=30");
+}
+
+TEST_F(BoxProtocol, PasswordInTheUrlIsNeverShown) {
+  CLuventoInstallation inst(host);
+  std::string url = server->OpenUrl();
+  url.insert(url.find("//") + 2, "someone:geheim@");
+  inst.SetUrl(url);
+  ASSERT_TRUE(inst.Connect());
+  EXPECT_TRUE(Send(inst, LuventoTypeLightness, 5));
+  ASSERT_EQ(host.lines.size(), 1u);
+  EXPECT_EQ(host.lines[0].text, "[http://someone@127.0.0.1:" + std::to_string(server->Port()) + "/box]: GET Room=0&Lightness=5");
+}
+
+TEST_F(BoxProtocol, TransportFailuresAreReportedInRed) {
+  struct Case {
+    std::string url;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"https://127.0.0.1:" + std::to_string(server->Port()) + "/box", "Unsupported protocol"},
+      {"http://127.0.0.1:" + std::to_string(testing_support::FreeLoopbackPort()) + "/box",
+       "Couldn't connect to server"},
+  };
+  for (const Case& c : cases) {
+    RecordingBoxHost failing;
+    CLuventoInstallation inst(failing);
+    inst.SetUrl(c.url);
+    inst.SetUserName(BoxServer::kUser);
+    inst.SetPassword(BoxServer::kPassword);
+    ASSERT_TRUE(inst.Connect());
+    EXPECT_FALSE(Send(inst, LuventoTypeLightness, 50)) << c.url;
+    ASSERT_EQ(failing.lines.size(), 1u) << c.url;
+    EXPECT_EQ(failing.lines[0].text, c.text);
+    EXPECT_EQ(failing.lines[0].colour, RGB(255, 0, 0));
+    EXPECT_TRUE(inst.IsConnected()) << "a failed request keeps the session";
+  }
+  EXPECT_FALSE(CLuventoInstallation(host).SendRequest("Room=0&L=1")) << "no session, no request";
+}
+
+TEST_F(BoxProtocol, BoxThatNeverAnswersTimesOut) {
+  // A listener that accepts connections (the kernel does) but never answers.
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t len = sizeof addr;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+
+  host.settings.requestTimeoutMs = 300;
+  CLuventoInstallation inst(host);
+  inst.SetUrl("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/box");
+  ASSERT_TRUE(inst.Connect());
+  EXPECT_FALSE(Send(inst, LuventoTypeLightness, 50));
+  ASSERT_EQ(host.lines.size(), 1u);
+  EXPECT_EQ(host.lines[0].text, "Timeout was reached");
+  EXPECT_EQ(host.lines[0].colour, RGB(255, 0, 0));
+  close(listener);
+}
+
+}  // namespace
