@@ -1,0 +1,17 @@
+#pragma once
+// Where components hand texts meant for the trace log. The trace log installs itself as
+// the sink when it starts; until then (and in tools and tests without one) texts are
+// dropped. Safe to call from any thread.
+#include <functional>
+#include <string_view>
+
+namespace KelUtil {
+
+using TraceSinkFunction = std::function<void(std::string_view text)>;
+
+// Replaces the sink; an empty function drops texts again. Returns the previous sink so
+// that a test can put it back.
+TraceSinkFunction SetTraceSink(TraceSinkFunction sink);
+void WriteTrace(std::string_view text);
+
+}  // namespace KelUtil
