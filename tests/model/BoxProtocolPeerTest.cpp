@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "BoxServer.h"
+#include "BoxServerTest.h"
 #include "RecordingBoxHost.h"
 #include "model/LuventoInstallation.h"
 
@@ -14,13 +14,8 @@ namespace {
 using testing_support::BoxServer;
 using testing_support::RecordingBoxHost;
 
-class BoxProtocol : public ::testing::Test {
+class BoxProtocol : public testing_support::BoxServerTest {
  protected:
-  static void SetUpTestSuite() { server = new BoxServer(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void TearDown() override {
     for (const auto& line : host.lines) EXPECT_EQ(line.text.find(BoxServer::kPassword), std::string::npos) << line.text;
   }
@@ -30,10 +25,8 @@ class BoxProtocol : public ::testing::Test {
     return inst.SendDataPoint(inst.GetDataPointByType(type)->GetGid());
   }
 
-  static BoxServer* server;
   RecordingBoxHost host;
 };
-BoxServer* BoxProtocol::server = nullptr;
 
 TEST_F(BoxProtocol, RequestLinesForEachKindOfWrite) {
   CLuventoInstallation inst(host);

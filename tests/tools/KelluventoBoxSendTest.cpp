@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "BoxServer.h"
+#include "BoxServerTest.h"
 #include "RunProgram.h"
 
 namespace {
@@ -11,16 +11,7 @@ using nlohmann::json;
 using testing_support::BoxServer;
 using testing_support::RunProgram;
 
-class KelluventoBoxSend : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { server = new BoxServer(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  static BoxServer* server;
-};
-BoxServer* KelluventoBoxSend::server = nullptr;
+using KelluventoBoxSend = testing_support::BoxServerTest;
 
 TEST_F(KelluventoBoxSend, SendsGroupsInTheEditorsOrder) {
   std::size_t mark = server->Mark();
