@@ -1,0 +1,47 @@
+#include "suite/FileLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+CFileLock::CFileLock(CFileLock&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+
+CFileLock& CFileLock::operator=(CFileLock&& o) noexcept {
+  if (this != &o) {
+    Release();
+    fd_ = std::exchange(o.fd_, -1);
+  }
+  return *this;
+}
+
+CFileLock::~CFileLock() { Release(); }
+
+CFileLock::Result CFileLock::Acquire(const std::filesystem::path& file, bool create, bool wait) {
+  Release();
+  // Close-on-exec: a child process must not keep the lock alive after its parent died.
+  int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+  if (fd < 0) return errno == ENOENT ? Result::Missing : Result::Failed;
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    bool busy = errno == EWOULDBLOCK;
+    ::close(fd);
+    return busy ? Result::Busy : Result::Failed;
+  }
+  fd_ = fd;
+  return Result::Locked;
+}
+
+void CFileLock::Release() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+bool CFileLock::Write(std::string_view text) {
+  if (fd_ < 0 || ::ftruncate(fd_, 0) != 0) return false;
+  return ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <mutex>
+
+#include "suite/IKelAPacketValue.h"
+
+// A packet value; free-threaded, as the station's objects are.
+class CKelAPacketValue final : public ComObject<IKelAPacketValue> {
+ public:
+  HRESULT get_Value(Variant* out) override;
+  HRESULT put_Value(const Variant& v) override;
+  HRESULT get_Status(std::int32_t* out) override;
+  HRESULT put_Status(std::int32_t v) override;
+  HRESULT get_Time(FileTime* out) override;
+  HRESULT put_Time(FileTime v) override;
+
+ private:
+  std::mutex mutex_;
+  Variant value_;
+  std::int32_t status_ = 0;
+  FileTime time_ = 0;
+};

@@ -1,0 +1,49 @@
+#include "suite/KelVisualisationPort.h"
+
+#include "suite/KelAPacket.h"
+#include "suite/KelAPacketCarrier.h"
+#include "suite/KelAPacketList.h"
+#include "suite/KelAPacketValue.h"
+#include "suite/SuiteIds.h"
+
+CKelVisualisationPort::CKelVisualisationPort(const GUID& project, const IClock& clock)
+    : project_(project), clock_(clock), channel_(CKelLuventoProjectChannel::For(project)) {}
+
+HRESULT CKelVisualisationPort::WriteDataPoint(const GUID& dataPoint, const Variant& value) {
+  auto v = MakeCom<CKelAPacketValue>();
+  v->put_Value(value);
+  v->put_Status(suite::kStatusValue);
+  v->put_Time(clock_.Now());
+  return SendPacket(2, dataPoint, Variant(ComPtr<IUnknown>(static_cast<IKelAPacketValue*>(v.Get()))));
+}
+
+HRESULT CKelVisualisationPort::ReadDataPoint(const GUID& dataPoint, std::int32_t code) {
+  return SendPacket(code, dataPoint, Variant());
+}
+
+HRESULT CKelVisualisationPort::SendPacket(std::int32_t code, const GUID& dataPoint, const Variant& value) {
+  auto p = MakeCom<CKelAPacket>();
+  p->put_Time(clock_.Now());
+  p->put_Source(project_);
+  p->put_Kind(suite::kDataPoint);
+  p->put_Code(code);
+  p->put_Value(value);
+  p->put_State(channel_->ConnectionState());
+  p->put_DataPoint(dataPoint);
+  auto list = MakeCom<CKelAPacketList>();
+  list->Add(p.Get());
+  return SendList(list.Get());
+}
+
+HRESULT CKelVisualisationPort::SendList(IKelAPacketList* list) {
+  auto carrier = MakeCom<CKelAPacketCarrier>();
+  carrier->put_Time(clock_.Now());
+  carrier->PutList(list);
+  return channel_->ToProgram().Post(carrier.Get());
+}
+
+ComPtr<IKelAPacket> CKelVisualisationPort::WaitForPacket(std::chrono::milliseconds timeout) {
+  return channel_->WaitForPacket(timeout);
+}
+
+std::int32_t CKelVisualisationPort::ConnectionState() const { return channel_->ConnectionState(); }

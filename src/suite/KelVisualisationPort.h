@@ -1,0 +1,34 @@
+#pragma once
+// The suite's visualisation side of one project, in-process: writes and reads data
+// points as the visualisation would (kind 2 packets) and receives what the program
+// sends. The entry point of tests and of a later network gateway.
+#include <chrono>
+#include <memory>
+
+#include "platform/Clock.h"
+#include "suite/IKelAPacket.h"
+#include "suite/KelLuventoProjectChannel.h"
+
+class CKelVisualisationPort {
+ public:
+  explicit CKelVisualisationPort(const GUID& project, const IClock& clock = SystemClock::Instance());
+
+  // A write request (code 2) carrying the value in a packet value.
+  HRESULT WriteDataPoint(const GUID& dataPoint, const Variant& value);
+  // A read request (code 1, 3 or 4).
+  HRESULT ReadDataPoint(const GUID& dataPoint, std::int32_t code = 1);
+  // Any packet list, e.g. an empty one.
+  HRESULT SendList(IKelAPacketList* list);
+
+  // The next packet the program sent; nothing when none came within timeout.
+  ComPtr<IKelAPacket> WaitForPacket(std::chrono::milliseconds timeout);
+  // What the program last reported: 1 connected, 2 not connected.
+  std::int32_t ConnectionState() const;
+
+ private:
+  HRESULT SendPacket(std::int32_t code, const GUID& dataPoint, const Variant& value);
+
+  GUID project_;
+  const IClock& clock_;
+  std::shared_ptr<CKelLuventoProjectChannel> channel_;
+};
