@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/RegistryHive.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RegistryHiveTest : public ::testing::Test {
+ protected:
+  RegistryHiveTest() {
+    char pattern[] = "/tmp/luvento-reg-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    file_ = dir_ / "KelC" / "user.reg";
+  }
+  ~RegistryHiveTest() override { fs::remove_all(dir_); }
+  void WriteFile(const std::string& text) {
+    fs::create_directories(file_.parent_path());
+    std::ofstream(file_) << text;
+  }
+  std::string ReadFile() {
+    std::ifstream in(file_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  fs::path dir_;
+  fs::path file_;
+};
+
+TEST_F(RegistryHiveTest, ReadsTheExportSyntax) {
+  WriteFile(
+      "REGEDIT4\n\n; a comment\n[Software\\Morvanti\\KelC\\KelStation\\Paths]\n"
+      "\"Data\"=\"/srv/kelc/data\"\n\"Quote\"=\"say \\\"hi\\\" C:\\\\x\"\n@=\"default\"\n"
+      "\"Count\"=dword:0000000a\r\n");
+  RegistryHive hive(file_, true);
+  RegistryValue v;
+  ASSERT_EQ(hive.QueryValue("SOFTWARE\\morvanti\\KelC\\KelStation\\Paths", "data", v), ERROR_SUCCESS);
+  EXPECT_EQ(v, RegistryValue::Text("/srv/kelc/data"));
+  ASSERT_EQ(hive.QueryValue("Software\\Morvanti\\KelC\\KelStation\\Paths\\", "Quote", v), ERROR_SUCCESS);
+  EXPECT_EQ(v.text, "say \"hi\" C:\\x");
+  ASSERT_EQ(hive.QueryValue("Software\\Morvanti\\KelC\\KelStation\\Paths", "", v), ERROR_SUCCESS);
+  EXPECT_EQ(v.text, "default");
+  ASSERT_EQ(hive.QueryValue("Software\\Morvanti\\KelC\\KelStation\\Paths", "Count", v), ERROR_SUCCESS);
+  EXPECT_EQ(v, RegistryValue::Dword(10));
+  EXPECT_TRUE(hive.KeyExists("Software\\Morvanti"));  // parents of a section exist
+  EXPECT_EQ(hive.QueryValue("Software\\Morvanti", "Data", v), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(hive.QueryValue("Software\\Other", "Data", v), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(hive.Damage());
+}
+
+TEST_F(RegistryHiveTest, ReadOnlyHiveRefusesChanges) {
+  WriteFile("[Software\\A]\n\"x\"=dword:00000001\n");
+  RegistryHive hive(file_, true);
+  EXPECT_EQ(hive.CreateKey("Software\\A"), ERROR_SUCCESS);  // opening what exists is fine
+  EXPECT_EQ(hive.CreateKey("Software\\B"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(hive.SetValue("Software\\A", "x", RegistryValue::Dword(2)), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(hive.DeleteKey("Software\\A"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadFile(), "[Software\\A]\n\"x\"=dword:00000001\n");
+}
+
+TEST_F(RegistryHiveTest, ChangesReachTheFileAndOtherReaders) {
+  RegistryHive writer(file_, false);
+  ASSERT_EQ(writer.CreateKey("Software\\Morvanti\\KelC\\KelLuventoEditor\\Archives"), ERROR_SUCCESS);
+  ASSERT_EQ(writer.SetValue("Software\\Morvanti\\KelC\\KelLuventoEditor\\Archives", "MaxArchiveSize",
+                            RegistryValue::Dword(10)),
+            ERROR_SUCCESS);
+  ASSERT_EQ(writer.SetValue("Software\\Morvanti\\KelC\\KelLuventoEditor\\Archives", "Name",
+                            RegistryValue::Text("a \"b\" \\c\nd")),
+            ERROR_SUCCESS);
+  EXPECT_EQ(writer.SetValue("Software\\Missing", "x", RegistryValue::Dword(1)), ERROR_FILE_NOT_FOUND);
+  EXPECT_NE(ReadFile().find("\"MaxArchiveSize\"=dword:0000000a"), std::string::npos) << ReadFile();
+
+  RegistryHive reader(file_, true);
+  RegistryValue v;
+  ASSERT_EQ(reader.QueryValue("Software\\Morvanti\\KelC\\KelLuventoEditor\\Archives", "name", v), ERROR_SUCCESS);
+  EXPECT_EQ(v.text, "a \"b\" \\c\nd");
+
+  // The reader sees later writes without being told.
+  ASSERT_EQ(writer.DeleteValue("Software\\Morvanti\\KelC\\KelLuventoEditor\\Archives", "Name"), ERROR_SUCCESS);
+  EXPECT_EQ(reader.QueryValue("Software\\Morvanti\\KelC\\KelLuventoEditor\\Archives", "Name", v),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ((fs::status(file_).permissions() & fs::perms::others_read), fs::perms::none);
+}
+
+TEST_F(RegistryHiveTest, KeyWithSubkeysIsNotDeleted) {
+  RegistryHive hive(file_, false);
+  ASSERT_EQ(hive.CreateKey("Software\\A\\B"), ERROR_SUCCESS);
+  ASSERT_EQ(hive.CreateKey("Software\\A B"), ERROR_SUCCESS);
+  EXPECT_EQ(hive.DeleteKey("Software\\A"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(hive.SubKeys("Software"), (std::vector<std::string>{"A", "A B"}));
+  EXPECT_EQ(hive.DeleteKey("Software\\A\\B"), ERROR_SUCCESS);
+  EXPECT_EQ(hive.DeleteKey("Software\\A"), ERROR_SUCCESS);
+  EXPECT_EQ(hive.DeleteKey("Software\\A"), ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(hive.KeyExists("Software\\A B"));
+}
+
+TEST_F(RegistryHiveTest, DamagedFileIsReadAsFarAsItParsesAndReportedOnce) {
+  std::vector<std::string> reports;
+  RegistryHive::SetDamageReporter([&](const std::string& text) { reports.push_back(text); });
+  WriteFile("[Software\\A]\n\"good\"=dword:00000001\n\"bad\"=hex:01,02\n\"unterminated=\"x\n\"later\"=\"kept\"\n[Software\\B\n\"lost\"=\"x\"\n");
+  RegistryHive hive(file_, false);
+  RegistryValue v;
+  EXPECT_EQ(hive.QueryValue("Software\\A", "good", v), ERROR_SUCCESS);
+  EXPECT_EQ(hive.QueryValue("Software\\A", "later", v), ERROR_SUCCESS);
+  EXPECT_EQ(hive.QueryValue("Software\\A", "bad", v), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(hive.KeyExists("Software\\B"));
+  EXPECT_TRUE(hive.Damage());
+  EXPECT_EQ(hive.QueryValue("Software\\A", "good", v), ERROR_SUCCESS);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("line 3"), std::string::npos) << reports[0];
+  RegistryHive::SetDamageReporter([](const std::string&) {});
+}
+
+TEST_F(RegistryHiveTest, TwoProcessesWritingAtOnceLoseNothing) {
+  constexpr int kPerProcess = 60;
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    if (children[c] == 0) {
+      RegistryHive hive(file_, false);
+      hive.CreateKey("Software\\Shared");
+      for (int i = 0; i < kPerProcess; ++i)
+        if (hive.SetValue("Software\\Shared", "p" + std::to_string(c) + "_" + std::to_string(i),
+                          RegistryValue::Dword(static_cast<std::uint32_t>(i))) != ERROR_SUCCESS)
+          _exit(1);
+      _exit(0);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  RegistryHive hive(file_, true);
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < kPerProcess; ++i) {
+      RegistryValue v;
+      EXPECT_EQ(hive.QueryValue("Software\\Shared", "p" + std::to_string(c) + "_" + std::to_string(i), v),
+                ERROR_SUCCESS)
+          << c << " " << i;
+    }
+}
+
+}  // namespace
