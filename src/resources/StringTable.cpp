@@ -7,6 +7,9 @@ namespace {
 const std::unordered_map<unsigned, std::string>& Table() {
   static const std::unordered_map<unsigned, std::string> table = {
       {IDS_LUVENTOEDITSELECTIONCOMBOBOX, "LUVENTOEDITSELECTIONCOMBOBOX"},
+      {IDS_SEQDIR_EMPTY, "Warning: The name of the sequence directory is empty!"},
+      {IDS_SEQDIR_NOT_EXIST, "Warning: The sequence directory '%s' not exist!."},
+      {IDS_SEQDIR_NOT_DIRECTORY, "Warning: '%s' is no sequence directory."},
       {IDS_RIGHTS_CHOICE_LIST, "0\t None\n1\t Read\n2\t Write\n3\t Read/Write\n"},
       {IDS_MSG_COLUMN_NO, "No."},
       {IDS_MSG_COLUMN_TIME, "Time"},
@@ -40,6 +43,11 @@ const std::unordered_map<unsigned, std::string>& Table() {
       {IDS_ERR_CREATE_INSTALLATION, "Error: Failed to create installation!"},
       {IDS_BOX_INIT_FAILED, "[%s]: Fehler aufgetreten beim Initialisieren der Verbindung"},
       {IDS_BOX_GET, "[%s]: GET %s"},
+
+      {IDS_SEQ_LOAD_FAILED, "Error occurred while loading the sequence '%s'!"},
+      {IDS_SEQ_LOADED, "Sequence '%s': %d entries loaded"},
+      {IDS_SEQ_STARTED, "Sequence '%s' started"},
+      {IDS_SEQ_STOPPED, "Sequence '%s' stopped"},
   };
   return table;
 }

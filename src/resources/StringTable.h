@@ -4,6 +4,9 @@
 
 enum StringId : unsigned {
   IDS_LUVENTOEDITSELECTIONCOMBOBOX = 186,
+  IDS_SEQDIR_EMPTY = 228,
+  IDS_SEQDIR_NOT_EXIST = 229,
+  IDS_SEQDIR_NOT_DIRECTORY = 230,
   IDS_RIGHTS_CHOICE_LIST = 512,
   IDS_MSG_COLUMN_NO = 600,
   IDS_MSG_COLUMN_TIME = 601,
@@ -38,6 +41,12 @@ enum StringId : unsigned {
   IDS_ERR_CREATE_INSTALLATION = 1100,
   IDS_BOX_INIT_FAILED,
   IDS_BOX_GET,
+
+  // Loading and playing colour sequences.
+  IDS_SEQ_LOAD_FAILED = 1120,
+  IDS_SEQ_LOADED,
+  IDS_SEQ_STARTED,
+  IDS_SEQ_STOPPED,
 };
 
 // The text of a resource string; an empty text for an unknown id.

@@ -1,0 +1,43 @@
+#pragma once
+// One colour step of a sequence: nine channels (-1: the step says nothing about that
+// quantity) and the time to wait before the step is played. The fields keep the order of
+// the fields of a line in a sequence file.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+class CLuventoColorSeqData {
+ public:
+  static constexpr std::int32_t kNotSet = -1;
+  static constexpr int kFieldCount = 10;
+
+  CLuventoColorSeqData() = default;
+  virtual ~CLuventoColorSeqData() = default;
+  CLuventoColorSeqData(const CLuventoColorSeqData&) = default;
+  CLuventoColorSeqData& operator=(const CLuventoColorSeqData&) = default;
+
+  static bool IsSet(std::int32_t channel) { return channel != kNotSet; }
+
+  // Field 0..9 in file order; the parser assigns through these.
+  std::int32_t& FieldAt(int index) { return *kFields[static_cast<std::size_t>(index)].first(this); }
+  // The range a field is clamped into when it is read from a file.
+  static std::int32_t LowerBound(int index) { return kFields[static_cast<std::size_t>(index)].second.first; }
+  static std::int32_t UpperBound(int index) { return kFields[static_cast<std::size_t>(index)].second.second; }
+
+  std::int32_t red = kNotSet;
+  std::int32_t green = kNotSet;
+  std::int32_t blue = kNotSet;
+  std::int32_t white = kNotSet;
+  std::int32_t acv = kNotSet;
+  std::int32_t colorTemperature = kNotSet;
+  std::int32_t lightness = kNotSet;
+  std::int32_t x = kNotSet;
+  std::int32_t y = kNotSet;
+  std::int32_t waitTime = 1;
+
+ private:
+  using Accessor = std::int32_t* (*)(CLuventoColorSeqData*);
+  using Range = std::pair<std::int32_t, std::int32_t>;
+  static const std::array<std::pair<Accessor, Range>, kFieldCount> kFields;
+};

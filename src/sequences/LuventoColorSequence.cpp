@@ -1,0 +1,123 @@
+#include "sequences/LuventoColorSequence.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+#include "model/LuventoInstallationMgr.h"
+#include "sequences/SequenceLine.h"
+
+namespace {
+
+// Value packets of a step: "value changed" with the status of a good value.
+constexpr std::int32_t kValueCode = 1;
+constexpr std::int32_t kStatusGood = 192;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+CLuventoColorSequence::CLuventoColorSequence(const IClock& clock) : clock_(&clock), stepTime_(clock.Now()) {}
+
+bool CLuventoColorSequence::LoadFromFile(const std::string& path) { return LoadFromFile(path, path); }
+
+bool CLuventoColorSequence::LoadFromFile(const std::string& path, const std::filesystem::path& file) {
+  filePath_ = path;
+  std::error_code ec;
+  std::filesystem::file_status status = std::filesystem::status(file, ec);
+  // Only regular files: a directory would read as empty and a FIFO would block the tick.
+  if (ec || !std::filesystem::is_regular_file(status)) return false;
+  std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(file.c_str(), "r"));
+  if (!stream) return false;
+  steps_.clear();
+  return ReadSteps(stream.get());
+}
+
+bool CLuventoColorSequence::ReadSteps(std::FILE* file) {
+  std::array<char, kLineBufferSize> buffer;
+  // fgets splits a line longer than the buffer into pieces; each piece counts as a line.
+  while (std::fgets(buffer.data(), kLineBufferSize, file)) {
+    CLuventoColorSeqData step;
+    if (ParseSequenceLine(std::string_view(buffer.data(), std::strlen(buffer.data())), step) >= 9)
+      steps_.push_back(step);
+  }
+  // A read error keeps what was read so far but tells the caller the file was not loaded.
+  return !std::ferror(file);
+}
+
+bool CLuventoColorSequence::Start(ILuventoSequenceOwner* owner) {
+  if (!owner) return false;
+  owner_ = owner;
+  stepTime_ = clock_->Now();
+  stepIndex_ = 0;
+  return true;
+}
+
+void CLuventoColorSequence::Stop() {
+  installationGid_ = GUID_NULL;
+  stepIndex_ = 0;
+  owner_ = nullptr;
+}
+
+void CLuventoColorSequence::Step(CLuventoInstallationMgr& installations) {
+  if (!IsRunning()) return;
+  CLuventoInstallation* installation = installations.Find(installationGid_);
+  if (!installation) {
+    Stop();  // the installation was deleted: stays in the running list, inert and silent
+    return;
+  }
+  if (stepIndex_ < 0 || stepIndex_ >= GetStepCount()) {
+    // The tick after the last step only rewinds; the first step's wait counts from the last one.
+    stepIndex_ = 0;
+    return;
+  }
+  const CLuventoColorSeqData& step = steps_[static_cast<std::size_t>(stepIndex_)];
+  auto elapsed = static_cast<std::uint32_t>((clock_->Now() - stepTime_) / filetime::kPerSecond);
+  if (elapsed < static_cast<std::uint32_t>(step.waitTime)) return;
+  Apply(step, *installation);
+  // Also after a failed request or a step that set nothing: a step is never repeated.
+  stepTime_ = clock_->Now();
+  ++stepIndex_;
+}
+
+void CLuventoColorSequence::Apply(const CLuventoColorSeqData& step, CLuventoInstallation& installation) {
+  using S = CLuventoColorSeqData;
+  if (S::IsSet(step.red) && S::IsSet(step.green) && S::IsSet(step.blue) && S::IsSet(step.white)) {
+    StoreAndSend(installation,
+                 {{LuventoTypeRed, step.red},
+                  {LuventoTypeGreen, step.green},
+                  {LuventoTypeBlue, step.blue},
+                  {LuventoTypeWhite, step.white}},
+                 false);
+  } else if (S::IsSet(step.acv)) {
+    StoreAndSend(installation, {{LuventoTypeAcv, step.acv}}, true);
+  } else if (S::IsSet(step.x) && S::IsSet(step.y)) {
+    StoreAndSend(installation, {{LuventoTypeX, step.x}, {LuventoTypeY, step.y}}, false);
+  } else {
+    if (S::IsSet(step.colorTemperature))
+      StoreAndSend(installation, {{LuventoTypeColorTemperature, step.colorTemperature}}, false);
+    if (S::IsSet(step.lightness)) StoreAndSend(installation, {{LuventoTypeLightness, step.lightness}}, false);
+  }
+}
+
+void CLuventoColorSequence::StoreAndSend(CLuventoInstallation& installation,
+                                         std::initializer_list<std::pair<int, std::int32_t>> values,
+                                         bool notifyAlways) {
+  for (auto [type, value] : values) installation.GetDataPointByType(type)->SetValue(value);
+  bool sent = installation.SendDataPoint(installation.GetDataPointByType(values.begin()->first)->GetGid());
+  if (sent) {
+    for (const auto& entry : values) {
+      const CLuventoDataPoint* dp = installation.GetDataPointByType(entry.first);
+      // The station learns what the box got: the value after the data point clamped it.
+      owner_->SendValue(dp->GetGid(), kValueCode, kStatusGood, Variant(static_cast<std::int32_t>(std::lround(dp->GetValue()))));
+    }
+  }
+  if (sent || notifyAlways) {
+    for (const auto& entry : values)
+      owner_->NotifyDataPointChanged(installation.GetGid(), installation.GetDataPointByType(entry.first)->GetGid());
+  }
+}

@@ -1,0 +1,42 @@
+#include "sequences/SequenceDirectory.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string WithoutTrailingSeparators(std::string path) {
+  while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+std::string MakeSequenceDirectory(const std::string& appPath) {
+  std::string app = WithoutTrailingSeparators(appPath);
+  return (fs::path(app.empty() ? "/" : app) / "LuventoEditor" / "Sequences").string();
+}
+
+std::string JoinSequencePath(const std::string& directory, const std::string& name) {
+  // Joined as text: an absolute name must not replace the directory in what is shown.
+  return WithoutTrailingSeparators(directory) + "/" + name;
+}
+
+std::optional<fs::path> ResolveSequenceFile(const std::string& directory, const std::string& name) {
+  fs::path relative(name);
+  if (name.empty() || relative.has_root_path()) return std::nullopt;
+  for (const fs::path& part : relative)
+    if (part == "..") return std::nullopt;
+  std::error_code ec;
+  fs::path root = fs::canonical(directory, ec);
+  if (ec) return std::nullopt;
+  fs::path file = fs::canonical(root / relative, ec);
+  if (ec) return std::nullopt;
+  // Inside means: every component of the directory, then at least one more.
+  auto [inRoot, inFile] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+  if (inRoot != root.end() || inFile == file.end()) return std::nullopt;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  return file;
+}

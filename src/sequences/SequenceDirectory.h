@@ -1,0 +1,17 @@
+#pragma once
+// The sequence directory and the files a sequence name may reach in it.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// "App" path + "/LuventoEditor/Sequences"; trailing separators of the "App" value are
+// dropped, so an empty value gives "/LuventoEditor/Sequences".
+std::string MakeSequenceDirectory(const std::string& appPath);
+
+// The path under which a named sequence is loaded and reported: directory + "/" + name.
+std::string JoinSequencePath(const std::string& directory, const std::string& name);
+
+// The file a sequence name stands for, resolved, when it is a regular file inside the
+// directory. The name comes from a data point the visualisation may write, so absolute
+// names, ".." and links that lead out of the directory are refused.
+std::optional<std::filesystem::path> ResolveSequenceFile(const std::string& directory, const std::string& name);
