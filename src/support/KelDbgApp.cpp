@@ -1,0 +1,48 @@
+#include "support/KelDbgApp.h"
+
+#include "platform/ComError.h"
+#include "support/KelRegistry.h"
+#include "support/TraceSink.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Folder texts may end in either separator.
+fs::path FolderFromSetting(std::string text) {
+  while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::optional<fs::path> CKelDbgApp::FindTraceFolder(RegistryHive& machine) {
+  KelUtil::CKelRegistry paths(machine, true);
+  if (!paths.Open(kStationPathsKey)) return std::nullopt;
+  if (std::string data = paths.ReadText("Data"); !data.empty()) return FolderFromSetting(data) / "Trace";
+  if (std::string root = paths.ReadText("Root"); !root.empty()) return FolderFromSetting(root) / "Data" / "Trace";
+  return std::nullopt;
+}
+
+HRESULT CKelDbgApp::Open() {
+  auto folder = FindTraceFolder(*machine_);
+  if (!folder) return E_FAIL;
+  std::error_code ec;
+  if (!fs::is_directory(*folder, ec) && !fs::create_directory(*folder, ec)) return E_FAIL;  // one level only
+  folder_ = *folder;
+  HRESULT hr = writer_.Configure({kMutexName, folder_, "Trace", 4, 100000});
+  if (FAILED(hr)) return hr;
+  KelUtil::SetTraceSink([this](std::string_view text) {
+    try {
+      writer_.Write(text);
+    } catch (const ComError&) {
+      // A trace line that cannot be written must not take the caller down with it.
+    }
+  });
+  sinkInstalled_ = true;
+  return S_OK;
+}
+
+CKelDbgApp::~CKelDbgApp() {
+  if (sinkInstalled_) KelUtil::SetTraceSink({});
+}

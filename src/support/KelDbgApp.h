@@ -1,0 +1,34 @@
+#pragma once
+// The process's trace log: finds the suite's trace folder through the station's paths in
+// the machine settings, prepares it and takes the texts the program traces.
+#include <filesystem>
+#include <optional>
+
+#include "platform/RegistryHive.h"
+#include "support/KelDbgLogWriter.h"
+
+class CKelDbgApp {
+ public:
+  static constexpr const char* kStationPathsKey = "SOFTWARE\\Morvanti\\KelC\\KelStation\\Paths";
+  static constexpr const char* kMutexName = "{A931DFC8-6A64-4A47-B69E-E8F49E76CAFF}";
+
+  explicit CKelDbgApp(RegistryHive& machine = RegistryHive::LocalMachine(),
+                      const IClock& clock = SystemClock::Instance())
+      : machine_(&machine), writer_(clock) {}
+  ~CKelDbgApp();
+
+  // S_OK, or E_FAIL when the station's paths are missing or the folder cannot be made.
+  // On success the program's trace texts go to this log.
+  HRESULT Open();
+  CKelDbgLogWriter& Writer() { return writer_; }
+  const std::filesystem::path& Folder() const { return folder_; }
+
+  // "Data" + "/Trace", else "Root" + "/Data/Trace"; nothing without either.
+  static std::optional<std::filesystem::path> FindTraceFolder(RegistryHive& machine);
+
+ private:
+  RegistryHive* machine_;
+  CKelDbgLogWriter writer_;
+  std::filesystem::path folder_;
+  bool sinkInstalled_ = false;
+};

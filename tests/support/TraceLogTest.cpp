@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "platform/ComError.h"
+#include "support/KelDbgApp.h"
+#include "support/TraceSink.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TraceLog : public ::testing::Test {
+ protected:
+  TraceLog() {
+    char pattern[] = "/tmp/luvento-trace-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);  // the mutex's lock file stays in the test folder
+  }
+  ~TraceLog() override {
+    unsetenv("XDG_RUNTIME_DIR");
+    fs::remove_all(dir_);
+  }
+  RegistryHive& Machine(const std::string& values) {
+    std::ofstream(dir_ / "system.reg") << "[SOFTWARE\\Morvanti\\KelC\\KelStation\\Paths]\n" << values;
+    machine_ = std::make_unique<RegistryHive>(dir_ / "system.reg", true);
+    return *machine_;
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  fs::path dir_;
+  std::unique_ptr<RegistryHive> machine_;
+};
+
+TEST_F(TraceLog, FolderFromDataElseRoot) {
+  fs::create_directories(dir_ / "data");
+  fs::create_directories(dir_ / "root" / "Data");
+  struct Case {
+    std::string values;
+    std::optional<fs::path> folder;
+  };
+  const Case cases[] = {
+      {"\"Data\"=\"" + (dir_ / "data").string() + "/\"\n\"Root\"=\"/nowhere\"\n", dir_ / "data" / "Trace"},
+      {"\"Root\"=\"" + (dir_ / "root").string() + "\"\n", dir_ / "root" / "Data" / "Trace"},
+      {"\"Other\"=\"x\"\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    CKelDbgApp app(Machine(c.values));
+    EXPECT_EQ(CKelDbgApp::FindTraceFolder(*machine_), c.folder) << c.values;
+    EXPECT_EQ(app.Open(), c.folder ? S_OK : E_FAIL) << c.values;
+    if (c.folder) {
+      EXPECT_TRUE(fs::is_directory(*c.folder));
+    }
+  }
+  // A folder two levels down is not made.
+  CKelDbgApp deep(Machine("\"Data\"=\"" + (dir_ / "missing").string() + "\"\n"));
+  EXPECT_EQ(deep.Open(), E_FAIL);
+}
+
+TEST_F(TraceLog, LinesCarryTheUtcTimeAndReachTheSink) {
+  fs::create_directories(dir_ / "data");
+  ManualClock clock(filetime::FromUnixSeconds(1767225600) + 7 * filetime::kPerMillisecond);  // 2026-01-01
+  CKelDbgApp app(Machine("\"Data\"=\"" + (dir_ / "data").string() + "\"\n"), clock);
+  ASSERT_EQ(app.Open(), S_OK);
+  KelUtil::WriteTrace("Error:\nsomething");
+  app.Writer().Write("second");
+  EXPECT_EQ(Read(dir_ / "data" / "Trace" / "Trace.1"),
+            "2026.01.01 00:00:00:007: Error:\nsomething\r\n2026.01.01 00:00:00:007: second\r\n");
+}
+
+TEST_F(TraceLog, RotationKeepsAtMostFourFiles) {
+  fs::create_directories(dir_ / "Trace" / "Trace.7");  // a folder of that name is left alone
+  ManualClock clock;
+  CKelDbgLogWriter writer(clock);
+  ASSERT_EQ(writer.Configure({"test-rotation", dir_ / "Trace", "Trace", 4, 200}), S_OK);
+  for (int i = 0; i < 40; ++i) writer.Write("line " + std::to_string(i) + std::string(40, '.'));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_ / "Trace")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Trace.1", "Trace.2", "Trace.3", "Trace.4", "Trace.7"}));
+  std::string newest = Read(dir_ / "Trace" / "Trace.1");
+  EXPECT_NE(newest.find("line 39"), std::string::npos);
+  EXPECT_LE(newest.size(), 200u);
+  EXPECT_NE(Read(dir_ / "Trace" / "Trace.2").find("line 3"), std::string::npos);
+}
+
+TEST_F(TraceLog, UnwritableFileRaisesEFail) {
+  CKelDbgLogWriter writer;
+  ASSERT_EQ(writer.Configure({"test-unwritable", dir_ / "Trace", "Trace", 4, 1000}), S_OK);
+  fs::create_directories(dir_ / "Trace" / "Trace.1");  // a folder where the file should be
+  try {
+    writer.Write("x");
+    FAIL();
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.Error(), E_FAIL);
+  }
+}
+
+TEST_F(TraceLog, ProcessesSharingTheFolderNeverTearLines) {
+  const fs::path folder = dir_ / "Trace";
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    if (children[c] == 0) {
+      CKelDbgLogWriter writer;
+      if (writer.Configure({"test-shared", folder, "Trace", 4, 4000}) != S_OK) _exit(1);
+      for (int i = 0; i < 300; ++i) writer.Write("process " + std::to_string(c) + " line " + std::to_string(i));
+      _exit(0);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::regex line(R"(\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d:\d{3}: process [01] line \d+\r)");
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    ++files;
+    std::istringstream in(Read(e.path()));
+    for (std::string l; std::getline(in, l);) EXPECT_TRUE(std::regex_match(l, line)) << l;
+  }
+  EXPECT_LE(files, 4);
+  EXPECT_NE(Read(folder / "Trace.1").find("line 299"), std::string::npos);
+}
+
+}  // namespace
