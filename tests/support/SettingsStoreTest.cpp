@@ -11,14 +11,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+fs::path MakeTempFolder() {
+  char pattern[] = "/tmp/luvento-settings-XXXXXX";
+  return mkdtemp(pattern);
+}
+
 class SettingsStore : public ::testing::Test {
  protected:
-  SettingsStore() {
-    char pattern[] = "/tmp/luvento-settings-XXXXXX";
-    dir_ = mkdtemp(pattern);
-  }
   ~SettingsStore() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  fs::path dir_ = MakeTempFolder();
   RegistryHive user_{dir_ / "user.reg", false};
 };
 
