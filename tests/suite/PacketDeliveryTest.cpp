@@ -1,0 +1,179 @@
+// Packets: FIFO lists, and delivery by the project's packet source and the station on
+// threads of their own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "SuiteTestSupport.h"
+#include "suite/IKelALuventoProject.h"
+#include "suite/IKelALuventoProjectProcess.h"
+#include "suite/IKelALuventoProjectSource.h"
+#include "suite/IKelAPacketValue.h"
+#include "suite/KelAPacketCarrier.h"
+#include "suite/KelAPacketList.h"
+#include "suite/KelVisualisationPort.h"
+
+using namespace KELLUVENTOOBJECTS;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Records every packet with the thread it came on.
+class RecordingListener final : public ComObject<IKelAPacketListener> {
+ public:
+  struct Seen {
+    std::thread::id thread;
+    std::int32_t code;
+    Variant value;
+  };
+  HRESULT OnPacket(IKelAPacketCarrier* carrier) override {
+    ComPtr<IKelAPacketList> list;
+    carrier->GetContent(0, IKelAPacketList::IID, list.PutVoid());
+    // Read without taking out: every listener gets the same carrier.
+    std::int32_t count = 0;
+    list->get_Count(&count);
+    std::lock_guard lock(mutex_);
+    for (std::int32_t i = 0; i < count; ++i) {
+      ComPtr<IKelAPacket> p;
+      list->GetItem(i, p.Put());
+      Seen s{std::this_thread::get_id(), 0, {}};
+      p->get_Code(&s.code);
+      p->get_Value(&s.value);
+      seen_.push_back(std::move(s));
+    }
+    changed_.notify_all();
+    return S_OK;
+  }
+  bool WaitFor(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 5s, [&] { return seen_.size() >= count; });
+  }
+  std::vector<Seen> Seen_() {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Seen> seen_;
+};
+
+ComPtr<IKelAPacket> NewPacket(std::int32_t code) {
+  ComPtr<IKelAPacket> p;
+  EXPECT_EQ(CoCreateInstance(suite::CLSID_KelAPacket, p), S_OK);
+  p->put_Code(code);
+  return p;
+}
+
+class PacketDeliveryTest : public SuiteTest {
+ protected:
+  void SetUp() override {
+    SuiteTest::SetUp();
+    ComPtr<IKelALuventoProjectProcess> process;
+    CoCreateInstance(suite::CLSID_KelLuventoProjectProcess, process);
+    ComPtr<IKelALuventoProject> project;
+    ASSERT_EQ(process->CreateProject(Root().Get(), "Office.Luvento", "", "", 0, project.Put()), S_OK);
+    ComPtr<IKelALuventoProjectInfo> info;
+    project->GetProjectInfo(info.Put());
+    info->GetId(&gid_);
+    project_ = project;
+    ASSERT_EQ(project.As(source_), S_OK);
+  }
+  GUID gid_;
+  ComPtr<IKelALuventoProject> project_;
+  ComPtr<IKelALuventoProjectSource> source_;
+};
+
+TEST_F(PacketDeliveryTest, PacketListIsFirstInFirstOut) {
+  ComPtr<IKelAPacketList> a, b;
+  ASSERT_EQ(CoCreateInstance(suite::CLSID_KelAPacketList, a), S_OK);
+  ASSERT_EQ(CoCreateInstance(suite::CLSID_KelAPacketList, b), S_OK);
+  std::int16_t empty = 0;
+  a->IsEmpty(&empty);
+  EXPECT_EQ(empty, 1);
+  a->Add(NewPacket(1).Get());
+  b->Add(NewPacket(2).Get());
+  b->Add(NewPacket(3).Get());
+  ASSERT_EQ(a->Append(b.Get()), S_OK);
+  for (std::int32_t expected : {1, 2, 3}) {
+    ComPtr<IKelAPacket> p;
+    ASSERT_EQ(a->TakeFirst(p.Put()), S_OK);
+    std::int32_t code = 0;
+    p->get_Code(&code);
+    EXPECT_EQ(code, expected);
+  }
+  a->IsEmpty(&empty);
+  EXPECT_EQ(empty, 1);
+}
+
+TEST_F(PacketDeliveryTest, WriteRequestArrivesOnAnotherThreadWithItsValue) {
+  auto listener = MakeCom<RecordingListener>();
+  std::uint32_t cookie = 0;
+  ASSERT_EQ(source_->Advise(listener.Get(), &cookie), S_OK);
+  CKelVisualisationPort port(gid_, clock_);
+  GUID dp = CoCreateGuid();
+  ASSERT_EQ(port.WriteDataPoint(dp, Variant(55.5)), S_OK);
+  ASSERT_TRUE(listener->WaitFor(1));
+  auto seen = listener->Seen_();
+  EXPECT_NE(seen[0].thread, std::this_thread::get_id());
+  EXPECT_EQ(seen[0].code, 2);
+  ComPtr<IKelAPacketValue> value;
+  ASSERT_EQ(seen[0].value.GetType(), Variant::Type::Interface);
+  ASSERT_EQ(seen[0].value.Interface().As(value), S_OK);
+  Variant inner;
+  value->get_Value(&inner);
+  EXPECT_EQ(inner, Variant(55.5));
+  EXPECT_EQ(source_->Unadvise(cookie), S_OK);
+}
+
+TEST_F(PacketDeliveryTest, UnadvisedListenerAndEmptyCarriersReceiveNothing) {
+  auto leaving = MakeCom<RecordingListener>();
+  auto staying = MakeCom<RecordingListener>();
+  std::uint32_t leavingCookie = 0, stayingCookie = 0;
+  source_->Advise(leaving.Get(), &leavingCookie);
+  source_->Advise(staying.Get(), &stayingCookie);
+  CKelVisualisationPort port(gid_, clock_);
+  port.ReadDataPoint(CoCreateGuid(), 1);
+  ASSERT_TRUE(leaving->WaitFor(1));
+  ASSERT_EQ(source_->Unadvise(leavingCookie), S_OK);
+
+  // An empty list, then a read with code 4: the staying listener sees only the read,
+  // which is delivered after the empty carrier would have been.
+  ComPtr<IKelAPacketList> empty;
+  CoCreateInstance(suite::CLSID_KelAPacketList, empty);
+  port.SendList(empty.Get());
+  port.ReadDataPoint(CoCreateGuid(), 4);
+  ASSERT_TRUE(staying->WaitFor(2));
+  auto seen = staying->Seen_();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].code, 4);
+  EXPECT_EQ(leaving->Seen_().size(), 1u);
+  EXPECT_EQ(source_->Unadvise(leavingCookie), E_INVALIDARG);
+  source_->Unadvise(stayingCookie);
+}
+
+TEST_F(PacketDeliveryTest, WhatTheProgramSendsReachesThePort) {
+  CKelVisualisationPort port(gid_, clock_);
+  auto list = MakeCom<CKelAPacketList>();
+  list->Add(NewPacket(1).Get());
+  auto carrier = MakeCom<CKelAPacketCarrier>();
+  carrier->PutList(list.Get());
+  ASSERT_EQ(project_->Send(carrier.Get()), S_OK);
+  ComPtr<IKelAPacket> got = port.WaitForPacket(5s);
+  ASSERT_TRUE(got);
+  std::int32_t code = 0;
+  got->get_Code(&code);
+  EXPECT_EQ(code, 1);
+
+  EXPECT_EQ(port.ConnectionState(), suite::kNotConnected);
+  ASSERT_EQ(source_->SetConnectionState(suite::kConnected), S_OK);
+  EXPECT_EQ(port.ConnectionState(), suite::kConnected);
+  EXPECT_EQ(source_->SetConnectionState(7), E_INVALIDARG);
+}
+
+}  // namespace

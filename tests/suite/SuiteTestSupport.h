@@ -1,0 +1,50 @@
+#pragma once
+// A temporary data folder with the suite's classes registered on it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/ClassRegistry.h"
+#include "suite/IKelALuventoProjects.h"
+#include "suite/IKelAStation.h"
+#include "suite/IKelAStationSession.h"
+#include "suite/IKelAStationSite.h"
+#include "suite/KelSuite.h"
+#include "suite/SuiteIds.h"
+
+class SuiteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/luvento-suite-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    data_ = pattern;
+    RegisterSuiteClasses(data_, clock_);
+  }
+  void TearDown() override {
+    UnregisterSuiteClasses();
+    std::filesystem::remove_all(data_);
+  }
+
+  ComPtr<IKelAStation> Station() {
+    ComPtr<IKelAStation> station;
+    EXPECT_EQ(CoCreateInstance(suite::CLSID_KelAStation, station), S_OK);
+    return station;
+  }
+  // The way the editor reaches the projects: station, first object, second object, root.
+  ComPtr<KELLUVENTOOBJECTS::IKelALuventoProjects> Root() {
+    ComPtr<IKelAStationSite> site;
+    Station()->GetObject(IKelAStationSite::IID, site.PutVoid());
+    ComPtr<IUnknown> session, root;
+    site->GetSession(session.Put());
+    ComPtr<IKelAStationSession> s;
+    session.As(s);
+    s->GetProjectSource(root.Put());
+    ComPtr<KELLUVENTOOBJECTS::IKelALuventoProjects> projects;
+    root.As(projects);
+    return projects;
+  }
+
+  std::filesystem::path data_;
+  ManualClock clock_;
+};
