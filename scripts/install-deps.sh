@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   apache2 apache2-utils lighttpd
   xvfb xauth libgl1-mesa-dri unzip fonts-dejavu-core
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -14,3 +14,10 @@ ctest --preset ci
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
+
+# The sequence line parser under libFuzzer (clang) for a short while; new inputs it
+# finds stay in the build folder, the seeds in fuzz/corpus are only read.
+cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14
+cmake --build build/fuzz
+mkdir -p build/fuzz/corpus/sequence_line
+./build/fuzz/sequence_line_fuzzer -max_total_time=20 build/fuzz/corpus/sequence_line fuzz/corpus/sequence_line
