@@ -1,0 +1,165 @@
+#include "ProjectsCommand.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "CommandLine.h"
+#include "platform/ClassRegistry.h"
+#include "platform/ComError.h"
+#include "platform/StrPrintf.h"
+#include "suite/IKelALuventoProject.h"
+#include "suite/IKelALuventoProjectProcess.h"
+#include "suite/IKelALuventoProjects.h"
+#include "suite/KelSuite.h"
+#include "suite/SuiteIds.h"
+
+using namespace KELLUVENTOOBJECTS;
+using json = nlohmann::ordered_json;
+
+const char* const kProjectsUsage =
+    "kelluvento projects list\n"
+    "  kelluvento projects create NAME [--author A] [--description D]\n"
+    "  kelluvento projects rename GUID NAME\n"
+    "  kelluvento projects delete GUID\n"
+    "      The project store of the data folder ($KELC_DATA_DIR).\n";
+
+namespace {
+
+// The organizer's texts for each refusal.
+std::string CreateMessage(HRESULT hr, const std::string& name) {
+  if (hr == suite::KELA_E_NAME_INVALID) return StrPrintf("Error! Cannot create project:\nName '%s' is invalid!", name.c_str());
+  if (hr == suite::KELA_E_NAME_IN_USE)
+    return StrPrintf("Error! Cannot create project:\nProject '%s' already exists!", name.c_str());
+  return "Fehler aufgetreten beim Erzeugen des Projektes";
+}
+
+std::string OpenMessage(HRESULT hr) {
+  if (hr == suite::KELA_E_PROJECT_IN_USE) return "Current project already used by another application.";
+  if (hr == suite::KELA_E_NO_PROJECT) return "Project not found!";
+  if (hr == suite::KELA_E_PROJECT_LOCKED) return "The project is locked!";
+  return "Error";
+}
+
+std::string RenameMessage(HRESULT hr) {
+  if (hr == suite::KELA_E_NAME_INVALID) return "The name is invalid!";
+  if (hr == suite::KELA_E_NAME_IN_USE) return "The name is already in use!";
+  return "Error";
+}
+
+std::string DeleteMessage(HRESULT hr, const std::string& name) {
+  if (hr == suite::KELA_E_PROJECT_IN_USE)
+    return StrPrintf("Error! Cannot delete project:\nProject '%s' already used!", name.c_str());
+  if (hr == suite::KELA_E_NO_PROJECT) return StrPrintf("Error! Cannot delete project:\nProject '%s' not found!", name.c_str());
+  if (hr == suite::KELA_E_PROJECT_LOCKED)
+    return StrPrintf("Error! Cannot delete project:\nProject '%s' is locked!", name.c_str());
+  return "Error";
+}
+
+int Refuse(HRESULT hr, const std::string& message) {
+  std::cerr << json{{"code", FormatHResult(hr)}, {"message", message}}.dump() << "\n";
+  return 1;
+}
+
+GUID ParseGid(const std::string& text) {
+  auto gid = GUID::Parse(text);
+  if (!gid) throw UsageError("not a GUID: " + text);
+  return *gid;
+}
+
+ComPtr<IKelALuventoProjects> Root() {
+  RegisterSuiteClasses(SuiteDataFolder());
+  ComPtr<IKelALuventoProjects> root;
+  ThrowIfFailed(CoCreateInstance(suite::CLSID_KelLuventoProjects, root));
+  return root;
+}
+
+int List() {
+  ComPtr<IKelACollection> all;
+  ThrowIfFailed(Root()->GetProjects(all.Put()));
+  std::int32_t count = 0;
+  all->get_Count(&count);
+  json out = json::array();
+  for (std::int32_t i = 0; i < count; ++i) {
+    ComPtr<IKelALuventoProjectInfo> info;
+    if (FAILED(all->GetItem(i, IKelALuventoProjectInfo::IID, info.PutVoid()))) continue;
+    GUID gid;
+    std::string name, author, description;
+    FileTime created = 0, modified = 0;
+    info->GetId(&gid);
+    info->GetName(&name);
+    info->GetAuthor(&author);
+    info->GetDescription(&description);
+    info->GetCreated(&created);
+    info->GetLastModified(&modified);
+    out.push_back({{"gid", gid.ToString36()}, {"name", name}, {"author", author}, {"description", description},
+                   {"created", created}, {"modified", modified}});
+  }
+  std::cout << out.dump(2) << "\n";
+  return 0;
+}
+
+int Create(const CommandLine& cl) {
+  if (cl.Positional().size() != 1) throw UsageError("projects create needs one NAME");
+  const std::string& typed = cl.Positional()[0];
+  auto root = Root();
+  ComPtr<IKelALuventoProjectProcess> process;
+  ComPtr<IKelALuventoProject> project;
+  HRESULT hr = CoCreateInstance(suite::CLSID_KelLuventoProjectProcess, process);
+  if (SUCCEEDED(hr))
+    hr = process->CreateProject(root.Get(), typed + ".Luvento", cl.Value("--author").value_or(""),
+                                cl.Value("--description").value_or(""), 0, project.Put());
+  if (FAILED(hr)) return Refuse(hr, CreateMessage(hr, typed));
+  ComPtr<IKelALuventoProjectInfo> info;
+  ThrowIfFailed(project->GetProjectInfo(info.Put()));
+  GUID gid;
+  info->GetId(&gid);
+  std::cout << json{{"gid", gid.ToString36()}}.dump() << "\n";
+  return 0;
+}
+
+int Rename(const CommandLine& cl) {
+  if (cl.Positional().size() != 2) throw UsageError("projects rename needs GUID and NAME");
+  GUID gid = ParseGid(cl.Positional()[0]);
+  ComPtr<IKelALuventoProject> project;
+  HRESULT hr = Root()->GetProject(gid, project.Put());
+  if (FAILED(hr)) return Refuse(hr, OpenMessage(hr));
+  ComPtr<IKelALuventoProjectInfo> info;
+  if (FAILED(hr = project->GetProjectInfo(info.Put()))) return Refuse(hr, OpenMessage(hr));
+  if (FAILED(hr = info->SetName(cl.Positional()[1]))) return Refuse(hr, RenameMessage(hr));
+  std::cout << json{{"gid", gid.ToString36()}}.dump() << "\n";
+  return 0;
+}
+
+int Delete(const CommandLine& cl) {
+  if (cl.Positional().size() != 1) throw UsageError("projects delete needs one GUID");
+  GUID gid = ParseGid(cl.Positional()[0]);
+  auto root = Root();
+  std::string name = gid.ToRegistryString();
+  ComPtr<IKelALuventoProject> project;
+  ComPtr<IKelALuventoProjectInfo> info;
+  if (SUCCEEDED(root->GetProject(gid, project.Put())) && SUCCEEDED(project->GetProjectInfo(info.Put())))
+    info->GetName(&name);
+  HRESULT hr = root->DeleteProject(gid, 0);
+  if (FAILED(hr)) return Refuse(hr, DeleteMessage(hr, name));
+  std::cout << json{{"gid", gid.ToString36()}}.dump() << "\n";
+  return 0;
+}
+
+}  // namespace
+
+std::filesystem::path SuiteDataFolder() {
+  const char* dir = std::getenv("KELC_DATA_DIR");
+  if (!dir || !*dir) throw std::runtime_error("no data folder: set KELC_DATA_DIR");
+  return dir;
+}
+
+int RunProjects(const std::vector<std::string>& args) {
+  if (args.empty()) throw UsageError("projects needs list, create, rename or delete");
+  CommandLine cl({args.begin() + 1, args.end()}, {"--author", "--description"}, {});
+  if (args[0] == "list") return List();
+  if (args[0] == "create") return Create(cl);
+  if (args[0] == "rename") return Rename(cl);
+  if (args[0] == "delete") return Delete(cl);
+  throw UsageError("unknown projects command: " + args[0]);
+}
