@@ -58,14 +58,6 @@ CKelUtilBlowFish::CKelUtilBlowFish(const std::uint8_t* key, std::size_t keyLengt
   }
 }
 
-CKelUtilBlowFish::~CKelUtilBlowFish() {
-  // The schedule is derived from a secret key; do not leave it in freed memory.
-  volatile std::uint32_t* words = p_;
-  for (std::size_t i = 0; i < 18; ++i) words[i] = 0;
-  volatile std::uint32_t* boxes = &s_[0][0];
-  for (std::size_t i = 0; i < 4 * 256; ++i) boxes[i] = 0;
-}
-
 void CKelUtilBlowFish::EncryptBlock(std::uint32_t& left, std::uint32_t& right) const {
   std::uint32_t l = left, r = right;
   for (int i = 0; i < 16; i += 2) {

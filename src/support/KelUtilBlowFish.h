@@ -18,7 +18,7 @@ class CKelUtilBlowFish {
   // Keys longer than 56 bytes use their first 56; an empty (or missing) key raises
   // ComError(E_UNEXPECTED). initialValue may be null for eight zero bytes.
   CKelUtilBlowFish(const std::uint8_t* key, std::size_t keyLength, const std::uint8_t* initialValue = nullptr);
-  virtual ~CKelUtilBlowFish();
+  virtual ~CKelUtilBlowFish() = default;
 
   // In place. E_POINTER for a null buffer, E_INVALIDARG for a length that is 0 or not a
   // multiple of 8; the buffer is untouched on error.

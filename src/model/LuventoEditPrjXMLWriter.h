@@ -1,0 +1,53 @@
+#pragma once
+// Writes "KelLuventoData.xml": the project header, the settings, the installations with
+// their data points, and the export of the data points as visualisation items. The file
+// is replaced atomically, so a failed save leaves the previous file as it was.
+#include <string>
+
+#include "model/LuventoEditPrjXMLDocument.h"
+#include "model/LuventoEditPrjXMLPassword.h"
+#include "platform/FileTime.h"
+#include "platform/HResult.h"
+#include "suite/IKelALuventoProjectInfo.h"
+
+namespace pugi {
+class xml_document;
+class xml_node;
+}  // namespace pugi
+
+class CLuventoEditPrjXMLWriter {
+ public:
+  explicit CLuventoEditPrjXMLWriter(std::string passwordKey = std::string(CLuventoEditPrjXMLPassword::kDefaultKey));
+  virtual ~CLuventoEditPrjXMLWriter() = default;
+
+  // S_FALSE without doing anything for an empty file name; E_POINTER without a document
+  // or record; E_FAIL when the file cannot be written (the old file stays); else S_OK.
+  HRESULT Write(ILuventoEditPrjXMLDocument* document, KELLUVENTOOBJECTS::IKelALuventoProjectInfo* record,
+                const std::string& fileName);
+  // The text Write saves, for callers that do not want a file.
+  HRESULT BuildText(ILuventoEditPrjXMLDocument* document, KELLUVENTOOBJECTS::IKelALuventoProjectInfo* record,
+                    std::string& text);
+
+  // The copy of a project file for the report folder: the same file with every PASSWORD
+  // attribute emptied (the report page never needs it), written atomically.
+  static HRESULT WriteReportCopy(const std::string& projectFile, const std::string& reportFile);
+  // A byte-for-byte copy (the report copy in the project folder), written atomically.
+  static HRESULT CopyAtomically(const std::string& from, const std::string& to);
+
+ private:
+  struct Identity {
+    std::string name, author, description, gidText;
+    FileTime created = 0, modified = 0;
+  };
+
+  void TakeRecord(KELLUVENTOOBJECTS::IKelALuventoProjectInfo* record);
+  void Build(pugi::xml_document& xml);
+  void AppendSettings(pugi::xml_node& luvento);
+  void AppendDevices(pugi::xml_node& luvento);
+  void AppendItems(pugi::xml_node& root);
+
+  ComPtr<KELLUVENTOOBJECTS::IKelALuventoProjectInfo> record_;
+  ILuventoEditPrjXMLDocument* document_ = nullptr;
+  Identity identity_;
+  CLuventoEditPrjXMLPassword password_;
+};

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ProjectFileTestSupport.h"
+#include "model/LuventoEditPrjXMLReader.h"
+#include "support/TraceSink.h"
+
+namespace {
+
+constexpr GUID kDevice1 = GUID::FromLiteral("D0000000-0000-0000-0000-000000000001");
+constexpr GUID kDevice2 = GUID::FromLiteral("D0000000-0000-0000-0000-000000000002");
+constexpr GUID kDevice3 = GUID::FromLiteral("D0000000-0000-0000-0000-000000000003");
+constexpr GUID kDevice4 = GUID::FromLiteral("D0000000-0000-0000-0000-000000000004");
+
+struct Loaded {
+  CLuventoEditPrjXMLPlainDocument document;
+  HRESULT result = E_UNEXPECTED;
+  CLuventoInstallationMgr& Mgr() { return document.GetInstallationMgr(); }
+};
+
+void LoadFixture(Loaded& loaded, const std::string& name) {
+  CLuventoEditPrjXMLReader reader(&loaded.document);
+  loaded.result = reader.Load(FixturePath(name));
+}
+
+TEST(ProjectFileReader, LowerCaseNamesLoadLikeUpperCase) {
+  Loaded upper, lower;
+  LoadFixture(upper, "upper_case.xml");
+  LoadFixture(lower, "lower_case.xml");
+  ASSERT_EQ(upper.result, S_OK);
+  ASSERT_EQ(lower.result, S_OK);
+  EXPECT_EQ(DescribeDocument(lower.document, false), DescribeDocument(upper.document, false));
+
+  // And the upper-case file really carried something to compare.
+  EXPECT_TRUE(upper.document.GetConnectAtStart());
+  EXPECT_EQ(upper.document.GetStatusFolderGid(), GUID::FromLiteral("AAAAAAAA-0000-0000-0000-000000000001"));
+  CLuventoInstallation* foyer = upper.Mgr().Find(kDevice1);
+  ASSERT_NE(foyer, nullptr);
+  EXPECT_EQ(foyer->GetUrl(), "http://10.0.0.5/cmd");
+  EXPECT_EQ(foyer->GetRoom(), 3u);
+  EXPECT_TRUE(foyer->GetAllRooms());
+  EXPECT_EQ(foyer->GetDataPointByType(LuventoTypeRed)->GetName(), "Rot");
+  EXPECT_DOUBLE_EQ(foyer->GetDataPointByType(LuventoTypeRed)->GetValue(), 42.5);
+  EXPECT_EQ(foyer->GetDataPointByType(LuventoTypeSequenceName)->GetStringValue(), "evening.seq");
+}
+
+TEST(ProjectFileReader, ElementsWithoutIdentityOrTypeAreSkippedAndTheRestLoads) {
+  Loaded loaded;
+  LoadFixture(loaded, "skipped_elements.xml");
+  ASSERT_EQ(loaded.result, S_OK);
+  // Null GID, braced GID, missing NAME, missing GID and an unknown element: only "kept".
+  ASSERT_EQ(loaded.Mgr().GetCount(), 1);
+  CLuventoInstallation* kept = loaded.Mgr().Find(kDevice1);
+  ASSERT_NE(kept, nullptr);
+
+  CLuventoInstallation fresh;
+  auto defaultName = [&](int type) { return fresh.GetDataPointByType(type)->GetName(); };
+  // VLTYPE 0 and 13 match nothing; missing VLTYPE, missing NAME, braced GID and PVDATE
+  // leave their data points as a new installation has them.
+  for (int type : {1, 2, 3, 4}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(kept->GetDataPointByType(type)->GetName(), defaultName(type));
+    EXPECT_EQ(kept->GetDataPointByType(type)->GetValue(), 0.0);
+  }
+  EXPECT_EQ(kept->GetDataPointByType(LuventoTypeLightness)->GetName(), "Light");
+  EXPECT_EQ(kept->GetDataPointByType(LuventoTypeLightness)->GetValue(), 10.0);
+}
+
+TEST(ProjectFileReader, RoomsNumbersAndValuesFollowTheirReadingRules) {
+  Loaded loaded;
+  LoadFixture(loaded, "rooms_and_values.xml");
+  ASSERT_EQ(loaded.result, S_OK);
+  ASSERT_EQ(loaded.Mgr().GetCount(), 4);
+
+  struct RoomCase {
+    GUID device;
+    std::uint32_t room;
+    bool allRooms;
+  } rooms[] = {{kDevice1, 7, true}, {kDevice2, 0, false}, {kDevice3, 0, false}, {kDevice4, 1, false}};
+  for (const auto& c : rooms) {
+    SCOPED_TRACE(c.device.ToString36());
+    EXPECT_EQ(loaded.Mgr().Find(c.device)->GetRoom(), c.room);
+    EXPECT_EQ(loaded.Mgr().Find(c.device)->GetAllRooms(), c.allRooms);
+  }
+
+  CLuventoInstallation* inst = loaded.Mgr().Find(kDevice1);
+  struct ValueCase {
+    int type;
+    double value;
+    std::uint32_t access;
+    const char* unit;
+  } values[] = {
+      {LuventoTypeRed, 55.5, 0, "%"},                  // PVBINARY admits an analog data point
+      {LuventoTypeExt, 1.0, 0, ""},                    // PVANALOG admits a binary one: 0.4 is on
+      {LuventoTypeColorTemperature, 2000.0, 0, "K"},  // clamped into 2000..10000
+      {LuventoTypeGreen, 0.0, 1, ""},                  // no number leaves 0; ACCESS "1.9" is 1
+      {LuventoTypeBlue, 12.25, 3, ""},                 // a number followed by text counts
+      {LuventoTypeStartSequence, 1.0, 0, ""},          // PVSTRING admits a binary one
+  };
+  for (const auto& c : values) {
+    SCOPED_TRACE(c.type);
+    const CLuventoDataPoint* dp = inst->GetDataPointByType(c.type);
+    EXPECT_DOUBLE_EQ(dp->GetValue(), c.value);
+    EXPECT_EQ(dp->GetAccess(), c.access);
+    EXPECT_EQ(dp->GetUnit(), c.unit);  // a missing PVUNIT0 replaces the default "%"
+  }
+  // Data points the DEVICE does not list keep a new installation's defaults.
+  const CLuventoDataPoint* white = inst->GetDataPointByType(LuventoTypeWhite);
+  EXPECT_EQ(white->GetName(), "White");
+  EXPECT_EQ(white->GetUnit(), "%");
+  EXPECT_EQ(white->GetAccess(), 2u);
+  EXPECT_EQ(inst->GetDataPointByType(LuventoTypeX)->GetValue(), 150.0);
+}
+
+TEST(ProjectFileReader, EveryLuventoSectionLoadsAndLaterSettingsWin) {
+  Loaded loaded;
+  const GUID connStateBefore = loaded.document.GetConnectionStateGid();
+  LoadFixture(loaded, "two_luvento.xml");
+  ASSERT_EQ(loaded.result, S_OK);
+  ASSERT_EQ(loaded.Mgr().GetCount(), 2);
+  EXPECT_EQ(loaded.Mgr().GetAt(0)->GetName(), "first");
+  EXPECT_EQ(loaded.Mgr().GetAt(1)->GetName(), "second");
+  EXPECT_FALSE(loaded.document.GetConnectAtStart());  // "abc" reads as 0
+  EXPECT_EQ(loaded.document.GetStatusFolderGid(), GUID::FromLiteral("BBBBBBBB-0000-0000-0000-000000000001"));
+  // The second SETTINGS has no CONNSTATE: the first one's value stays.
+  EXPECT_NE(loaded.document.GetConnectionStateGid(), connStateBefore);
+  EXPECT_EQ(loaded.document.GetConnectionStateGid(), GUID::FromLiteral("AAAAAAAA-0000-0000-0000-000000000002"));
+}
+
+TEST(ProjectFileReader, FilesThatCannotBeUsedFailAndChangeNothing) {
+  std::vector<std::string> traced;
+  auto previous = KelUtil::SetTraceSink([&](std::string_view text) { traced.emplace_back(text); });
+  struct Case {
+    const char* file;
+    bool traces;
+  } cases[] = {{"wrong_root.xml", false}, {"malformed.xml", true}, {"does_not_exist.xml", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    traced.clear();
+    Loaded loaded;
+    const GUID status = loaded.document.GetStatusFolderGid();
+    LoadFixture(loaded, c.file);
+    EXPECT_EQ(loaded.result, E_FAIL);
+    EXPECT_EQ(loaded.Mgr().GetCount(), 0);
+    EXPECT_FALSE(loaded.document.GetConnectAtStart());
+    EXPECT_EQ(loaded.document.GetStatusFolderGid(), status);
+    EXPECT_EQ(traced.size(), c.traces ? 1u : 0u);
+  }
+  KelUtil::SetTraceSink(previous);
+}
+
+TEST(ProjectFileReader, ParseErrorTextNamesLineAndCharacter) {
+  Loaded loaded;
+  CLuventoEditPrjXMLReader reader(&loaded.document);
+  ASSERT_EQ(reader.Load(FixturePath("malformed.xml")), E_FAIL);
+  // The error sits on line 4, "    <DEVICES attr=>", at the ">" after "attr=".
+  EXPECT_EQ(reader.GetParseErrorText(),
+            "Error:\nCode = 0xc\nSource = Line : 4; Char : 19\nError Description = Error parsing element attribute\n");
+}
+
+}  // namespace
