@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "ProjectFileTestSupport.h"
+#include "model/LuventoEditPrjXMLRecord.h"
+#include "model/LuventoEditPrjXMLWriter.h"
+
+namespace {
+
+void FillProject(CLuventoEditPrjXMLPlainDocument& document, const std::string& prefix, int installations) {
+  for (int i = 0; i < installations; ++i) {
+    CLuventoInstallation* inst = document.GetInstallationMgr().AddNew();
+    inst->SetName(prefix + std::to_string(i));
+    inst->SetPassword("pw" + std::to_string(i));
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Saves the two projects in turn, first the one that is not on disk, until killed (or
+// until the parent is gone).
+[[noreturn]] void SaveForever(int readyFd, CLuventoEditPrjXMLPlainDocument& first, CLuventoEditPrjXMLPlainDocument& second,
+                              KELLUVENTOOBJECTS::IKelALuventoProjectInfo* record, const std::string& file) {
+  const pid_t parent = getppid();
+  CLuventoEditPrjXMLWriter writer;
+  char ready = 1;
+  if (write(readyFd, &ready, 1) != 1) _exit(2);
+  for (int round = 0; round < 100000 && getppid() == parent; ++round)
+    writer.Write(round % 2 ? &second : &first, record, file);
+  _exit(0);
+}
+
+TEST(ProjectFileSaveCrash, KilledSaveLeavesEitherTheOldOrTheNewFile) {
+  ScratchFolder folder;
+  const std::string file = folder.File("KelLuventoData.xml");
+  CLuventoEditPrjXMLPlainDocument a, b;
+  FillProject(a, "old ", 40);
+  FillProject(b, "new ", 45);
+  auto record = MakeCom<CLuventoEditPrjXMLRecord>(CLuventoEditPrjXMLRecord::Fields{});
+  std::string textA, textB;
+  CLuventoEditPrjXMLWriter writer;
+  ASSERT_EQ(writer.BuildText(&a, record.Get(), textA), S_OK);
+  ASSERT_EQ(writer.BuildText(&b, record.Get(), textB), S_OK);
+  // Kill points spread over about two saves, however fast this machine flushes.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(writer.Write(&a, record.Get(), file), S_OK);
+  const auto saveMicros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<long> delayMicros(0, 2 * saveMicros.count() + 100);
+  bool onDiskIsA = true;
+  int sawA = 0, sawB = 0;
+  for (int kill = 0; kill < 80; ++kill) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipeFds[0]);
+      if (onDiskIsA) SaveForever(pipeFds[1], b, a, record.Get(), file);
+      SaveForever(pipeFds[1], a, b, record.Get(), file);
+    }
+    close(pipeFds[1]);
+    char ready = 0;
+    ASSERT_EQ(read(pipeFds[0], &ready, 1), 1);
+    close(pipeFds[0]);
+    // A busy wait of random length picks the point where the save is interrupted.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(delayMicros(random));
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+
+    const std::string onDisk = ReadFile(file);
+    ASSERT_TRUE(onDisk == textA || onDisk == textB) << "kill " << kill << " left " << onDisk.size() << " bytes";
+    onDiskIsA = onDisk == textA;
+    (onDiskIsA ? sawA : sawB)++;
+  }
+  // Both contents showed up after kills, so the kills really fell around running saves.
+  EXPECT_GT(sawA, 0);
+  EXPECT_GT(sawB, 0);
+}
+
+}  // namespace
