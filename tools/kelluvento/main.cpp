@@ -5,6 +5,7 @@
 
 #include "BoxSendCommand.h"
 #include "CommandLine.h"
+#include "ProjectCommand.h"
 #include "ProjectsCommand.h"
 #include "UsersCommand.h"
 #include "SequenceCommand.h"
@@ -16,7 +17,7 @@ void PrintHelp(std::ostream& out) {
          "Output is JSON on standard output, errors go to standard error; the exit status\n"
          "is 0 on success and 1 on failure.\n\n"
          "Commands:\n  "
-      << kBoxSendUsage << "  " << kProjectsUsage << "  " << kUsersUsage << "  " << kSequenceParseUsage << "  kelluvento --help\n      This text.\n";
+      << kBoxSendUsage << "  " << kProjectsUsage << "  " << kUsersUsage << "  " << kSequenceParseUsage << "  " << kProjectUsage << "  kelluvento --help\n      This text.\n";
 }
 
 }  // namespace
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   try {
     if (args.size() >= 2 && args[0] == "box" && args[1] == "send")
       return RunBoxSend({args.begin() + 2, args.end()});
+    if (args[0] == "project") return RunProject({args.begin() + 1, args.end()});
     if (args[0] == "projects") return RunProjects({args.begin() + 1, args.end()});
     if (args[0] == "users") return RunUsers({args.begin() + 1, args.end()});
     if (args.size() >= 2 && args[0] == "sequence" && args[1] == "parse")

@@ -1,0 +1,121 @@
+#include "ProjectCommand.h"
+
+#include <filesystem>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "CommandLine.h"
+#include "model/ItLuventoInst.h"
+#include "model/LuventoEditPrjXMLReader.h"
+#include "model/LuventoEditPrjXMLRecord.h"
+#include "model/LuventoEditPrjXMLWriter.h"
+#include "platform/Clock.h"
+#include "platform/RegistryHive.h"
+
+const char* const kProjectUsage =
+    "kelluvento project dump FILE [--show-secrets]\n"
+    "    Loads a project file as the editor does and prints its settings, installations\n"
+    "    and data points. Passwords (and a password inside a URL) only with --show-secrets.\n"
+    "  kelluvento project resave IN OUT [--name N] [--author A] [--description D]\n"
+    "    Loads IN and writes OUT as the editor saves, with a project record of the texts.\n";
+
+namespace {
+
+const char* const kEditorMachineKey = "Software\\Morvanti\\KelC\\KelLuventoEditor\\";
+
+// The machine store may replace the key that enciphers passwords; without the setting
+// (or with an empty one) the key of every existing file applies.
+std::string PasswordKey() {
+  RegistryValue value;
+  const std::string key = std::string(kEditorMachineKey) + CLuventoEditPrjXMLPassword::kKeySettingKey;
+  if (RegistryHive::LocalMachine().QueryValue(key, CLuventoEditPrjXMLPassword::kKeySettingValue, value) ==
+          ERROR_SUCCESS &&
+      value.type == RegistryValue::Type::Text && !value.text.empty())
+    return value.text;
+  return std::string(CLuventoEditPrjXMLPassword::kDefaultKey);
+}
+
+// As the editor opens a project: the file is read only when it exists.
+HRESULT LoadProject(const std::string& file, CLuventoEditPrjXMLPlainDocument& document) {
+  CLuventoEditPrjXMLReader reader(&document, PasswordKey());
+  std::error_code ec;
+  HRESULT hr = std::filesystem::exists(file, ec) ? reader.Load(file) : E_FAIL;
+  if (FAILED(hr)) {
+    std::cerr << "kelluvento: cannot load '" << file << "'\n";
+    if (!reader.GetParseErrorText().empty()) std::cerr << reader.GetParseErrorText();
+  }
+  return hr;
+}
+
+nlohmann::ordered_json DescribeDataPoint(const CLuventoDataPoint& dp) {
+  return {{"luventoType", dp.GetLuventoType()}, {"kind", dp.GetKind()},       {"gid", dp.GetGid().ToString36()},
+          {"name", dp.GetName()},               {"description", dp.GetDescription()}, {"unit", dp.GetUnit()},
+          {"access", dp.GetAccess()},           {"value", dp.GetValue()},     {"stringValue", dp.GetStringValue()},
+          {"valueText", dp.GetValueText()}};
+}
+
+nlohmann::ordered_json DescribeInstallation(CLuventoInstallation& inst, bool showSecrets) {
+  nlohmann::ordered_json json{{"gid", inst.GetGid().ToString36()},
+                              {"name", inst.GetName()},
+                              {"url", showSecrets ? inst.GetUrl() : UrlWithoutPassword(inst.GetUrl())},
+                              {"userName", inst.GetUserName()},
+                              {"hasPassword", !inst.GetPassword().empty()}};
+  if (showSecrets) json["password"] = inst.GetPassword();
+  json["description"] = inst.GetDescription();
+  json["room"] = inst.GetRoom();
+  json["allRooms"] = inst.GetAllRooms();
+  nlohmann::ordered_json dataPoints = nlohmann::ordered_json::array();
+  for (int i = 0; i < inst.GetDataPointCount(); ++i) dataPoints.push_back(DescribeDataPoint(*inst.GetDataPointAt(i)));
+  json["dataPoints"] = dataPoints;
+  return json;
+}
+
+int RunDump(const std::vector<std::string>& args) {
+  CommandLine cl(args, {}, {"--show-secrets"});
+  if (cl.Positional().size() != 1) throw UsageError("project dump takes exactly one FILE");
+  CLuventoEditPrjXMLPlainDocument document;
+  const HRESULT result = LoadProject(cl.Positional().front(), document);
+  nlohmann::ordered_json installations = nlohmann::ordered_json::array();
+  CItLuventoInst it(document.GetInstallationMgr());
+  for (CLuventoInstallation* inst = it.Current(); inst; inst = it.Next())
+    installations.push_back(DescribeInstallation(*inst, cl.Has("--show-secrets")));
+  std::cout << nlohmann::ordered_json{{"result", result},
+                                      {"connectAtStart", document.GetConnectAtStart()},
+                                      {"statusFolder", document.GetStatusFolderGid().ToString36()},
+                                      {"connectionState", document.GetConnectionStateGid().ToString36()},
+                                      {"installations", installations}}
+                   .dump()
+            << "\n";
+  return result == S_OK ? 0 : 1;
+}
+
+int RunResave(const std::vector<std::string>& args) {
+  CommandLine cl(args, {"--name", "--author", "--description"}, {});
+  if (cl.Positional().size() != 2) throw UsageError("project resave takes IN and OUT");
+  const std::string& in = cl.Positional()[0];
+  const std::string& out = cl.Positional()[1];
+  CLuventoEditPrjXMLPlainDocument document;
+  // A file that did not load is not turned into an empty project.
+  if (FAILED(LoadProject(in, document))) return 1;
+
+  CLuventoEditPrjXMLRecord::Fields fields;
+  fields.name = cl.Value("--name").value_or("");
+  fields.author = cl.Value("--author").value_or("");
+  fields.description = cl.Value("--description").value_or("");
+  fields.created = fields.modified = SystemClock().Now();
+  auto record = MakeCom<CLuventoEditPrjXMLRecord>(fields);
+  const HRESULT hr = CLuventoEditPrjXMLWriter(PasswordKey()).Write(&document, record.Get(), out);
+  if (FAILED(hr)) std::cerr << "kelluvento: cannot write '" << out << "'\n";
+  std::cout << nlohmann::ordered_json{{"result", hr}, {"file", out}}.dump() << "\n";
+  return hr == S_OK ? 0 : 1;
+}
+
+}  // namespace
+
+int RunProject(const std::vector<std::string>& args) {
+  if (args.empty()) throw UsageError("project needs dump or resave");
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (args[0] == "dump") return RunDump(rest);
+  if (args[0] == "resave") return RunResave(rest);
+  throw UsageError("unknown command: project " + args[0]);
+}
