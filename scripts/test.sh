@@ -21,3 +21,8 @@ cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build build/fuzz
 mkdir -p build/fuzz/corpus/sequence_line
 ./build/fuzz/sequence_line_fuzzer -max_total_time=20 build/fuzz/corpus/sequence_line fuzz/corpus/sequence_line
+
+# The project file reader under libFuzzer for a short while, seeded with sample projects.
+mkdir -p build/fuzz/corpus/project_file
+./build/fuzz/project_file_reader_fuzzer -max_total_time=20 -dict=fuzz/project_file.dict \
+  build/fuzz/corpus/project_file fuzz/corpus/project_file
