@@ -1,0 +1,37 @@
+#pragma once
+// The application's message entry points: a message goes into the archive of the open
+// project when archiving is on, then into the System or Luvento list of the message bar
+// once the main frame is there. Also the "Save Luvento telegrams into file" switch.
+#include <functional>
+#include <string>
+
+#include "model/LuventoBoxHost.h"
+
+class CLuventoArchiveSettings;
+class CMessageArchive;
+
+class CLuventoMessageOutput final : public ILuventoMessageOutput {
+ public:
+  // The open project's archive, or null while no document or no archive exists.
+  using ArchiveLookup = std::function<CMessageArchive*()>;
+
+  CLuventoMessageOutput(CLuventoArchiveSettings& settings, ArchiveLookup archive);
+
+  // The message bar of the main frame; null until the frame exists (and after it is gone).
+  void SetLists(ILuventoMessageOutput* lists) { lists_ = lists; }
+
+  void AddLuventoMessage(const std::string& text, COLORREF colour) override;
+  void AddSystemMessage(const std::string& text, COLORREF colour) override;
+
+  // Command 32806: inverts and stores the archiving flag; the file written so far goes
+  // into the ZIP, so that switching off and on again starts a new file.
+  void ToggleArchiving();
+  bool IsArchiving() const;
+
+ private:
+  void Archive(const std::string& text);
+
+  CLuventoArchiveSettings& settings_;
+  ArchiveLookup archive_;
+  ILuventoMessageOutput* lists_ = nullptr;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The ZIP file of the message archive, over libzip: the handful of operations the
+// archive needs. Failures arrive as ZipError; only "the entry was not added" is a result.
+//
+// libzip writes nothing until the archive is closed: Flush closes (writing a complete
+// file with its central directory, through a temporary file and a rename) and opens the
+// same path again. A file added with AddFile is read only then, so it must stay on disk
+// until the next Flush or Close has succeeded.
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+struct zip;
+
+class ZipError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ZipEntryHeader {
+  std::string name;
+  std::time_t modified = 0;  // as libzip reads the entry's MS-DOS local time
+  bool isFolder = false;
+};
+
+class CZipArchiveWriter {
+ public:
+  CZipArchiveWriter() = default;
+  ~CZipArchiveWriter();  // discards what was not flushed
+  CZipArchiveWriter(const CZipArchiveWriter&) = delete;
+  CZipArchiveWriter& operator=(const CZipArchiveWriter&) = delete;
+
+  // Opens an existing ZIP file for update, or creates it when missing.
+  void Open(const std::string& path);
+  // Adds the file under entryName (deflate, default level) with the given entry time.
+  // False when libzip refused the entry (for instance a name that is already taken).
+  bool AddFile(const std::string& file, const std::string& entryName, std::time_t modified);
+  bool HasEntry(const std::string& entryName);
+  // Indexes run from 0 to EntryCount() - 1; a deleted or unreadable entry has no header.
+  std::int64_t EntryCount();
+  std::optional<ZipEntryHeader> ReadHeader(std::int64_t index);
+  void Delete(std::int64_t index);
+  // Writes the file completely; indexes are renumbered afterwards.
+  void Flush();
+  void Close();
+
+ private:
+  zip* Archive();
+  [[noreturn]] void Fail(const std::string& what);
+
+  std::string path_;
+  zip* archive_ = nullptr;
+};

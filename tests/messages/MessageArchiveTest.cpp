@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "MessagesTestSupport.h"
+#include "messages/ArchiveCounter.h"
+#include "messages/KelLuventoEditorMessage.h"
+#include "messages/MessageArchive.h"
+#include "messages/ZipArchiveWriter.h"
+#include "platform/Clock.h"
+
+namespace fs = std::filesystem;
+using namespace messages_test;
+
+namespace {
+
+constexpr FileTime kSecond = filetime::kPerSecond;
+constexpr FileTime kDay = 86400 * kSecond;
+
+std::vector<fs::path> TextFiles(const fs::path& dir) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".txt") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::string> EntryNames(const fs::path& zip) {
+  std::vector<std::string> names;
+  for (const ZipEntry& e : ReadZip(zip)) names.push_back(e.name);
+  return names;
+}
+
+// Text that deflate cannot shrink much, so that a few entries reach a megabyte bound.
+std::string NoisyText(std::size_t length, unsigned seed) {
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+/";
+  std::mt19937 random(seed);
+  std::string text(length, ' ');
+  for (char& c : text) c = kAlphabet[random() % 64];
+  return text;
+}
+
+class MessageArchiveTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  ManualClock clock_{LocalTime(2025, 3, 3, 9, 5, 7, 42)};
+  fs::path Zip() const { return dir_.Path() / "LuventoMessages.zip"; }
+};
+
+}  // namespace
+
+TEST(KelLuventoEditorMessage, NumberAndTimeTexts) {
+  ManualClock clock(LocalTime(2025, 3, 3, 9, 5, 7, 42));
+  CKelLuventoEditorMessage first(1, "hello", clock);
+  CKelLuventoEditorMessage big(123456, "x", clock, colours::kError);
+  EXPECT_EQ(first.GetNumberText(), "0001");
+  EXPECT_EQ(big.GetNumberText(), "123456");
+  EXPECT_EQ(first.GetColour(), colours::kNormal);
+  EXPECT_EQ(big.GetColour(), colours::kError);
+  EXPECT_EQ(first.GetTime(), clock.Now());
+  // The test runs in the C locale, whose "%x" is mm/dd/yy.
+  EXPECT_EQ(first.GetTimeText(), "03/03/25 09:05:07:042");
+}
+
+TEST_F(MessageArchiveTest, NamesTheFileAfterItsSecondAndStoresItInTheZipWithoutFolder) {
+  {
+    CMessageArchive archive(dir_.Str() + "/", clock_);
+    EXPECT_FALSE(archive.IsFileOpen());  // the first message makes the file
+    archive.ArchiveMessage("first");
+    ASSERT_TRUE(archive.IsFileOpen());
+    EXPECT_EQ(archive.GetCurrentPath(), dir_.Str() + "/LuventoArc250303090507.txt");
+    clock_.AdvanceMs(1000);
+  }  // the project closes one second later
+  EXPECT_TRUE(TextFiles(dir_.Path()).empty());
+  std::vector<ZipEntry> entries = ReadZip(Zip());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "LuventoArc250303090507.txt");
+  EXPECT_NE(entries[0].content.find("first\r\n"), std::string::npos);
+  // The entry carries the time of the file's last line (MS-DOS times step by two seconds).
+  EXPECT_NEAR(static_cast<double>(entries[0].modified),
+              static_cast<double>(filetime::ToUnixSeconds(LocalTime(2025, 3, 3, 9, 5, 7))), 1.0);
+  ASSERT_TRUE(UnzipInstalled()) << "unzip is missing: run scripts/install-deps.sh";
+  EXPECT_TRUE(UnzipTestPasses(Zip()));
+}
+
+TEST_F(MessageArchiveTest, WritesNumberedLinesWithWholeTexts) {
+  CMessageArchive archive(dir_.Str(), clock_);
+  std::string longText(300, 'L');
+  longText += "\xC3\xA4 end";  // not cut, not escaped
+  std::uint32_t n = ArchiveCounter::Peek();
+  archive.ArchiveMessage(longText);
+  clock_.AdvanceMs(1500);
+  archive.ArchiveMessage("second");
+  std::string t1 = CKelLuventoEditorMessage::FormatTimeText(LocalTime(2025, 3, 3, 9, 5, 7, 42));
+  std::string t2 = CKelLuventoEditorMessage::FormatTimeText(LocalTime(2025, 3, 3, 9, 5, 8, 542));
+  // Each line is on disk at once: nothing is held back in a buffer of our own.
+  EXPECT_EQ(ReadFile(archive.GetCurrentPath()), std::to_string(n) + " [" + t1 + "]: " + longText + "\r\n" +
+                                                    std::to_string(n + 1) + " [" + t2 + "]: second\r\n");
+  EXPECT_EQ(ArchiveCounter::Peek(), n + 2);
+}
+
+TEST_F(MessageArchiveTest, CounterRunsOnAcrossArchives) {
+  std::uint32_t n = ArchiveCounter::Peek();
+  {
+    CMessageArchive first(dir_.Str(), clock_);
+    first.ArchiveMessage("a");
+  }
+  TempDir other;
+  CMessageArchive second(other.Str(), clock_);
+  second.ArchiveMessage("b");
+  EXPECT_EQ(ReadFile(second.GetCurrentPath()).substr(0, std::to_string(n + 1).size() + 1),
+            std::to_string(n + 1) + " ");
+}
+
+TEST_F(MessageArchiveTest, CheckRollsOverOnlyALargeFileAfterMoreThanFiveMinutes) {
+  struct Case {
+    const char* name;
+    std::int64_t seconds;   // since the file was opened
+    bool oversized;
+    bool rolled;
+  } cases[] = {
+      {"exactly 300 s", 300, true, false},
+      {"301 s, too large", 301, true, true},
+      {"301 s, small enough", 301, false, false},
+      {"clock went back", -10, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ManualClock clock(LocalTime(2025, 3, 3, 9, 5, 7));
+    CMessageArchive archive(dir.Str(), clock);
+    archive.SetMaxFileSize(c.oversized ? 10 : 1000000);
+    archive.ArchiveMessage("a line longer than ten bytes");
+    std::string first = archive.GetCurrentPath();
+    clock.Set(static_cast<FileTime>(static_cast<std::int64_t>(clock.Now()) + c.seconds * 10000000LL));
+    archive.CheckArchiveFile();
+    EXPECT_EQ(fs::exists(dir.Path() / "LuventoMessages.zip"), c.rolled);
+    EXPECT_EQ(fs::exists(first), !c.rolled);
+    EXPECT_TRUE(archive.IsFileOpen());
+    EXPECT_EQ(archive.GetCurrentPath() != first, c.rolled);
+  }
+}
+
+TEST_F(MessageArchiveTest, CheckTimeRestartsWithEachCheck) {
+  CMessageArchive archive(dir_.Str(), clock_);
+  archive.ArchiveMessage("x");
+  clock_.AdvanceMs(301 * 1000);
+  archive.CheckArchiveFile();  // small file: stays, but the five minutes start again
+  archive.SetMaxFileSize(1);
+  clock_.AdvanceMs(200 * 1000);
+  archive.CheckArchiveFile();
+  EXPECT_FALSE(fs::exists(Zip()));
+  clock_.AdvanceMs(101 * 1000);
+  archive.CheckArchiveFile();
+  EXPECT_TRUE(fs::exists(Zip()));
+}
+
+TEST_F(MessageArchiveTest, WithoutBoundTheZipKeepsEveryFile) {
+  CMessageArchive archive(dir_.Str(), clock_);
+  for (int i = 0; i < 3; ++i) {
+    archive.ArchiveMessage(NoisyText(600000, i));
+    archive.CloseArchiveFile();
+    clock_.Set(clock_.Now() + kDay);
+  }
+  EXPECT_EQ(ReadZip(Zip()).size(), 3u);
+  EXPECT_GT(fs::file_size(Zip()), 1000000u);
+}
+
+TEST_F(MessageArchiveTest, SizeBoundDropsOldestEntriesFirstAndKeepsTheNewest) {
+  CMessageArchive archive(dir_.Str(), clock_);
+  archive.SetMaxArchiveSize(1);  // 1,000,000 bytes
+  auto addFile = [&](std::size_t length, unsigned seed) {
+    archive.ArchiveMessage(NoisyText(length, seed));
+    std::string name = fs::path(archive.GetCurrentPath()).filename().string();
+    clock_.AdvanceMs(3600 * 1000);  // closed an hour after its last line
+    archive.CloseArchiveFile();
+    clock_.Set(clock_.Now() + kDay);
+    return name;
+  };
+  std::string a = addFile(500000, 1);  // about 375,000 bytes each in the ZIP
+  std::string b = addFile(500000, 2);
+  EXPECT_EQ(EntryNames(Zip()), (std::vector<std::string>{a, b}));
+  std::string c = addFile(500000, 3);  // over the bound: the oldest alone goes
+  EXPECT_EQ(EntryNames(Zip()), (std::vector<std::string>{b, c}));
+  EXPECT_LT(fs::file_size(Zip()), 1000000u);
+  std::string d = addFile(1600000, 4);  // larger than the bound by itself
+  EXPECT_EQ(EntryNames(Zip()), (std::vector<std::string>{d}));
+  EXPECT_GT(fs::file_size(Zip()), 1000000u);
+  EXPECT_TRUE(TextFiles(dir_.Path()).empty());
+  EXPECT_TRUE(UnzipTestPasses(Zip()));
+}
+
+TEST_F(MessageArchiveTest, FindOldestArchiveEntryTakesTheEarliestPastEntry) {
+  std::time_t now = filetime::ToUnixSeconds(clock_.Now());
+  struct Case {
+    const char* name;
+    std::vector<std::time_t> offsets;  // entry times relative to now
+    std::string keep;
+    std::int64_t expected;
+  } cases[] = {
+      {"earliest wins", {-100, -500, -200}, "", 1},
+      {"ties go to the lowest index", {-100, -500, -500}, "", 1},
+      {"future and present entries never", {600, 0, 1}, "", -1},
+      {"the kept entry is passed over", {-100, -500}, "e1", 0},
+      {"empty ZIP", {}, "", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string source = (dir.Path() / "source.txt").string();
+    std::ofstream(source) << "x";
+    CMessageArchive archive(dir.Str(), clock_);
+    CZipArchiveWriter zip;
+    zip.Open(archive.GetZipPath());
+    for (std::size_t i = 0; i < c.offsets.size(); ++i)
+      ASSERT_TRUE(zip.AddFile(source, "e" + std::to_string(i), now + c.offsets[i]));
+    zip.Flush();
+    EXPECT_EQ(archive.FindOldestArchiveEntry(zip, c.keep), c.expected);
+  }
+}
+
+TEST_F(MessageArchiveTest, DamagedZipNeverLosesTheTextFile) {
+  std::string damaged = "PK\x03\x04 this ZIP file was cut short";
+  std::ofstream(Zip(), std::ios::binary) << damaged;
+  CMessageArchive archive(dir_.Str(), clock_);
+  archive.ArchiveMessage("kept");
+  std::string first = archive.GetCurrentPath();
+  archive.CloseArchiveFile();
+  EXPECT_FALSE(archive.IsFileOpen());
+  EXPECT_EQ(ReadFile(Zip()), damaged);
+  ASSERT_TRUE(fs::exists(first));
+  // The next message opens a new file: in the same second it gets a suffix instead of
+  // truncating the one left behind.
+  archive.ArchiveMessage("next");
+  EXPECT_EQ(archive.GetCurrentPath(), dir_.Str() + "/LuventoArc250303090507-2.txt");
+  EXPECT_NE(ReadFile(first).find("kept"), std::string::npos);
+}
+
+TEST_F(MessageArchiveTest, TwoFilesOfTheSameSecondBothReachTheZip) {
+  CMessageArchive archive(dir_.Str(), clock_);
+  archive.ArchiveMessage("one");
+  archive.CloseArchiveFile();  // archiving switched off and on again at once
+  archive.ArchiveMessage("two");
+  archive.CloseArchiveFile();
+  std::vector<ZipEntry> entries = ReadZip(Zip());
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "LuventoArc250303090507.txt");
+  EXPECT_EQ(entries[1].name, "LuventoArc250303090507-2.txt");
+  EXPECT_NE(entries[0].content.find("one"), std::string::npos);
+  EXPECT_NE(entries[1].content.find("two"), std::string::npos);
+}
+
+TEST_F(MessageArchiveTest, FolderThatCannotTakeTheFileLosesOnlyThoseMessages) {
+  fs::path later = dir_.Path() / "project";
+  CMessageArchive archive(later.string(), clock_);
+  EXPECT_FALSE(archive.OpenArchiveFile());
+  archive.ArchiveMessage("lost");
+  EXPECT_FALSE(archive.IsFileOpen());
+  archive.CloseArchiveFile();  // nothing open: nothing happens
+  fs::create_directory(later);
+  archive.ArchiveMessage("kept");
+  ASSERT_TRUE(archive.IsFileOpen());
+  EXPECT_EQ(ReadFile(archive.GetCurrentPath()).find("lost"), std::string::npos);
+}
