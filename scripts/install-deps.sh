@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config git
   qt6-base-dev qt6-webengine-dev libqt6webenginewidgets6 libgl1-mesa-dev
   libcurl4-openssl-dev libpugixml-dev libzip-dev zlib1g-dev libsodium-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libxml2-utils
   apache2 apache2-utils lighttpd
   xvfb xauth libgl1-mesa-dri unzip fonts-dejavu-core
   clang-14 libclang-rt-14-dev
