@@ -48,6 +48,10 @@ const std::unordered_map<unsigned, std::string>& Table() {
       {IDS_SEQ_LOADED, "Sequence '%s': %d entries loaded"},
       {IDS_SEQ_STARTED, "Sequence '%s' started"},
       {IDS_SEQ_STOPPED, "Sequence '%s' stopped"},
+
+      {IDS_MSG_BAR_TITLE, "Messages"},
+      {IDS_MSG_TAB_LUVENTO, "Luvento"},
+      {IDS_MSG_TAB_SYSTEM, "System"},
   };
   return table;
 }

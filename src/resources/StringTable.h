@@ -47,6 +47,11 @@ enum StringId : unsigned {
   IDS_SEQ_LOADED,
   IDS_SEQ_STARTED,
   IDS_SEQ_STOPPED,
+
+  // The message bar and its two tabs.
+  IDS_MSG_BAR_TITLE = 149,
+  IDS_MSG_TAB_LUVENTO = 248,
+  IDS_MSG_TAB_SYSTEM = 249,
 };
 
 // The text of a resource string; an empty text for an unknown id.

@@ -1,0 +1,55 @@
+#pragma once
+// One message list of the message bar: numbered, time-stamped, coloured rows, at most
+// maximum + 1 of them, the oldest dropped first.
+#include <QTableView>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/Colour.h"
+
+class CKelLuventoEditorMsgListModel;
+class CRegistryAccess;
+
+class CKelLuventoEditorMsgListCtrl final : public QTableView {
+  Q_OBJECT
+
+ public:
+  // The user store keeps the show-last-message flag; without one it is neither read nor
+  // written.
+  CKelLuventoEditorMsgListCtrl(int controlId, CRegistryAccess* userStore, QWidget* parent = nullptr,
+                               const IClock& clock = SystemClock::Instance());
+
+  // Columns, styles, row limit and default colour; reads the show-last-message flag.
+  void Setup(std::uint16_t maximum, COLORREF defaultColour);
+
+  void AddMessage(const std::string& text, COLORREF colour);
+  void ClearMessages();
+
+  bool GetShowLastMessage() const { return showLastMessage_; }
+  // Stores the flag and writes it to the settings.
+  void SetShowLastMessage(bool show);
+
+  int GetControlId() const { return controlId_; }
+  std::uint16_t GetMaximum() const { return maximum_; }
+  COLORREF GetDefaultColour() const;
+  CKelLuventoEditorMsgListModel& Model() { return *model_; }
+
+  static constexpr std::size_t kMaxTextChars = 255;
+
+ protected:
+  // A close request clears the list, as the clearing command does.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void ReadShowLastMessage();
+
+  CKelLuventoEditorMsgListModel* model_;
+  CRegistryAccess* userStore_;
+  const IClock& clock_;
+  int controlId_;
+  std::uint16_t maximum_ = 1000;
+  std::uint32_t nextNumber_ = 1;
+  bool showLastMessage_ = false;
+};
