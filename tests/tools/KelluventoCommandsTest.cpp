@@ -1,0 +1,105 @@
+// The companion's project, user and sequence commands, run as a program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "RunProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using nlohmann::json;
+using testing_support::ProgramResult;
+
+class KelluventoCommands : public ::testing::Test {
+ protected:
+  ~KelluventoCommands() override { fs::remove_all(dir_); }
+  ProgramResult Run(const std::vector<std::string>& args, const std::string& input = {}) {
+    return testing_support::RunProgram(KELLUVENTO_PATH, args, {{"KELC_DATA_DIR", dir_.string()}}, input);
+  }
+  static fs::path MakeFolder() {
+    char pattern[] = "/tmp/luvento-cli-XXXXXX";
+    return mkdtemp(pattern);
+  }
+  fs::path dir_ = MakeFolder();
+};
+
+TEST_F(KelluventoCommands, ProjectsLifecycleAndRefusals) {
+  auto created = Run({"projects", "create", "Hall A", "--author", "Ann", "--description", "Ground floor"});
+  ASSERT_EQ(created.exitCode, 0) << created.err;
+  std::string gid = json::parse(created.out)["gid"];
+
+  auto list = json::parse(Run({"projects", "list"}).out);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["gid"], gid);
+  EXPECT_EQ(list[0]["name"], "Hall A");
+  EXPECT_EQ(list[0]["author"], "Ann");
+  EXPECT_EQ(list[0]["description"], "Ground floor");
+  EXPECT_GT(list[0]["created"].get<std::uint64_t>(), 116444736000000000u);
+
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string code;
+  };
+  const Refusal refusals[] = {
+      {{"projects", "create", "hall a"}, "0x8004A002"},  // in use, whatever the case
+      {{"projects", "create", "../etc"}, "0x8004A001"},
+      {{"projects", "create", "a/b"}, "0x8004A001"},
+      {{"projects", "rename", "6B29FC40-CA47-1067-B31D-00DD010662DA", "X"}, ""},
+  };
+  for (const Refusal& r : refusals) {
+    auto result = Run(r.args);
+    EXPECT_EQ(result.exitCode, 1) << r.args[2];
+    EXPECT_TRUE(result.out.empty()) << result.out;
+    if (!r.code.empty()) {
+      EXPECT_EQ(json::parse(result.err)["code"], r.code) << result.err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "etc"));
+
+  ASSERT_EQ(Run({"projects", "rename", gid, "Hall B"}).exitCode, 0);
+  EXPECT_EQ(json::parse(Run({"projects", "list"}).out)[0]["name"], "Hall B");
+  ASSERT_EQ(Run({"projects", "delete", gid}).exitCode, 0);
+  EXPECT_EQ(json::parse(Run({"projects", "list"}).out), json::array());
+}
+
+TEST_F(KelluventoCommands, UsersKeepNoPasswordInTheClear) {
+  const std::string password = "Sehr geheim 42";
+  auto added = Run({"users", "add", "ann", "--right", "6B29FC40-CA47-1067-B31D-00DD010662DA"}, password);
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  auto list = json::parse(Run({"users", "list"}).out);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["name"], "ann");
+  EXPECT_EQ(list[0]["rights"], json::array({"6B29FC40-CA47-1067-B31D-00DD010662DA"}));
+
+  std::ifstream in(dir_ / "Station" / "users");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().find(password), std::string::npos);
+  EXPECT_EQ(fs::status(dir_ / "Station" / "users").permissions() & fs::perms::others_read, fs::perms::none);
+
+  EXPECT_EQ(Run({"users", "remove", "ann"}).exitCode, 0);
+  EXPECT_EQ(Run({"users", "remove", "ann"}).exitCode, 1);
+}
+
+TEST_F(KelluventoCommands, SequenceParse) {
+  std::ofstream(dir_ / "wheel") << "10;20;30;40;50;4000;60;300;400;2\r\n1,2\n100\t0\t0\t0\t;;;;;1\n";
+  auto parsed = Run({"sequence", "parse", (dir_ / "wheel").string()});
+  ASSERT_EQ(parsed.exitCode, 0) << parsed.err;
+  json out = json::parse(parsed.out);
+  ASSERT_EQ(out["steps"].size(), 2u);
+  EXPECT_EQ(out["steps"][0], json::parse(R"({"red":10,"green":20,"blue":30,"white":40,"acv":50,
+      "colorTemperature":4000,"lightness":60,"x":300,"y":400,"waitTime":2})"));
+  EXPECT_EQ(out["steps"][1]["red"], 100);
+  EXPECT_EQ(out["steps"][1]["waitTime"], 1);
+
+  auto missing = Run({"sequence", "parse", (dir_ / "nothing").string()});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("Error occurred while loading the sequence"), std::string::npos) << missing.err;
+}
+
+}  // namespace
