@@ -6,6 +6,10 @@ namespace {
 
 const std::unordered_map<unsigned, std::string>& Table() {
   static const std::unordered_map<unsigned, std::string> table = {
+      {IDS_CONNECTION_TERMINATED, "Luvento server connection terminated"},
+      {IDS_CONNECTION_ESTABLISHED, "Luvento server connection established"},
+      {IDS_PROJECT_LOCKED, "Current project is locked!"},
+      {IDS_DELETE_INSTALLATION, "Delete installation '%s'?"},
       {IDS_LUVENTOEDITSELECTIONCOMBOBOX, "LUVENTOEDITSELECTIONCOMBOBOX"},
       {IDS_SEQDIR_EMPTY, "Warning: The name of the sequence directory is empty!"},
       {IDS_SEQDIR_NOT_EXIST, "Warning: The sequence directory '%s' not exist!."},
@@ -48,6 +52,8 @@ const std::unordered_map<unsigned, std::string>& Table() {
       {IDS_SEQ_LOADED, "Sequence '%s': %d entries loaded"},
       {IDS_SEQ_STARTED, "Sequence '%s' started"},
       {IDS_SEQ_STOPPED, "Sequence '%s' stopped"},
+
+      {IDS_PROJECT_FILE_DAMAGED, "Error: The project file could not be read; it was kept as '%s'."},
 
       {IDS_MSG_BAR_TITLE, "Messages"},
       {IDS_MSG_TAB_LUVENTO, "Luvento"},

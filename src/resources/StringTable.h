@@ -3,7 +3,11 @@
 #include <string>
 
 enum StringId : unsigned {
+  IDS_CONNECTION_TERMINATED = 145,
+  IDS_CONNECTION_ESTABLISHED = 146,
+  IDS_PROJECT_LOCKED = 150,
   IDS_LUVENTOEDITSELECTIONCOMBOBOX = 186,
+  IDS_DELETE_INSTALLATION = 257,
   IDS_SEQDIR_EMPTY = 228,
   IDS_SEQDIR_NOT_EXIST = 229,
   IDS_SEQDIR_NOT_DIRECTORY = 230,
@@ -52,6 +56,9 @@ enum StringId : unsigned {
   IDS_MSG_BAR_TITLE = 149,
   IDS_MSG_TAB_LUVENTO = 248,
   IDS_MSG_TAB_SYSTEM = 249,
+
+  // The main document's own reports.
+  IDS_PROJECT_FILE_DAMAGED = 1140,
 };
 
 // The text of a resource string; an empty text for an unknown id.
