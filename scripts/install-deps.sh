@@ -11,6 +11,7 @@ packages=(
   apache2 apache2-utils lighttpd
   xvfb xauth libgl1-mesa-dri unzip fonts-dejavu-core
   clang-14 libclang-rt-14-dev
+  libmicrohttpd-dev curl chromium
 )
 
 missing=()
