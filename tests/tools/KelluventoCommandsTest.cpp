@@ -103,3 +103,41 @@ TEST_F(KelluventoCommands, SequenceParse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KelluventoCommands, ProjectDumpAndResave) {
+  const std::string source = std::string(PROJECT_FILES_DIR) + "/upper_case.xml";
+  auto dumped = Run({"project", "dump", source, "--show-secrets"});
+  ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
+  json original = json::parse(dumped.out);
+  EXPECT_EQ(original["result"], 0);
+  ASSERT_FALSE(original["installations"].empty());
+  EXPECT_EQ(original["installations"][0]["dataPoints"].size(), 12u);
+
+  // Data points missing from the source get fresh identities on every load, so compare
+  // a resaved file with its own resave.
+  const std::string copy = (dir_ / "KelLuventoData.xml").string();
+  const std::string second = (dir_ / "second.xml").string();
+  auto resaved = Run({"project", "resave", source, copy, "--name", "Copy", "--author", "Ann"});
+  ASSERT_EQ(resaved.exitCode, 0) << resaved.err;
+  ASSERT_EQ(Run({"project", "resave", copy, second}).exitCode, 0);
+  json first = json::parse(Run({"project", "dump", copy, "--show-secrets"}).out);
+  json again = json::parse(Run({"project", "dump", second, "--show-secrets"}).out);
+  EXPECT_EQ(again["installations"], first["installations"]);
+  EXPECT_EQ(first["installations"][0]["dataPoints"][0], original["installations"][0]["dataPoints"][0]);
+  EXPECT_EQ(first["connectAtStart"], original["connectAtStart"]);
+
+  json hidden = json::parse(Run({"project", "dump", copy}).out);
+  for (const auto& inst : hidden["installations"]) EXPECT_FALSE(inst.contains("password"));
+
+  const std::string broken = std::string(PROJECT_FILES_DIR) + "/malformed.xml";
+  auto failed = Run({"project", "dump", broken});
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_NE(json::parse(failed.out)["result"], 0);
+  const std::string notWritten = (dir_ / "out.xml").string();
+  EXPECT_EQ(Run({"project", "resave", broken, notWritten}).exitCode, 1);
+  EXPECT_FALSE(fs::exists(notWritten)) << "a file that does not load never becomes an empty project";
+}
+
+}  // namespace
