@@ -1,12 +1,243 @@
 #include "app/KelLuventoEditorDoc.h"
 
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "app/LuventoEditAppModel.h"
+#include "app/UpdateMessage.h"
+#include "model/LuventoEditPrjXMLReader.h"
+#include "model/LuventoEditPrjXMLWriter.h"
+#include "platform/ComError.h"
 #include "platform/StrPrintf.h"
 #include "resources/StringTable.h"
+#include "station/LuventoPackets.h"
+#include "suite/IKelAPacketValue.h"
+#include "suite/SuiteIds.h"
 
-CKelLuventoEditorDoc::CKelLuventoEditorDoc(ILuventoBoxHost& host, ILuventoMessageOutput& messages)
-    : installations_(host), messages_(&messages) {}
+using namespace KELLUVENTOOBJECTS;
 
-CKelLuventoEditorDoc::~CKelLuventoEditorDoc() { StopAllSequences(); }
+CKelLuventoEditorDoc::CKelLuventoEditorDoc(ILuventoBoxHost& host, ILuventoMessageOutput& messages,
+                                           const IClock& clock)
+    : installations_(host), messages_(&messages), clock_(&clock) {
+  queue_.Create();
+}
+
+CKelLuventoEditorDoc::~CKelLuventoEditorDoc() {
+  StopAllSequences();
+  // A project still attached must not leave its packet source calling into a
+  // destroyed document.
+  UnregisterPacketSink();
+  queue_.Release();
+  if (app_ && app_->GetDocument() == this) app_->SetDocument(nullptr);
+}
+
+void* CKelLuventoEditorDoc::QueryGuid(const GUID& guid) {
+  if (guid == IObserver::IID) return AsObserver();
+  return CMvcModel::QueryGuid(guid);
+}
+
+void CKelLuventoEditorDoc::Update(std::int32_t type, IObserver* sender) {
+  auto* message = new CUpdateMessage(type);
+  UpdateAllObservers(sender, message);
+  message->Release();
+}
+
+bool CKelLuventoEditorDoc::MayEdit() const { return app_ && app_->GetMayEdit(); }
+
+// --- Project lifecycle ---------------------------------------------------------------
+
+HRESULT CKelLuventoEditorDoc::OpenAndLock(const GUID& project, std::unique_ptr<CLuventoEditProjectModel>& model,
+                                          bool& lockRefused) {
+  lockRefused = false;
+  if (!app_) return E_UNEXPECTED;
+  model = std::make_unique<CLuventoEditProjectModel>();
+  HRESULT hr = model->Open(project, app_);
+  if (FAILED(hr)) {
+    model.reset();
+    return hr;
+  }
+  if (FAILED(hr = app_->LockProject(*model))) {
+    lockRefused = true;
+    if (ui_) ui_->ShowMessageBox(LoadResourceString(IDS_PROJECT_LOCKED), ILuventoDocUserInterface::BoxKind::Stop);
+    model.reset();
+  }
+  return hr;
+}
+
+HRESULT CKelLuventoEditorDoc::OpenProjectAtStart(const GUID& project) {
+  std::unique_ptr<CLuventoEditProjectModel> model;
+  if (!project.IsNull()) {
+    bool lockRefused = false;
+    HRESULT hr = OpenAndLock(project, model, lockRefused);
+    if (FAILED(hr)) return hr;
+  }
+  if (app_) app_->SetDocument(this);
+  OnNewDocument();
+  if (model) {
+    std::string name = model->GetDisplayName();
+    AttachProject(std::move(model));
+    title_ = name;
+  }
+  return S_OK;
+}
+
+HRESULT CKelLuventoEditorDoc::OpenAnotherProject(const GUID& project) {
+  if (project.IsNull()) return S_OK;
+  if (model_) {
+    if (model_->GetGid() == project) return S_OK;
+    CloseProject();
+  }
+  std::unique_ptr<CLuventoEditProjectModel> model;
+  bool lockRefused = false;
+  HRESULT hr = OpenAndLock(project, model, lockRefused);
+  if (FAILED(hr)) {
+    // A component error goes back to the organizer; a refused lock ends the program.
+    if (lockRefused && ui_) ui_->Quit(-1);
+    return hr;
+  }
+  std::string name = model->GetDisplayName();
+  AttachProject(std::move(model));
+  title_ = name;
+  return S_OK;
+}
+
+void CKelLuventoEditorDoc::OnNewDocument() {
+  installations_.RemoveAll();
+  connectAtStart_ = false;
+  statusFolderGid_ = CoCreateGuid();
+  connectionStateGid_ = CoCreateGuid();
+  title_ = kDefaultTitle;
+  Update(CUpdateMessage::kEverythingChanged);
+  Update(CUpdateMessage::kAfterRebuild);
+}
+
+void CKelLuventoEditorDoc::AttachProject(std::unique_ptr<CLuventoEditProjectModel> model) {
+  if (!model) return;
+  model_ = std::move(model);
+  // Nothing of the previous project may survive into this one, not even when the file
+  // is missing or does not name the status identities.
+  connectAtStart_ = false;
+  statusFolderGid_ = CoCreateGuid();
+  connectionStateGid_ = CoCreateGuid();
+  ReadProjectFile();
+  Update(CUpdateMessage::kEverythingChanged);
+  Update(CUpdateMessage::kAfterRebuild);
+  RegisterPacketSink();
+  if (archiveFactory_)
+    archive_ = archiveFactory_(model_->GetFolder(), settings_->GetMaxFileSize(), settings_->GetMaxArchiveSize());
+}
+
+void CKelLuventoEditorDoc::ReadProjectFile() {
+  keepFileBeforeSave_ = false;
+  std::string file = model_->GetProjectFile();
+  std::error_code ec;
+  if (file.empty() || !std::filesystem::exists(file, ec)) return;
+  installations_.RemoveAll();
+  CLuventoEditPrjXMLReader reader(this);
+  keepFileBeforeSave_ = FAILED(reader.Load(file));
+}
+
+void CKelLuventoEditorDoc::RegisterPacketSink() {
+  const auto& source = model_->GetProjectExtension();
+  if (!source) return;
+  listener_ = MakeCom<CLuventoCmdListener>(static_cast<ILuventoPacketSink*>(this));
+  std::uint32_t cookie = 0;
+  if (FAILED(source->Advise(listener_.Get(), &cookie)) || cookie == 0) {
+    listener_->DetachOwner();
+    listener_.Reset();
+    return;  // the project stays attached, without receiving packets
+  }
+  cookie_ = cookie;
+}
+
+void CKelLuventoEditorDoc::UnregisterPacketSink() {
+  if (cookie_ && model_ && model_->GetProjectExtension()) model_->GetProjectExtension()->Unadvise(cookie_);
+  cookie_ = 0;
+  if (listener_) {
+    listener_->DetachOwner();
+    listener_.Reset();
+  }
+}
+
+void CKelLuventoEditorDoc::CloseProject() {
+  if (model_) {
+    StopAllSequences();
+    Save();
+    UnregisterPacketSink();
+    // What arrived for this project before the sink was withdrawn is no longer answerable.
+    EmptyPacketQueue();
+    Disconnect();
+    installations_.RemoveAll();
+    if (app_) app_->UnlockProject();
+    model_.reset();
+    Update(CUpdateMessage::kEverythingChanged);
+    Update(CUpdateMessage::kAfterRebuild);
+  }
+  archive_.reset();
+  title_.clear();
+}
+
+void CKelLuventoEditorDoc::CloseDocument() {
+  if (closing_) return;
+  closing_ = true;
+  EmptyPacketQueue();
+  CloseProject();
+  closing_ = false;
+}
+
+void CKelLuventoEditorDoc::Save() {
+  if (!model_) return;
+  Update(CUpdateMessage::kAboutToSave);
+  ComPtr<IKelALuventoProjectInfo> record;
+  if (FAILED(model_->GetProjectInfo(record.Put())) || !record) return;
+  record->SetLastModified(clock_->Now());
+  model_->CommitProjectInfo(record.Get());
+  std::string file = model_->GetProjectFile();
+  if (keepFileBeforeSave_) KeepDamagedFile(file);
+  CLuventoEditPrjXMLWriter writer;
+  writer.Write(this, record.Get(), file);
+  CLuventoEditPrjXMLWriter::CopyAtomically(file, (std::filesystem::path(model_->GetFolder()) / kReportFileName).string());
+}
+
+// A project file that did not load would otherwise be replaced by the empty project.
+void CKelLuventoEditorDoc::KeepDamagedFile(const std::string& file) {
+  keepFileBeforeSave_ = false;
+  std::string kept = file + ".damaged-" + filetime::FormatLocal(clock_->Now(), "%Y%m%d-%H%M%S");
+  std::error_code ec;
+  std::filesystem::rename(file, kept, ec);
+  if (ec) return;
+  messages_->AddSystemMessage(StrPrintfV(LoadResourceString(IDS_PROJECT_FILE_DAMAGED).c_str(), kept.c_str()),
+                              colours::kError);
+}
+
+void CKelLuventoEditorDoc::Connect() {
+  if (!model_ || model_->GetGid().IsNull()) return;
+  SetConnectionState(installations_.ConnectAll());
+  messages_->AddLuventoMessage(LoadResourceString(IDS_CONNECTION_ESTABLISHED), colours::kNormal);
+}
+
+void CKelLuventoEditorDoc::Disconnect() {
+  installations_.DisconnectAll();
+  SetConnectionState(false);
+  messages_->AddLuventoMessage(LoadResourceString(IDS_CONNECTION_TERMINATED), colours::kNormal);
+}
+
+void CKelLuventoEditorDoc::SetConnectionState(bool on) {
+  if (on == connected_) return;
+  std::int32_t code = on ? suite::kConnected : suite::kNotConnected;
+  if (model_) {
+    try {
+      SendPacket(luvento_packets::MakeStatusEvent(model_->GetGid(), clock_->Now(), code).Get());
+    } catch (const ComError&) {
+    }
+  }
+  SendValue(connectionStateGid_, 1, suite::kStatusValue, Variant(std::int32_t{on ? 1 : 0}));
+  if (model_ && model_->GetProjectExtension()) model_->GetProjectExtension()->SetConnectionState(code);
+  connected_ = on;
+}
+
+// --- Running sequences -----------------------------------------------------------------
 
 bool CKelLuventoEditorDoc::AddRunningSequence(std::unique_ptr<CLuventoColorSequence> sequence) {
   if (!sequence) return false;
@@ -49,20 +280,124 @@ const CLuventoColorSequence* CKelLuventoEditorDoc::GetRunningSequenceAt(int inde
   return index >= 0 && index < GetRunningSequenceCount() ? running_[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
+void CKelLuventoEditorDoc::ReportStopped(const CLuventoColorSequence& sequence) {
+  messages_->AddLuventoMessage(StrPrintfV(LoadResourceString(IDS_SEQ_STOPPED).c_str(), sequence.GetFilePath().c_str()),
+                               colours::kNormal);
+}
+
+// --- Periodic processing and packets -----------------------------------------------------
+
 void CKelLuventoEditorDoc::Tick() {
+  const std::uint32_t maxPasses = settings_->GetPvCmdPollCycleMax();
+  std::uint64_t passes = 0;
+  while (ComPtr<IKelAPacket> packet = queue_.TakeFirst()) {
+    try {
+      ProcessPacket(packet.Get());
+    } catch (const std::exception&) {
+      // The packet is dropped; the tick goes on with the next one.
+    }
+    if (++passes > maxPasses) break;
+  }
   if (installations_.AreAllConnected()) StepAllSequences();
+  if (archive_) archive_->CheckArchiveFile();
+}
+
+HRESULT CKelLuventoEditorDoc::PacketArrived(IKelAPacketCarrier* carrier) {
+  if (!carrier) return E_POINTER;
+  return queue_.Append(carrier);
+}
+
+void CKelLuventoEditorDoc::ProcessPacket(IKelAPacket* packet) {
+  std::int16_t kind = 0;
+  ThrowIfFailed(packet->get_Kind(&kind), IKelAPacket::IID);
+  if (kind != suite::kDataPoint) return;
+  std::int32_t code = 0;
+  GUID dataPoint;
+  ThrowIfFailed(packet->get_Code(&code), IKelAPacket::IID);
+  ThrowIfFailed(packet->get_DataPoint(&dataPoint), IKelAPacket::IID);
+  if (code == 1 || code == 3 || code == 4) {
+    AnswerRead(dataPoint);
+  } else if (code == 2) {
+    Variant carried;
+    ThrowIfFailed(packet->get_Value(&carried), IKelAPacket::IID);
+    ApplyWrite(dataPoint, carried);
+  }
+}
+
+void CKelLuventoEditorDoc::AnswerRead(const GUID& dataPoint) {
+  if (dataPoint == connectionStateGid_) {
+    SendValue(dataPoint, 2, suite::kStatusValue, Variant(std::int32_t{connected_ ? 1 : 0}));
+    return;
+  }
+  if (!model_) return;
+  for (int i = 0; i < installations_.GetCount(); ++i) {
+    const CLuventoDataPoint* point = installations_.GetAt(i)->FindDataPoint(dataPoint);
+    if (!point || !point->CanWrite()) continue;
+    Variant value = point->GetKind() == DataPointKindString ? Variant(point->GetStringValue()) : Variant(point->GetValue());
+    SendPacket(luvento_packets::MakeValuePairPacket(model_->GetGid(), clock_->Now(), dataPoint, point->GetTimeStamp(),
+                                                    value)
+                   .Get());
+  }
+}
+
+void CKelLuventoEditorDoc::ApplyWrite(const GUID& dataPoint, const Variant& carried) {
+  if (carried.GetType() != Variant::Type::Interface || !carried.Interface()) return;
+  ComPtr<IKelAPacketValue> packetValue;
+  if (FAILED(carried.Interface().As(packetValue))) return;
+  Variant value;
+  ThrowIfFailed(packetValue->get_Value(&value), IKelAPacketValue::IID);
+  if (value.IsEmpty() || value.GetType() == Variant::Type::Null) return;
+
+  for (int i = 0; i < installations_.GetCount(); ++i) {
+    CLuventoInstallation& installation = *installations_.GetAt(i);
+    CLuventoDataPoint* point = installation.FindDataPoint(dataPoint);
+    if (!point) continue;
+    if (!point->CanWrite()) return;
+    Variant echo;
+    if (point->GetKind() == DataPointKindString) {
+      if (value.GetType() != Variant::Type::Text) return;
+      point->SetStringValue(value.Text());
+      echo = Variant(point->GetStringValue());
+    } else {
+      std::optional<double> number = value.ToDouble();
+      if (!number) return;
+      point->SetValue(*number);
+      echo = Variant(point->GetValue());  // what the box received: the value after clamping
+    }
+    if (installation.SendDataPoint(dataPoint)) SendValue(dataPoint, 1, suite::kStatusValue, echo);
+    NotifyDataPointChanged(installation.GetGid(), dataPoint);
+    return;
+  }
 }
 
 void CKelLuventoEditorDoc::SendValue(const GUID& dataPoint, std::int32_t code, std::int32_t status,
                                      const Variant& value) {
-  if (station_) station_->SendValuePacket(dataPoint, code, status, value);
+  if (!model_) return;
+  try {
+    FileTime now = clock_->Now();
+    SendPacket(luvento_packets::MakeValuePacket({model_->GetGid(), now, dataPoint, code,
+                                                 connected_ ? suite::kConnected : suite::kNotConnected, status, now,
+                                                 value})
+                   .Get());
+  } catch (const ComError&) {
+    // Sending never disturbs the caller.
+  }
+}
+
+void CKelLuventoEditorDoc::SendPacket(IKelAPacket* packet) {
+  if (model_ && model_->GetProjectObject()) luvento_packets::Send(model_->GetProjectObject().Get(), packet);
 }
 
 void CKelLuventoEditorDoc::NotifyDataPointChanged(const GUID& installation, const GUID& dataPoint) {
-  if (views_) views_->UpdateAllViews(ILuventoDocViewPort::kUpdateDataPointChanged, installation, dataPoint);
+  auto* message = new CUpdateMessage(CUpdateMessage::kDataPointChanged, installation, dataPoint);
+  UpdateAllObservers(nullptr, message);
+  message->Release();
 }
 
-void CKelLuventoEditorDoc::ReportStopped(const CLuventoColorSequence& sequence) {
-  messages_->AddLuventoMessage(StrPrintfV(LoadResourceString(IDS_SEQ_STOPPED).c_str(), sequence.GetFilePath().c_str()),
-                               colours::kNormal);
+void CKelLuventoEditorDoc::AddToArchive(const std::string& text) {
+  if (archive_) archive_->ArchiveMessage(text);
+}
+
+void CKelLuventoEditorDoc::ArchiveFlagChanged() {
+  if (archive_) archive_->CloseArchiveFile();
 }

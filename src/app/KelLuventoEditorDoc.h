@@ -1,31 +1,91 @@
 #pragma once
-// The main document: the open project's installations and the colour sequences playing
-// on them, driven by the main frame's 50 ms tick.
+// The main document: the open project with its installations, the colour sequences
+// playing on them, the project's message archive and the queue of the visualisation's
+// requests. It answers those requests and drives the sequences on the main frame's
+// 50 ms tick, and tells its views of changes with update messages.
+//
+// Only PacketArrived is called from other threads; everything else runs on the main
+// thread.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "app/LuventoDocStationPort.h"
-#include "app/LuventoDocViewPort.h"
+#include "app/LuventoDocArchive.h"
+#include "app/LuventoDocSettings.h"
+#include "app/LuventoDocUserInterface.h"
+#include "app/MvcModel.h"
+#include "app/MvcObserver.h"
+#include "model/LuventoEditPrjXMLDocument.h"
+#include "model/LuventoEditProjectModel.h"
 #include "model/LuventoInstallationMgr.h"
+#include "platform/Clock.h"
 #include "sequences/LuventoColorSequence.h"
 #include "sequences/LuventoSequenceOwner.h"
+#include "station/LuventoCmdListener.h"
+#include "station/LuventoPacketQueue.h"
 
-class CKelLuventoEditorDoc : public ILuventoSequenceOwner {
+class CLuventoEditAppModel;
+
+class CKelLuventoEditorDoc : public CMvcModel,
+                             public CMvcObserver,
+                             public ILuventoSequenceOwner,
+                             public ILuventoEditPrjXMLDocument,
+                             public ILuventoPacketSink {
  public:
+  static constexpr const char* kReportFileName = "LuventoReport.xml";
+  // The framework's title of a document without a project.
+  static constexpr const char* kDefaultTitle = "Untitled";
+
   // host: what the installations report to and start sequences through;
   // messages: the application's message lists.
-  CKelLuventoEditorDoc(ILuventoBoxHost& host, ILuventoMessageOutput& messages);
+  CKelLuventoEditorDoc(ILuventoBoxHost& host, ILuventoMessageOutput& messages,
+                       const IClock& clock = SystemClock::Instance());
   ~CKelLuventoEditorDoc() override;
-  CKelLuventoEditorDoc(const CKelLuventoEditorDoc&) = delete;
-  CKelLuventoEditorDoc& operator=(const CKelLuventoEditorDoc&) = delete;
 
+  // The application model (may edit, project lock, project root), the settings, the
+  // windows and the archive maker; each may be left unset in tests that do not need it.
+  void SetApplication(CLuventoEditAppModel* app) { app_ = app; }
+  void SetSettings(ILuventoDocSettings* settings) { settings_ = settings ? settings : &defaultSettings_; }
+  void SetUserInterface(ILuventoDocUserInterface* ui) { ui_ = ui; }
+  void SetArchiveFactory(LuventoDocArchiveFactory factory) { archiveFactory_ = std::move(factory); }
+
+  // The scheme's query, counting and observer facets, shared by the subject and the
+  // observer side of the document.
+  void* QueryGuid(const GUID& guid) override;
+  std::uint32_t AddRef() override { return CMvcModel::AddRef(); }
+  std::uint32_t Release() override { return CMvcModel::Release(); }
+  void OnUpdate(ISubject*, IMessage*) override {}
+  IObserver* AsObserver() { return static_cast<CMvcObserver*>(this); }
+
+  // --- Project lifecycle -------------------------------------------------------------
+  // Start: opens, locks and attaches the project (a null identifier opens nothing).
+  // The component's error, or the lock's after "Current project is locked!".
+  HRESULT OpenProjectAtStart(const GUID& project);
+  // From the organizer: closes the open project and opens another. When the new one is
+  // locked the program ends.
+  HRESULT OpenAnotherProject(const GUID& project);
+  // Empties the installations, starts fresh status identities, updates 1 and 3.
+  void OnNewDocument();
+  void AttachProject(std::unique_ptr<CLuventoEditProjectModel> model);
+  void CloseProject();
+  // The window's close: queued packets are dropped, then the project is closed.
+  void CloseDocument();
+  void Save();
+  void Connect();
+  void Disconnect();
+
+  bool HasProject() const { return model_ != nullptr; }
+  const CLuventoEditProjectModel* GetProjectModel() const { return model_.get(); }
+  GUID GetProjectId() const { return model_ ? model_->GetGid() : GUID_NULL; }
+  bool IsConnected() const { return connected_; }
+  const std::string& GetTitle() const { return title_; }
   CLuventoInstallationMgr& GetInstallations() { return installations_; }
-  void SetStationPort(ILuventoDocStationPort* port) { station_ = port; }
-  void SetViewPort(ILuventoDocViewPort* views) { views_ = views; }
+  bool IsPacketSinkRegistered() const { return cookie_ != 0; }
 
-  // Takes the sequence over, stops the one already playing on its installation and starts
-  // it; false for no sequence.
+  // --- Running sequences -------------------------------------------------------------
+  // Takes the sequence over, stops the one already playing on its installation and
+  // starts it; false for no sequence.
   bool AddRunningSequence(std::unique_ptr<CLuventoColorSequence> sequence);
   void StopRunningSequence(const GUID& installation);
   void StopAllSequences();
@@ -33,20 +93,82 @@ class CKelLuventoEditorDoc : public ILuventoSequenceOwner {
   int GetRunningSequenceCount() const { return static_cast<int>(running_.size()); }
   const CLuventoColorSequence* GetRunningSequenceAt(int index) const;
 
-  // The main frame's timer: sequences step only while every installation is connected.
+  // --- Periodic processing and packets -------------------------------------------------
+  // The main frame's timer: at most "PvCmdPollCycleMax" + 1 queued packets, then the
+  // sequences when every installation is connected, then the archive's check.
   void Tick();
+  // Any thread: appends the carrier's packets to the queue.
+  HRESULT PacketArrived(IKelAPacketCarrier* carrier) override;
+  void EmptyPacketQueue() { queue_.Clear(); }
 
-  // ILuventoSequenceOwner
+  // ILuventoSequenceOwner: a value packet to the visualisation while a project is open.
   void SendValue(const GUID& dataPoint, std::int32_t code, std::int32_t status, const Variant& value) override;
   void NotifyDataPointChanged(const GUID& installation, const GUID& dataPoint) override;
 
+  void AddToArchive(const std::string& text);
+  void ArchiveFlagChanged();
+
+  // --- Commands ----------------------------------------------------------------------
+  bool IsCommandEnabled(unsigned id) const;
+  // S_FALSE when the command is unknown or not enabled now; the failure of a command
+  // that fails; S_OK otherwise.
+  HRESULT OnCommand(unsigned id);
+
+  // --- ILuventoEditPrjXMLDocument ------------------------------------------------------
+  CLuventoInstallationMgr& GetInstallationMgr() override { return installations_; }
+  bool GetConnectAtStart() const override { return connectAtStart_; }
+  void SetConnectAtStart(bool connectAtStart) override { connectAtStart_ = connectAtStart; }
+  GUID GetStatusFolderGid() const override { return statusFolderGid_; }
+  void SetStatusFolderGid(const GUID& gid) override { statusFolderGid_ = gid; }
+  GUID GetConnectionStateGid() const override { return connectionStateGid_; }
+  void SetConnectionStateGid(const GUID& gid) override { connectionStateGid_ = gid; }
+
  private:
+  void Update(std::int32_t type, IObserver* sender = nullptr);
+  HRESULT OpenAndLock(const GUID& project, std::unique_ptr<CLuventoEditProjectModel>& model, bool& lockRefused);
+  void ReadProjectFile();
+  void RegisterPacketSink();
+  void UnregisterPacketSink();
+  void SetConnectionState(bool on);
+  void SendPacket(IKelAPacket* packet);
+  void KeepDamagedFile(const std::string& file);
   void ReportStopped(const CLuventoColorSequence& sequence);
+  bool MayEdit() const;
+
+  void ProcessPacket(IKelAPacket* packet);
+  void AnswerRead(const GUID& dataPoint);
+  void ApplyWrite(const GUID& dataPoint, const Variant& carried);
+
+  HRESULT NewInstallation();
+  HRESULT DeleteInstallation();
+  HRESULT EditInstallation();
+  HRESULT EditLuventoSettings();
+  HRESULT CopyReport();
+  HRESULT EditProjectProperties();
+  HRESULT EditArchiveSettings();
 
   CLuventoInstallationMgr installations_;
   ILuventoMessageOutput* messages_;
-  ILuventoDocStationPort* station_ = nullptr;
-  ILuventoDocViewPort* views_ = nullptr;
+  const IClock* clock_;
+  CLuventoEditAppModel* app_ = nullptr;
+  CLuventoDocSettingsValues defaultSettings_;
+  ILuventoDocSettings* settings_ = &defaultSettings_;
+  ILuventoDocUserInterface* ui_ = nullptr;
+  LuventoDocArchiveFactory archiveFactory_;
+
+  std::unique_ptr<CLuventoEditProjectModel> model_;
+  ComPtr<CLuventoCmdListener> listener_;
+  std::uint32_t cookie_ = 0;
+  CLuventoPacketQueue queue_;
+  bool connected_ = false;
+  bool connectAtStart_ = false;
+  bool closing_ = false;
+  // The project file did not load: it is moved aside before the first save.
+  bool keepFileBeforeSave_ = false;
+  std::unique_ptr<ILuventoDocArchive> archive_;
+  GUID statusFolderGid_ = CoCreateGuid();
+  GUID connectionStateGid_ = CoCreateGuid();
+  std::string title_;
   // In the order the sequences were started; at most one per installation.
   std::vector<std::unique_ptr<CLuventoColorSequence>> running_;
 };

@@ -1,10 +1,12 @@
 #pragma once
 // The player's surroundings in one place: a hand-driven clock, a sequence directory, the
-// application's sequence service and the main document, with the message lists, the
-// station and the views recorded.
+// application's sequence service and the main document with a project open in the
+// embedded suite, with the message lists, what reached the visualisation and the views
+// recorded.
 #include <string>
 #include <vector>
 
+#include "DocTestSupport.h"
 #include "RecordingBoxHost.h"
 #include "TempDir.h"
 #include "app/KelLuventoEditorDoc.h"
@@ -29,10 +31,11 @@ struct ValuePacket {
   Variant value;
 };
 
-class RecordingStation : public ILuventoDocStationPort {
+// What the visualisation of the rig's project received, collected after every tick.
+class RecordingStation {
  public:
-  void SendValuePacket(const GUID& dataPoint, std::int32_t code, std::int32_t status, const Variant& value) override {
-    packets.push_back({dataPoint, code, status, value});
+  void Collect(CKelVisualisationPort& port) {
+    for (const SentPacket& p : Drain(port)) packets.push_back({p.dataPoint, p.code, p.status, p.value});
   }
   std::vector<ValuePacket> packets;
 };
@@ -44,11 +47,16 @@ struct ViewUpdate {
   FileTime when;
 };
 
-class RecordingViews : public ILuventoDocViewPort {
+// A view of the document: keeps its update messages with the time they came.
+class RecordingViews : public CMvcObserver {
  public:
   explicit RecordingViews(const IClock& clock) : clock_(&clock) {}
-  void UpdateAllViews(std::int32_t type, const GUID& first, const GUID& second) override {
-    updates.push_back({type, first, second, clock_->Now()});
+  void OnUpdate(ISubject*, IMessage* message) override {
+    if (auto* m = static_cast<IMessage*>(message->QueryGuid(CUpdateMessage::CLSID))) {
+      auto* update = static_cast<CUpdateMessage*>(m);
+      if (update->GetType() == CUpdateMessage::kDataPointChanged)
+        updates.push_back({update->GetType(), update->GetFirstGuid(), update->GetSecondGuid(), clock_->Now()});
+    }
   }
   std::vector<ViewUpdate> updates;
 
@@ -62,10 +70,16 @@ class PlayerRig {
     std::filesystem::create_directories(SequenceDir());
     host.control = &service;
     service.SetDocument(&doc);
-    doc.SetStationPort(&station);
-    doc.SetViewPort(&views);
+    project = suite.CreateProject("Player");
+    port = std::make_unique<CKelVisualisationPort>(project, clock);
+    doc.SetApplication(&suite.app);
+    doc.OpenProjectAtStart(project);
+    doc.AddObserver(&views);
   }
-  ~PlayerRig() { service.SetDocument(nullptr); }
+  ~PlayerRig() {
+    doc.RemoveObserver(&views);
+    service.SetDocument(nullptr);
+  }
 
   std::string SequenceDir() const { return (dir.Path() / "Sequences").string(); }
   void WriteSequence(const std::string& name, const std::string& lines) const { dir.Write("Sequences/" + name, lines); }
@@ -89,6 +103,7 @@ class PlayerRig {
     for (std::uint64_t t = 0; t < ms; t += 50) {
       clock.AdvanceMs(50);
       doc.Tick();
+      station.Collect(*port);
     }
   }
   std::vector<std::string> Texts() const {
@@ -98,10 +113,13 @@ class PlayerRig {
   }
 
   ManualClock clock;
+  SuiteRig suite{clock};
   TempDir dir;
   ForwardingBoxHost host;
   CLuventoSequenceService service{SequenceDir(), host, clock};
-  CKelLuventoEditorDoc doc{host, host};
+  CKelLuventoEditorDoc doc{host, host, clock};
+  GUID project;
+  std::unique_ptr<CKelVisualisationPort> port;
   RecordingStation station;
   RecordingViews views{clock};
 };

@@ -1,0 +1,166 @@
+// The main document's commands and their enabling rules. A command runs only while its
+// rule holds, whether it comes from a menu, a key or a posted command.
+#include <algorithm>
+#include <filesystem>
+
+#include "app/KelLuventoEditorDoc.h"
+#include "app/LuventoDocCommands.h"
+#include "app/UpdateMessage.h"
+#include "model/LuventoEditPrjXMLWriter.h"
+#include "platform/ComError.h"
+#include "platform/StrPrintf.h"
+#include "resources/StringTable.h"
+
+using namespace KELLUVENTOOBJECTS;
+
+namespace {
+
+std::uint32_t ClampRoom(std::uint32_t shown) { return std::clamp<std::uint32_t>(shown, 1, 8); }
+
+void TakeOver(const CLuventoInstallationDialogData& data, CLuventoInstallation& installation) {
+  installation.SetName(data.name);
+  installation.SetUrl(data.url);
+  installation.SetPassword(data.password);
+  installation.SetUserName(data.userName);
+  installation.SetRoom(ClampRoom(data.room) - 1);
+  installation.SetAllRooms(data.allRooms);
+}
+
+}  // namespace
+
+bool CKelLuventoEditorDoc::IsCommandEnabled(unsigned id) const {
+  const bool open = HasProject();
+  const bool edit = open && MayEdit();
+  const bool connected = installations_.AreAllConnected();
+  switch (id) {
+    case ID_FILE_SAVE:
+    case ID_LUVENTO_NEW_INSTALLATION:
+    case ID_LUVENTO_SETTINGS:
+    case ID_LUVENTO_PROJECT_PROPERTIES:
+    case ID_LUVENTO_RESERVED_32810:
+    case ID_LUVENTO_RESERVED_32853:
+      return edit;
+    case ID_LUVENTO_DELETE_INSTALLATION:
+    case ID_LUVENTO_INSTALLATION_SETTINGS:
+      return edit && !connected && ui_ && !ui_->GetSelectedInstallation().IsNull();
+    case ID_LUVENTO_CONNECT:
+      return open && !GetProjectId().IsNull() && !connected;
+    case ID_LUVENTO_DISCONNECT:
+      return connected && MayEdit();
+    case ID_LUVENTO_REPORT:
+      return open;
+    case ID_LUVENTO_ARCHIVE_SETTINGS:
+      return MayEdit();
+    case ID_LUVENTO_RESERVED_32860:
+      return true;
+    default:
+      return false;
+  }
+}
+
+HRESULT CKelLuventoEditorDoc::OnCommand(unsigned id) {
+  if (!IsCommandEnabled(id)) return S_FALSE;
+  try {
+    switch (id) {
+      case ID_FILE_SAVE:
+        Save();
+        return S_OK;
+      case ID_LUVENTO_NEW_INSTALLATION:
+        return NewInstallation();
+      case ID_LUVENTO_DELETE_INSTALLATION:
+        return DeleteInstallation();
+      case ID_LUVENTO_INSTALLATION_SETTINGS:
+        return EditInstallation();
+      case ID_LUVENTO_SETTINGS:
+        return EditLuventoSettings();
+      case ID_LUVENTO_CONNECT:
+        Connect();
+        return S_OK;
+      case ID_LUVENTO_DISCONNECT:
+        Disconnect();
+        return S_OK;
+      case ID_LUVENTO_REPORT:
+        return CopyReport();
+      case ID_LUVENTO_PROJECT_PROPERTIES:
+        return EditProjectProperties();
+      case ID_LUVENTO_ARCHIVE_SETTINGS:
+        return EditArchiveSettings();
+      default:
+        return S_OK;  // the commands without an action
+    }
+  } catch (const ComError& e) {
+    return e.Error();
+  }
+}
+
+HRESULT CKelLuventoEditorDoc::NewInstallation() {
+  CLuventoInstallationDialogData data;
+  if (ui_ && ui_->EditInstallationSettings(data)) {
+    if (CLuventoInstallation* installation = installations_.AddNew()) {
+      TakeOver(data, *installation);
+    } else {
+      ui_->ShowMessageBox(LoadResourceString(IDS_ERR_CREATE_INSTALLATION), ILuventoDocUserInterface::BoxKind::Warning);
+    }
+  }
+  // Whatever the outcome, the tree and views rebuild.
+  Update(CUpdateMessage::kEverythingChanged, AsObserver());
+  return S_OK;
+}
+
+HRESULT CKelLuventoEditorDoc::DeleteInstallation() {
+  CLuventoInstallation* installation = installations_.Find(ui_->GetSelectedInstallation());
+  if (!installation) return S_OK;
+  std::string question = StrPrintfV(LoadResourceString(IDS_DELETE_INSTALLATION).c_str(), installation->GetName().c_str());
+  if (ui_->ShowMessageBox(question, ILuventoDocUserInterface::BoxKind::YesNoQuestion) != ILuventoDocUserInterface::kYes)
+    return S_OK;
+  installations_.Remove(installation->GetGid());
+  Update(CUpdateMessage::kEverythingChanged);
+  return S_OK;
+}
+
+HRESULT CKelLuventoEditorDoc::EditInstallation() {
+  CLuventoInstallation* installation = installations_.Find(ui_->GetSelectedInstallation());
+  if (!installation) return S_OK;
+  CLuventoInstallationDialogData data{installation->GetName(),     installation->GetUrl(),
+                                      installation->GetUserName(), installation->GetPassword(),
+                                      installation->GetRoom() + 1, installation->GetAllRooms()};
+  if (ui_->EditInstallationSettings(data)) TakeOver(data, *installation);
+  ui_->RedrawGroupTree();
+  return S_OK;
+}
+
+HRESULT CKelLuventoEditorDoc::EditLuventoSettings() {
+  bool connectAtStart = connectAtStart_;
+  if (ui_ && ui_->EditLuventoSettings(connectAtStart)) connectAtStart_ = connectAtStart;
+  return S_OK;
+}
+
+// The report folder's copy leaves the passwords out: the report page never needs them.
+HRESULT CKelLuventoEditorDoc::CopyReport() {
+  std::string reportFile = (std::filesystem::path(settings_->GetReportHtmlPath()) / kReportFileName).string();
+  HRESULT hr = CLuventoEditPrjXMLWriter::WriteReportCopy(model_->GetProjectFile(), reportFile);
+  if (ui_) ui_->OpenReport(reportFile);
+  return hr;
+}
+
+HRESULT CKelLuventoEditorDoc::EditProjectProperties() {
+  ComPtr<IKelALuventoProjectInfo> record;
+  ThrowIfFailed(model_->GetProjectInfo(record.Put()), IKelALuventoProjectInfo::IID);
+  std::string author, description;
+  ThrowIfFailed(record->GetAuthor(&author), IKelALuventoProjectInfo::IID);
+  ThrowIfFailed(record->GetDescription(&description), IKelALuventoProjectInfo::IID);
+  if (!ui_ || !ui_->EditProjectProperties(author, description)) return S_OK;
+  ThrowIfFailed(record->SetAuthor(author), IKelALuventoProjectInfo::IID);
+  ThrowIfFailed(record->SetDescription(description), IKelALuventoProjectInfo::IID);
+  ThrowIfFailed(model_->CommitProjectInfo(record.Get()), IKelALuventoProjectInfo::IID);
+  return S_OK;
+}
+
+HRESULT CKelLuventoEditorDoc::EditArchiveSettings() {
+  std::uint32_t fileSize = settings_->GetMaxFileSize();
+  std::uint32_t archiveSize = settings_->GetMaxArchiveSize();
+  if (!ui_ || !ui_->EditArchiveSettings(fileSize, archiveSize)) return S_OK;
+  settings_->SetArchiveLimits(fileSize, archiveSize);
+  if (archive_) archive_->SetLimits(fileSize, archiveSize);
+  return S_OK;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The application's settings that the main document uses, read at start by the
+// application and handed in; the archive limits are written back when the user changes
+// them.
+#include <cstdint>
+#include <string>
+
+class ILuventoDocSettings {
+ public:
+  virtual ~ILuventoDocSettings() = default;
+  // Project packets per timer tick beyond the first.
+  virtual std::uint32_t GetPvCmdPollCycleMax() const = 0;
+  virtual std::uint32_t GetMaxFileSize() const = 0;
+  virtual std::uint32_t GetMaxArchiveSize() const = 0;
+  // Stores both limits and writes them to the settings at once.
+  virtual void SetArchiveLimits(std::uint32_t maxFileSize, std::uint32_t maxArchiveSizeMB) = 0;
+  virtual std::string GetReportHtmlPath() const = 0;
+};
+
+// The settings' values alone, with the defaults of a first start.
+class CLuventoDocSettingsValues final : public ILuventoDocSettings {
+ public:
+  std::uint32_t GetPvCmdPollCycleMax() const override { return pvCmdPollCycleMax; }
+  std::uint32_t GetMaxFileSize() const override { return maxFileSize; }
+  std::uint32_t GetMaxArchiveSize() const override { return maxArchiveSize; }
+  void SetArchiveLimits(std::uint32_t file, std::uint32_t archiveMB) override {
+    maxFileSize = file;
+    maxArchiveSize = archiveMB;
+  }
+  std::string GetReportHtmlPath() const override { return reportHtmlPath; }
+
+  std::uint32_t pvCmdPollCycleMax = 10;
+  std::uint32_t maxFileSize = 1000000;
+  std::uint32_t maxArchiveSize = 0;
+  std::string reportHtmlPath;
+};

@@ -1,0 +1,6 @@
+#include "station/LuventoEditStationListener.h"
+
+#include "station/LuventoEditStationUser.h"
+
+CLuventoEditStationListener::CLuventoEditStationListener(CLuventoEditStationUser* owner)
+    : owner_(owner ? owner->GetOwner() : nullptr) {}

@@ -1,0 +1,374 @@
+// The main document on the embedded suite, without boxes: opening and closing a
+// project, the packet queue and the tick, answers to reads, writes that change nothing,
+// the connection state and the commands.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "DocRig.h"
+#include "app/LuventoDocCommands.h"
+#include "suite/IKelALuventoProjectLock.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace KELLUVENTOOBJECTS;
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// A lock on the project by another holder, as another program would take it.
+HRESULT LockElsewhere(const GUID& project, ComPtr<IKelALuventoProjectLock>& lock) {
+  ComPtr<IKelALuventoProjects> root;
+  ComPtr<IKelALuventoProject> object;
+  CoCreateInstance(suite::CLSID_KelLuventoProjects, root);
+  if (FAILED(root->GetProject(project, object.Put()))) return E_FAIL;
+  object->GetLock(CoCreateGuid(), IKelALuventoProjectLock::IID, lock.PutVoid());
+  return lock->Lock(0);
+}
+
+class Document : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(rig.Open(), S_OK); }
+  CLuventoInstallation& AddInstallation() {
+    CLuventoInstallation& inst = *rig.doc.GetInstallations().AddNew();
+    inst.SetUrl("http://127.0.0.1:9/box");  // never reached: nothing here connects
+    return inst;
+  }
+  DocRig rig;
+};
+
+TEST_F(Document, OpeningAttachesAndLocksTheProjectAndClosingSavesAndReleasesIt) {
+  EXPECT_EQ(rig.doc.GetTitle(), "Office");
+  EXPECT_EQ(rig.suite.app.GetDocument(), &rig.doc);
+  EXPECT_EQ(rig.suite.app.GetProjectId(), rig.project);
+  EXPECT_TRUE(rig.doc.IsPacketSinkRegistered());
+  EXPECT_EQ(rig.observer.Types(), (std::vector<std::int32_t>{1, 3, 1, 3}));
+  ComPtr<IKelALuventoProjectLock> other;
+  EXPECT_EQ(LockElsewhere(rig.project, other), suite::KELA_E_PROJECT_IN_USE);
+
+  CLuventoInstallation& inst = AddInstallation();
+  inst.SetName("Foyer");
+  inst.SetPassword("secret");
+  inst.GetDataPointByType(LuventoTypeRed)->SetValue(40);
+  const GUID connection = rig.doc.GetConnectionStateGid();
+  const std::filesystem::path folder = rig.Folder();
+  rig.observer.updates.clear();
+  rig.clock.AdvanceMs(60000);
+
+  rig.doc.CloseDocument();
+  EXPECT_EQ(rig.observer.Types(), (std::vector<std::int32_t>{6, 1, 3}));
+  EXPECT_FALSE(rig.doc.HasProject());
+  EXPECT_TRUE(rig.doc.GetTitle().empty());
+  EXPECT_FALSE(rig.doc.IsPacketSinkRegistered());
+  EXPECT_EQ(rig.doc.GetInstallations().GetCount(), 0);
+  EXPECT_EQ(ReadAll(folder / "KelLuventoData.xml"), ReadAll(folder / "LuventoReport.xml"));
+  EXPECT_EQ(rig.Texts(), std::vector<std::string>{"Luvento server connection terminated"});
+  EXPECT_EQ(LockElsewhere(rig.project, other), S_OK);
+  other->Unlock();
+
+  // Opened again, the project comes back from its file with its identities.
+  ASSERT_EQ(rig.Open(), S_OK);
+  ASSERT_EQ(rig.doc.GetInstallations().GetCount(), 1);
+  CLuventoInstallation& back = *rig.doc.GetInstallations().GetAt(0);
+  EXPECT_EQ(back.GetName(), "Foyer");
+  EXPECT_EQ(back.GetPassword(), "secret");
+  EXPECT_EQ(back.GetDataPointByType(LuventoTypeRed)->GetValue(), 40);
+  EXPECT_EQ(rig.doc.GetConnectionStateGid(), connection);
+  ComPtr<IKelALuventoProjectInfo> record;
+  ASSERT_EQ(rig.doc.GetProjectModel()->GetProjectInfo(record.Put()), S_OK);
+  FileTime modified = 0;
+  record->GetLastModified(&modified);
+  EXPECT_EQ(modified, rig.clock.Now()) << "saving records the time";
+}
+
+TEST_F(Document, AProjectFileThatDoesNotLoadIsKeptAsideBeforeItIsOverwritten) {
+  const std::filesystem::path folder = rig.Folder();
+  rig.doc.CloseDocument();
+  std::ofstream(folder / "KelLuventoData.xml") << "<PVPROJECT><LUVENTO>";
+  rig.host.lines.clear();
+  ASSERT_EQ(rig.Open(), S_OK);
+  rig.doc.CloseDocument();
+  std::vector<std::filesystem::path> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with("KelLuventoData.xml.damaged-")) kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(ReadAll(kept[0]), "<PVPROJECT><LUVENTO>");
+  EXPECT_NE(ReadAll(folder / "KelLuventoData.xml").find("PVPROJECT"), std::string::npos);
+  ASSERT_FALSE(rig.host.lines.empty());
+  EXPECT_TRUE(rig.host.lines[0].system);
+  EXPECT_EQ(rig.host.lines[0].colour, RGB(255, 0, 0));
+}
+
+TEST_F(Document, ATickTakesAtMostPvCmdPollCycleMaxPlusOnePackets) {
+  struct Case {
+    std::uint32_t max;
+    std::size_t queued;
+    std::size_t answered;
+  };
+  for (Case c : {Case{0, 5, 1}, Case{10, 30, 11}, Case{1000, 1200, 1001}, Case{1000, 7, 7}}) {
+    rig.settings.pvCmdPollCycleMax = c.max;
+    for (std::size_t i = 0; i < c.queued; ++i) rig.Post(1, rig.doc.GetConnectionStateGid());
+    rig.doc.Tick();
+    EXPECT_EQ(Drain(*rig.port).size(), c.answered) << "max " << c.max;
+    rig.doc.EmptyPacketQueue();
+  }
+}
+
+TEST_F(Document, ClosingDiscardsQueuedPacketsUnprocessed) {
+  CLuventoInstallation& inst = AddInstallation();
+  const GUID red = inst.GetDataPointByType(LuventoTypeRed)->GetGid();
+  for (int i = 0; i < 500; ++i) rig.Post(2, red, Variant(i % 100));
+  rig.observer.updates.clear();
+  rig.doc.CloseDocument();
+  EXPECT_EQ(rig.observer.Types(), (std::vector<std::int32_t>{6, 1, 3})) << "no write was processed";
+  EXPECT_TRUE(Drain(*rig.port).empty());
+  ASSERT_EQ(rig.Open(), S_OK);
+  rig.doc.Tick();
+  EXPECT_TRUE(Drain(*rig.port).empty());
+  EXPECT_EQ(rig.doc.GetInstallations().GetAt(0)->GetDataPointByType(LuventoTypeRed)->GetValue(), 0);
+}
+
+TEST_F(Document, ReadsAreAnsweredWithBothValuesAndTheConnectionStateWithoutAnyInstallation) {
+  rig.Post(4, rig.doc.GetConnectionStateGid());
+  rig.doc.Tick();
+  std::vector<SentPacket> sent = Drain(*rig.port);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(std::make_tuple(sent[0].kind, sent[0].code, sent[0].status, sent[0].state),
+            std::make_tuple(std::int16_t{2}, 2, 192, 2));
+  EXPECT_EQ(sent[0].value, Variant(std::int32_t{0}));
+  EXPECT_EQ(sent[0].source, rig.project);
+
+  CLuventoInstallation& inst = AddInstallation();
+  CLuventoDataPoint& x = *inst.GetDataPointByType(LuventoTypeX);
+  x.SetValue(420);
+  CLuventoDataPoint& name = *inst.GetDataPointByType(LuventoTypeSequenceName);
+  name.SetStringValue("warm");
+  CLuventoDataPoint& red = *inst.GetDataPointByType(LuventoTypeRed);
+  red.SetAccess(AccessRead);  // answered only with the write bit
+  rig.Post(1, x.GetGid());
+  rig.Post(3, name.GetGid());
+  rig.Post(1, red.GetGid());
+  rig.Post(1, CoCreateGuid());
+  rig.doc.Tick();
+  sent = Drain(*rig.port);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(std::make_tuple(sent[0].code, sent[0].status, sent[0].state, sent[0].dataPoint),
+            std::make_tuple(3, 20, 1, x.GetGid()));
+  EXPECT_EQ(sent[0].value, Variant(420.0));
+  EXPECT_EQ(sent[0].valueTime, x.GetTimeStamp());
+  EXPECT_EQ(sent[1].value, Variant("warm"));
+}
+
+TEST_F(Document, WritesThatMayNotOrCannotBeTakenChangeNothing) {
+  CLuventoInstallation& inst = AddInstallation();
+  CLuventoDataPoint& red = *inst.GetDataPointByType(LuventoTypeRed);
+  CLuventoDataPoint& name = *inst.GetDataPointByType(LuventoTypeSequenceName);
+  red.SetValue(10);
+  name.SetStringValue("warm");
+  struct Case {
+    const char* what;
+    GUID dataPoint;
+    Variant value;
+    std::uint32_t redAccess;
+  };
+  const Case cases[] = {
+      {"no write right", red.GetGid(), Variant(55.0), AccessRead},
+      {"data point of no installation", CoCreateGuid(), Variant(55.0), AccessWrite},
+      {"null value", red.GetGid(), Variant::Null(), AccessWrite},
+      {"text that is no number", red.GetGid(), Variant("bright"), AccessWrite},
+      {"number for a text data point", name.GetGid(), Variant(3.0), AccessWrite},
+  };
+  for (const Case& c : cases) {
+    red.SetAccess(c.redAccess);
+    rig.observer.updates.clear();
+    rig.Post(2, c.dataPoint, c.value);
+    rig.doc.Tick();
+    EXPECT_EQ(red.GetValue(), 10) << c.what;
+    EXPECT_EQ(name.GetStringValue(), "warm") << c.what;
+    EXPECT_TRUE(rig.observer.updates.empty()) << c.what;
+    EXPECT_TRUE(Drain(*rig.port).empty()) << c.what;
+  }
+  // A write whose value is no packet value is ignored as well.
+  ComPtr<IKelAPacketCarrier> carrier = rig.MakeCarrier(2, red.GetGid(), Variant());
+  ComPtr<IKelAPacketList> list;
+  ComPtr<IKelAPacket> packet;
+  carrier->GetContent(0, IKelAPacketList::IID, list.PutVoid());
+  list->GetItem(0, packet.Put());
+  packet->put_Value(Variant(77.0));
+  rig.doc.PacketArrived(carrier.Get());
+  rig.doc.Tick();
+  EXPECT_EQ(red.GetValue(), 10);
+}
+
+TEST_F(Document, AWriteThatReachesNoBoxIsStoredClampedAndShownButNotEchoed) {
+  CLuventoInstallation& inst = AddInstallation();
+  CLuventoDataPoint& temperature = *inst.GetDataPointByType(LuventoTypeColorTemperature);
+  rig.observer.updates.clear();
+  rig.Post(2, temperature.GetGid(), Variant("1000"));
+  rig.doc.Tick();
+  EXPECT_EQ(temperature.GetValue(), 2000);
+  EXPECT_TRUE(Drain(*rig.port).empty()) << "not connected: the box did not take it";
+  ASSERT_EQ(rig.observer.updates.size(), 1u);
+  EXPECT_EQ(rig.observer.updates[0].type, 50);
+  EXPECT_EQ(rig.observer.updates[0].first, inst.GetGid());
+  EXPECT_EQ(rig.observer.updates[0].second, temperature.GetGid());
+}
+
+TEST_F(Document, ConnectingReportsTheStateThreeWaysOnlyWhenItChanges) {
+  rig.doc.Connect();
+  EXPECT_TRUE(Drain(*rig.port).empty()) << "no installation: still not connected";
+  EXPECT_EQ(rig.Texts(), std::vector<std::string>{"Luvento server connection established"});
+
+  AddInstallation();
+  rig.doc.Connect();
+  std::vector<SentPacket> sent = Drain(*rig.port);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(std::make_tuple(sent[0].kind, sent[0].code, sent[0].state), std::make_tuple(std::int16_t{3}, 1, 1));
+  EXPECT_EQ(std::make_tuple(sent[1].kind, sent[1].code, sent[1].status, sent[1].dataPoint),
+            std::make_tuple(std::int16_t{2}, 1, 192, rig.doc.GetConnectionStateGid()));
+  EXPECT_EQ(sent[1].value, Variant(std::int32_t{1}));
+  EXPECT_EQ(rig.port->ConnectionState(), 1);
+  EXPECT_TRUE(rig.doc.IsConnected());
+
+  rig.Post(1, rig.doc.GetConnectionStateGid());
+  rig.doc.Tick();
+  sent = Drain(*rig.port);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].value, Variant(std::int32_t{1}));
+  EXPECT_EQ(sent[0].state, 1);
+
+  rig.doc.Disconnect();
+  sent = Drain(*rig.port);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(std::make_tuple(sent[0].kind, sent[0].code, sent[0].state), std::make_tuple(std::int16_t{3}, 2, 2));
+  EXPECT_EQ(sent[1].value, Variant(std::int32_t{0}));
+  EXPECT_EQ(rig.port->ConnectionState(), 2);
+  EXPECT_EQ(rig.Texts().back(), "Luvento server connection terminated");
+}
+
+TEST_F(Document, SwitchingProjectsClosesTheOldOneAndALockedTargetEndsTheProgram) {
+  const GUID first = rig.project;
+  EXPECT_EQ(rig.suite.app.OpenProject(first), S_OK);
+  EXPECT_EQ(rig.observer.Types().size(), 4u) << "the same project: nothing happens";
+
+  const GUID hall = rig.suite.CreateProject("Hall");
+  ASSERT_EQ(rig.suite.app.OpenProject(hall), S_OK);
+  EXPECT_EQ(rig.doc.GetTitle(), "Hall");
+  ComPtr<IKelALuventoProjectLock> other;
+  EXPECT_EQ(LockElsewhere(first, other), S_OK) << "the first project was closed and unlocked";
+  EXPECT_EQ(rig.suite.app.OpenProject(CoCreateGuid()), suite::KELA_E_NO_PROJECT);
+  EXPECT_FALSE(rig.doc.HasProject());
+  EXPECT_TRUE(rig.ui.quitCodes.empty()) << "a component error goes back to the caller";
+
+  EXPECT_EQ(rig.suite.app.OpenProject(first), suite::KELA_E_PROJECT_IN_USE);
+  EXPECT_EQ(rig.ui.boxes, std::vector<std::string>{"Current project is locked!"});
+  EXPECT_EQ(rig.ui.quitCodes, std::vector<int>{-1});
+  EXPECT_FALSE(rig.doc.HasProject());
+  other->Unlock();
+}
+
+TEST_F(Document, CommandsRunOnlyWhileTheirRuleHolds) {
+  rig.suite.app.RecomputeMayEdit();
+  CLuventoInstallation& inst = AddInstallation();
+  struct Case {
+    unsigned id;
+    bool noEdit, edit, selected, connected;
+  };
+  const Case cases[] = {
+      {ID_FILE_SAVE, false, true, true, true},
+      {ID_LUVENTO_NEW_INSTALLATION, false, true, true, true},
+      {ID_LUVENTO_DELETE_INSTALLATION, false, false, true, false},
+      {ID_LUVENTO_INSTALLATION_SETTINGS, false, false, true, false},
+      {ID_LUVENTO_CONNECT, true, true, true, false},
+      {ID_LUVENTO_DISCONNECT, false, false, false, true},
+      {ID_LUVENTO_REPORT, true, true, true, true},
+      {ID_LUVENTO_ARCHIVE_SETTINGS, false, true, true, true},
+      {ID_LUVENTO_RESERVED_32860, true, true, true, true},
+  };
+  ASSERT_TRUE(rig.suite.app.GetMayEdit());
+  for (const Case& c : cases) {
+    rig.ui.selected = GUID_NULL;
+    EXPECT_EQ(rig.doc.IsCommandEnabled(c.id), c.edit) << c.id << " with the edit right";
+    rig.ui.selected = inst.GetGid();
+    EXPECT_EQ(rig.doc.IsCommandEnabled(c.id), c.selected) << c.id << " with an installation selected";
+    inst.Connect();
+    EXPECT_EQ(rig.doc.IsCommandEnabled(c.id), c.connected) << c.id << " connected";
+    inst.Disconnect();
+  }
+  rig.ui.selected = GUID_NULL;
+  ASSERT_EQ(rig.suite.app.GetStationUser()->GetLoginPort().Logout(), S_OK);
+  rig.suite.app.RecomputeMayEdit();
+  for (const Case& c : cases) EXPECT_EQ(rig.doc.IsCommandEnabled(c.id), c.noEdit) << c.id << " without the edit right";
+  EXPECT_EQ(rig.doc.OnCommand(ID_LUVENTO_DISCONNECT), S_FALSE) << "a posted command whose rule fails does nothing";
+  EXPECT_TRUE(rig.Texts().empty());
+}
+
+TEST_F(Document, InstallationCommandsTakeTheDialogsFieldsWithTheRoomShownFromOne) {
+  rig.suite.app.RecomputeMayEdit();
+  rig.ui.installationInput = {"Foyer", "http://10.0.0.7/cmd", "admin", "pw", 9, false};
+  rig.observer.updates.clear();
+  ASSERT_EQ(rig.doc.OnCommand(ID_LUVENTO_NEW_INSTALLATION), S_OK);
+  ASSERT_EQ(rig.doc.GetInstallations().GetCount(), 1);
+  CLuventoInstallation& inst = *rig.doc.GetInstallations().GetAt(0);
+  EXPECT_EQ(std::make_tuple(inst.GetName(), inst.GetUrl(), inst.GetUserName(), inst.GetPassword(), inst.GetRoom()),
+            std::make_tuple(std::string("Foyer"), std::string("http://10.0.0.7/cmd"), std::string("admin"),
+                            std::string("pw"), 7u));
+  EXPECT_EQ(rig.observer.Types(), std::vector<std::int32_t>{1});
+
+  rig.ui.selected = inst.GetGid();
+  rig.ui.installationInput = {"Hall", "h", "", "", 0, true};
+  ASSERT_EQ(rig.doc.OnCommand(ID_LUVENTO_INSTALLATION_SETTINGS), S_OK);
+  EXPECT_EQ(rig.ui.shownInstallation.room, 8u);
+  EXPECT_EQ(std::make_tuple(inst.GetName(), inst.GetRoom(), inst.GetAllRooms()),
+            std::make_tuple(std::string("Hall"), 0u, true));
+  EXPECT_EQ(rig.ui.treeRedraws, 1);
+
+  rig.ui.answer = ILuventoDocUserInterface::kNo;
+  ASSERT_EQ(rig.doc.OnCommand(ID_LUVENTO_DELETE_INSTALLATION), S_OK);
+  EXPECT_EQ(rig.ui.boxes.back(), "Delete installation 'Hall'?");
+  EXPECT_EQ(rig.doc.GetInstallations().GetCount(), 1);
+  rig.ui.answer = ILuventoDocUserInterface::kYes;
+  ASSERT_EQ(rig.doc.OnCommand(ID_LUVENTO_DELETE_INSTALLATION), S_OK);
+  EXPECT_EQ(rig.doc.GetInstallations().GetCount(), 0);
+}
+
+TEST_F(Document, SettingsPropertiesArchiveAndReportCommands) {
+  rig.suite.app.RecomputeMayEdit();
+  ASSERT_EQ(rig.doc.OnCommand(ID_LUVENTO_SETTINGS), S_OK);
+  EXPECT_TRUE(rig.doc.GetConnectAtStart());
+
+  rig.ui.authorInput = "Ada";
+  rig.ui.descriptionInput = "Ground floor";
+  ASSERT_EQ(rig.doc.OnCommand(ID_LUVENTO_PROJECT_PROPERTIES), S_OK);
+  ComPtr<IKelALuventoProjectInfo> record;
+  ASSERT_EQ(rig.doc.GetProjectModel()->GetProjectInfo(record.Put()), S_OK);
+  std::string author, description;
+  record->GetAuthor(&author);
+  record->GetDescription(&description);
+  EXPECT_EQ(author + "/" + description, "Ada/Ground floor");
+
+  rig.ui.fileSizeInput = 250000;
+  rig.ui.archiveSizeInput = 20;
+  ASSERT_EQ(rig.doc.OnCommand(ID_LUVENTO_ARCHIVE_SETTINGS), S_OK);
+  EXPECT_EQ(rig.settings.maxFileSize, 250000u);
+  EXPECT_EQ(rig.settings.maxArchiveSize, 20u);
+
+  AddInstallation().SetPassword("secret");
+  rig.doc.Save();
+  TempDir reports;
+  rig.settings.reportHtmlPath = reports.Str();
+  ASSERT_EQ(rig.doc.OnCommand(ID_LUVENTO_REPORT), S_OK);
+  ASSERT_EQ(rig.ui.reports, std::vector<std::string>{(reports.Path() / "LuventoReport.xml").string()});
+  std::string copy = ReadAll(reports.Path() / "LuventoReport.xml");
+  EXPECT_NE(copy.find("PASSWORD=\"\""), std::string::npos) << "the report folder's copy carries no password";
+  EXPECT_EQ(ReadAll(std::filesystem::path(rig.Folder()) / "LuventoReport.xml").find("PASSWORD=\"\""),
+            std::string::npos);
+}
+
+}  // namespace
