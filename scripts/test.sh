@@ -15,6 +15,12 @@ cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
 
+# The main document's packet queue under eight posting threads, with ThreadSanitizer
+# (only that test is built).
+cmake --preset tsan
+cmake --build --preset tsan
+ctest --preset tsan
+
 # The sequence line parser under libFuzzer (clang) for a short while; new inputs it
 # finds stay in the build folder, the seeds in fuzz/corpus are only read.
 cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14
