@@ -20,6 +20,11 @@ int Recurse(int depth) {
   return Recurse(depth + 1) + frame[0];
 }
 
+// The processor's fault, not the undefined-behaviour sanitizer's report, is what is wanted.
+__attribute__((no_sanitize("integer-divide-by-zero"))) int Divide(int numerator, int denominator) {
+  return numerator / denominator;
+}
+
 int Trigger(int argc, char** argv) {
   const char* what = argc > 1 ? argv[1] : "";
   // The address comes through a volatile so that the compiler cannot see it is bad.
@@ -32,7 +37,7 @@ int Trigger(int argc, char** argv) {
   if (!std::strcmp(what, "abort")) std::abort();
   if (!std::strcmp(what, "divide")) {
     volatile int numerator = 7, zero = 0;
-    return numerator / zero;
+    return Divide(numerator, zero);
   }
   if (!std::strcmp(what, "illegal")) __builtin_trap();
   if (!std::strcmp(what, "overflow")) return Recurse(0);
