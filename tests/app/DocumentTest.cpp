@@ -8,6 +8,7 @@
 
 #include "DocRig.h"
 #include "app/LuventoDocCommands.h"
+#include "app/LuventoDocMessageArchive.h"
 #include "suite/IKelALuventoProjectLock.h"
 
 namespace {
@@ -103,6 +104,23 @@ TEST_F(Document, AProjectFileThatDoesNotLoadIsKeptAsideBeforeItIsOverwritten) {
   ASSERT_FALSE(rig.host.lines.empty());
   EXPECT_TRUE(rig.host.lines[0].system);
   EXPECT_EQ(rig.host.lines[0].colour, RGB(255, 0, 0));
+}
+
+TEST_F(Document, TheMessageArchiveLivesInTheProjectFolderWhileTheProjectIsOpen) {
+  rig.doc.CloseDocument();
+  rig.settings.maxFileSize = 10;
+  rig.doc.SetArchiveFactory(CLuventoDocMessageArchive::Factory(rig.clock));
+  ASSERT_EQ(rig.Open(), S_OK);
+  const std::filesystem::path folder = rig.Folder();
+  rig.doc.AddToArchive("first line of the archive");
+  rig.clock.AdvanceMs(301000);
+  rig.doc.Tick();  // the check rolls the over-long file into the ZIP
+  EXPECT_TRUE(std::filesystem::exists(folder / "LuventoMessages.zip"));
+  rig.doc.AddToArchive("second");
+  rig.doc.CloseDocument();
+  std::size_t textFiles = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) textFiles += entry.path().extension() == ".txt";
+  EXPECT_EQ(textFiles, 0u) << "closing moved the current file into the ZIP";
 }
 
 TEST_F(Document, ATickTakesAtMostPvCmdPollCycleMaxPlusOnePackets) {
