@@ -183,7 +183,7 @@ void ExpectDumpOf(const fs::path& file, int signal, const fs::path& program) {
   for (const auto& r : records) {
     if (r.type != 4) continue;
     const auto from = At<std::uint64_t>(r.payload, 0);
-    EXPECT_TRUE(from == sp - 128 || (from > sp && from <= sp + 4096)) << std::hex << from << " " << sp;
+    EXPECT_TRUE(from == sp - 128 || (from > sp && from <= sp + 64 * 1024)) << std::hex << from << " " << sp;
     EXPECT_GT(r.payload.size(), 8u + 128 + 64);
     break;
   }

@@ -132,8 +132,7 @@ void CCrashDumpWriter::Write(const siginfo_t& info, const CCrashContext& context
   // overflow the pointer lies below the stack: the record starts at the next page.
   std::uint64_t stackFrom = signal.stackPointer - kRedZone;
   char probe;
-  if (memory_.Read(stackFrom, &probe, 1) == 0 && memory_.Read(signal.stackPointer, &probe, 1) == 0)
-    stackFrom = (signal.stackPointer + pageSize_) / pageSize_ * pageSize_;
+  if (memory_.Read(stackFrom, &probe, 1) == 0) stackFrom = memory_.ReadableFrom(signal.stackPointer, kStackBytes, pageSize_);
   WriteMemory(stackFrom, kRedZone + kStackBytes);
   WriteMemory(signal.instructionPointer - kCodeBytes / 2, kCodeBytes);
   WriteMemoryMap();

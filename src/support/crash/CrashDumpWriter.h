@@ -15,8 +15,8 @@
 //                 23 u64 from REG_R8 to REG_CR2; AArch64: x0..x30, sp, pc, pstate)
 //   3 fp state:   x86-64 only: the 512-byte FXSAVE area
 //   4 memory:     u64 address, then the bytes read from there; the first is the stack
-//                 from 128 bytes below the stack pointer (from the next page boundary
-//                 above it when that is not mapped, after a stack overflow), the second
+//                 from 128 bytes below the stack pointer (from the first readable page
+//                 boundary above it when that is not mapped, after a stack overflow), the second
 //                 the code around the instruction pointer
 //   5 memory map: the text of /proc/self/maps
 // A reader skips types it does not know.

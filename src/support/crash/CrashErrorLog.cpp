@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kAddressDigits = 8;  // at least; a 64-bit address shows all its digits
+constexpr std::uint64_t kStackOverflowReach = 64 * 1024;
 
 bool StartsWith(const char* text, std::size_t length, const char* prefix) {
   std::size_t i = 0;
@@ -175,14 +176,10 @@ void CCrashErrorLog::WriteStack(const CCrashMemory& memory) {
   constexpr int kWordsPerLine = 4;
   constexpr std::size_t kLineBytes = kWordsPerLine * sizeof(std::uint64_t);
   unsigned char stack[kStackBytes];
-  std::uint64_t sp = context_.StackPointer();
-  std::size_t got = memory.Read(sp, stack, sizeof stack);
-  if (got < sizeof(std::uint64_t)) {
-    // After a stack overflow the pointer lies below the stack: show its lowest page.
-    const auto page = static_cast<std::uint64_t>(facts_.pageSize);
-    sp = (sp + page) / page * page;
-    got = memory.Read(sp, stack, sizeof stack);
-  }
+  // After a stack overflow the pointer lies below the stack: show its lowest page.
+  const std::uint64_t sp = memory.ReadableFrom(context_.StackPointer(), kStackOverflowReach,
+                                               static_cast<std::uint64_t>(facts_.pageSize));
+  const std::size_t got = memory.Read(sp, stack, sizeof stack);
   text_.Add("\r\n\r\nStack:\r\n");
   Put();
   for (std::size_t line = 0; line + sizeof(std::uint64_t) <= got; line += kLineBytes) {

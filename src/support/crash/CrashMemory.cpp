@@ -23,3 +23,11 @@ std::size_t CCrashMemory::Read(std::uint64_t address, void* into, std::size_t le
   }
   return done;
 }
+
+std::uint64_t CCrashMemory::ReadableFrom(std::uint64_t address, std::uint64_t reach, std::uint64_t pageSize) const {
+  char probe;
+  if (Read(address, &probe, 1) == 1) return address;
+  for (std::uint64_t page = (address + pageSize) / pageSize * pageSize; page - address <= reach; page += pageSize)
+    if (Read(page, &probe, 1) == 1) return page;
+  return address;
+}
