@@ -40,13 +40,19 @@ std::optional<std::string> PercentDecode(std::string_view text) {
 
 // Whole decimal numbers only, as the editor writes them ("%0.0lf"; "-0" for a negative
 // zero). Anything that does not fit 64 bits is refused here rather than wrapped.
-std::optional<std::int64_t> ParseWholeNumber(std::string_view text) {
-  if (text.empty()) return std::nullopt;
+struct WholeNumber {
+  std::optional<std::int64_t> value;
+  bool tooLarge = false;
+};
+
+WholeNumber ParseWholeNumber(std::string_view text) {
   std::int64_t value = 0;
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
+  if (ptr != end) return {};
+  if (ec == std::errc::result_out_of_range) return {std::nullopt, true};
+  if (ec != std::errc()) return {};
+  return {value};
 }
 
 }  // namespace
@@ -69,24 +75,26 @@ BoxCommandResult ParseBoxCommand(std::string_view query) {
     auto valueText = PercentDecode(pair.substr(eq + 1));
     if (!name || !valueText) return BoxCommandError{"bad percent escape in " + Quote(pair)};
     if (valueText->empty()) return BoxCommandError{"missing value for " + Quote(*name)};
-    auto value = ParseWholeNumber(*valueText);
-    if (!value) return BoxCommandError{"not a whole number: " + Quote(*name) + "=" + Quote(*valueText)};
+    WholeNumber number = ParseWholeNumber(*valueText);
+    if (number.tooLarge) return BoxCommandError{"number too large for " + Quote(*name)};
+    if (!number.value) return BoxCommandError{"not a whole number: " + Quote(*name) + "=" + Quote(*valueText)};
+    const std::int64_t value = *number.value;
 
     if (*name == kRoomParameter) {
       if (command.room) return BoxCommandError{"Room given twice"};
-      if (*value < 0 || *value >= static_cast<std::int64_t>(kProtocolRoomCount))
-        return BoxCommandError{"Room " + std::to_string(*value) + " is outside 0.." + std::to_string(kProtocolRoomCount - 1)};
-      command.room = static_cast<std::uint32_t>(*value);
+      if (value < 0 || value >= static_cast<std::int64_t>(kProtocolRoomCount))
+        return BoxCommandError{"Room " + std::to_string(value) + " is outside 0.." + std::to_string(kProtocolRoomCount - 1)};
+      command.room = static_cast<std::uint32_t>(value);
       continue;
     }
     auto index = FindBoxParameter(*name);
     if (!index) return BoxCommandError{"unknown parameter " + Quote(*name)};
     const BoxParameter& parameter = kBoxParameters[*index];
     if (command.values[*index]) return BoxCommandError{std::string(parameter.name) + " given twice"};
-    if (*value < parameter.minimum || *value > parameter.maximum)
-      return BoxCommandError{std::string(parameter.name) + "=" + std::to_string(*value) + " is outside " +
+    if (value < parameter.minimum || value > parameter.maximum)
+      return BoxCommandError{std::string(parameter.name) + "=" + std::to_string(value) + " is outside " +
                              std::to_string(parameter.minimum) + ".." + std::to_string(parameter.maximum)};
-    command.values[*index] = *value;
+    command.values[*index] = value;
     anyValue = true;
   }
   if (!anyValue) return BoxCommandError{"no quantity to set"};

@@ -87,6 +87,13 @@ std::optional<std::string> BoxHttpServer::Start() {
       MHD_OPTION_NONCE_NC_SIZE, 1024u,
       // Idle keep-alive connections are closed after a minute.
       MHD_OPTION_CONNECTION_TIMEOUT, 60u,
+      // The library splits every query into argument records in the connection's memory
+      // before the box sees it; with its default 32 KiB a query of a few hundred "a&"
+      // pairs would be dropped unanswered. 1 MiB lets every query up to well beyond
+      // 10,000 characters reach the box and get its 400; the connection count bounds
+      // the total.
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<std::size_t>(1024 * 1024),
+      MHD_OPTION_CONNECTION_LIMIT, 64u,
       MHD_OPTION_END);
   if (!daemon_) return "cannot listen on " + settings_.bind + " port " + std::to_string(settings_.port);
   const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);

@@ -93,6 +93,8 @@ std::optional<std::string> ParseBoxSimOptions(const std::vector<std::string>& ar
       options.help = true;
       continue;
     }
+    // A stray word could be a password typed in the wrong place: it is not repeated.
+    if (arg.rfind("-", 0) != 0) return "unexpected argument #" + std::to_string(i + 1) + " (only options are taken)";
     if (arg != "--port" && arg != "--bind" && arg != "--config") return "unknown option " + arg;
     std::string value;
     if (inlineValue) {
