@@ -106,6 +106,8 @@ class CKelLuventoEditorDoc : public CMvcModel,
   void NotifyDataPointChanged(const GUID& installation, const GUID& dataPoint) override;
 
   void AddToArchive(const std::string& text);
+  // The open project's archive; null without a project or without a maker.
+  ILuventoDocArchive* GetArchive() const { return archive_.get(); }
   void ArchiveFlagChanged();
 
   // --- Commands ----------------------------------------------------------------------

@@ -14,6 +14,9 @@ class CLuventoDocMessageArchive final : public ILuventoDocArchive {
   void CheckArchiveFile() override { archive_.CheckArchiveFile(); }
   void SetLimits(std::uint32_t maxFileSize, std::uint32_t maxArchiveSizeMB) override;
 
+  // For the application's message output, which writes archived lines itself.
+  CMessageArchive& GetMessageArchive() { return archive_; }
+
   // A maker of archives on the clock's time.
   static LuventoDocArchiveFactory Factory(const IClock& clock = SystemClock::Instance());
 
