@@ -1,0 +1,15 @@
+#pragma once
+// The editor's flat visual style, installed once on the application so that every
+// window and dialog shares it.
+#include <QColor>
+
+class QApplication;
+
+class CLuventoEditVisualManager {
+ public:
+  // Fusion style, a light flat palette and the style sheet of group boxes and bars.
+  static void Install(QApplication& app);
+  // The background of group-box titles, taken by every CKelDialog.
+  static QColor GroupTitleBackground();
+  static QColor Accent();
+};
