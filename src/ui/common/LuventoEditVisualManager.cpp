@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QStyle>
 #include <QStyleFactory>
 
 QColor CLuventoEditVisualManager::GroupTitleBackground() { return QColor(0xE3, 0xEA, 0xF2); }
