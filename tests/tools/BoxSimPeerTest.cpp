@@ -87,7 +87,7 @@ TEST_F(BoxSim, TheEditorsWritesReachTheRoomsAndTheCookieComesBack) {
 
   ASSERT_EQ(host.lines.size(), 6u);
   for (const auto& line : host.lines) EXPECT_EQ(line.colour, RGB(0, 128, 0)) << line.text;
-  EXPECT_EQ(sim->Stop(), 0) << "SIGTERM ends it cleanly";
+  EXPECT_EQ(sim->Stop(), 0) << "SIGTERM ends it cleanly\n" << sim->Output();
 }
 
 TEST_F(BoxSim, TheEditorNegotiatesDigestOnceOnTheProtectedPath) {
@@ -246,7 +246,7 @@ TEST_F(BoxSim, MalformedRequestsGet400AndTheBoxKeepsServing) {
       EXPECT_TRUE(room[name].is_null()) << name << " changed by a refused request";
     }
   EXPECT_GE(state["rejected"], std::size(queries) + 1);
-  EXPECT_EQ(sim->Stop(), 0);
+  EXPECT_EQ(sim->Stop(), 0) << sim->Output();
 }
 
 TEST_F(BoxSim, PagesAndMethods) {

@@ -12,7 +12,10 @@ namespace {
 
 // libmicrohttpd hands the access handler an already decoded path and a parsed argument
 // list; the box has to see the query exactly as it was sent (duplicates, empty values,
-// bad escapes), so the raw request target is kept from the URI callback.
+// bad escapes), so the raw request target is kept from the URI callback. The record
+// belongs to the connection, not the request: the library does not report the end of a
+// request it refused before the access handler ran, but it always reports a closed
+// connection, so nothing is lost to such requests.
 struct RequestContext {
   std::string uri;
   bool headersSeen = false;
@@ -28,11 +31,21 @@ std::string Shorten(const std::string& text, std::size_t limit) {
 }  // namespace
 
 struct BoxHttpCallbacks {
-  static void* OnUri(void*, const char* uri, MHD_Connection*) { return new RequestContext{uri ? uri : "", false}; }
+  static void OnConnection(void*, MHD_Connection*, void** socketContext, MHD_ConnectionNotificationCode code) {
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      *socketContext = new RequestContext;
+    } else {
+      delete static_cast<RequestContext*>(*socketContext);
+      *socketContext = nullptr;
+    }
+  }
 
-  static void OnCompleted(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
-    delete static_cast<RequestContext*>(*context);
-    *context = nullptr;
+  // Requests on one connection are handled one after another, so one record serves them all.
+  static void* OnUri(void*, const char* uri, MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    auto* request = info ? static_cast<RequestContext*>(info->socket_context) : nullptr;
+    if (request) *request = RequestContext{uri ? uri : "", false};
+    return request;
   }
 
   static MHD_Result OnRequest(void* self, MHD_Connection* connection, const char*, const char* method, const char*,
@@ -80,7 +93,7 @@ std::optional<std::string> BoxHttpServer::Start() {
       flags, static_cast<std::uint16_t>(settings_.port), nullptr, nullptr, &BoxHttpCallbacks::OnRequest, this,
       MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
       MHD_OPTION_URI_LOG_CALLBACK, &BoxHttpCallbacks::OnUri, this,
-      MHD_OPTION_NOTIFY_COMPLETED, &BoxHttpCallbacks::OnCompleted, this,
+      MHD_OPTION_NOTIFY_CONNECTION, &BoxHttpCallbacks::OnConnection, this,
       MHD_OPTION_DIGEST_AUTH_RANDOM, nonceSecret_.size(), nonceSecret_.data(),
       // Room for the nonce counts of many clients, so that a client reusing its nonce
       // (libcurl does, counting nc up) is not sent back to a new challenge.
