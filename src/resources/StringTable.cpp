@@ -58,6 +58,20 @@ const std::unordered_map<unsigned, std::string>& Table() {
       {IDS_MSG_BAR_TITLE, "Messages"},
       {IDS_MSG_TAB_LUVENTO, "Luvento"},
       {IDS_MSG_TAB_SYSTEM, "System"},
+      {IDS_OLE_INIT_FAILED, "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
+      {IDS_DOC_TEMPLATE,
+       "Tavrin Luvento editor\n\nKelLuvento\nKelLuvento Files (*.kelovra)\n.kelovra\nKelLuventoEditor.Document\n"
+       "KelLuvento Document"},
+      {IDS_APP_TITLE, "Luvento editor"},
+      {IDS_TEMPDIR_EMPTY, "Error: The name of the temporary directory is empty."},
+      {IDS_TEMPDIR_NOT_EXIST, "Error: The temporary directory '%s'  does'nt exist."},
+      {IDS_TEMPDIR_NOT_DIRECTORY, "Error: '%s' is not a directory."},
+      {IDS_TEMPDIR_CREATE_FILE, "Error occurred when creating a file in the directory '%s'."},
+      {IDS_TEMPDIR_DELETE_FILE, "Error occurred when deleting a file in the directory '%s'."},
+      {IDS_TEMPDIR_TEMP_NAME, "Error occurred during creating a temporary file name."},
+      {IDS_TEMPDIR_READ_ONLY, "Error: The temporary directory '%s' is read only."},
+      {IDS_STATION_UNAVAILABLE, "The station of the visualisation suite cannot be reached; the Luvento editor ends."},
+      {IDS_ABOUT_VERSION, "Tavrin Luvento editor,\nVersion %s"},
   };
   return table;
 }

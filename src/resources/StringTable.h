@@ -59,6 +59,20 @@ enum StringId : unsigned {
 
   // The main document's own reports.
   IDS_PROJECT_FILE_DAMAGED = 1140,
+
+  // Start of the application.
+  IDS_OLE_INIT_FAILED = 100,
+  IDS_DOC_TEMPLATE = 128,
+  IDS_APP_TITLE = 136,
+  IDS_TEMPDIR_EMPTY = 218,
+  IDS_TEMPDIR_NOT_EXIST = 221,
+  IDS_TEMPDIR_NOT_DIRECTORY = 222,
+  IDS_TEMPDIR_CREATE_FILE = 224,
+  IDS_TEMPDIR_DELETE_FILE = 225,
+  IDS_TEMPDIR_TEMP_NAME = 227,
+  IDS_TEMPDIR_READ_ONLY = 1150,
+  IDS_STATION_UNAVAILABLE,
+  IDS_ABOUT_VERSION = 59394,
 };
 
 // The text of a resource string; an empty text for an unknown id.
