@@ -95,6 +95,11 @@ const std::unordered_map<unsigned, std::string>& Table() {
       {IDS_PRJMGR_RENAME_NAME_INVALID, "The name is invalid!"},
       {IDS_PRJMGR_RENAME_NAME_IN_USE, "The name is already in use!"},
       {IDS_PRJMGR_CREATE_FAILED, "Fehler aufgetreten beim Erzeugen des Projektes"},
+
+      {IDS_GRID_COLUMN_NO, "No."},
+      {IDS_GRID_COLUMN_DESIGNATION, "Designation"},
+      {IDS_GRID_COLUMN_UNIT, "Unit"},
+      {IDS_GRID_COLUMN_RIGHTS, "Rights"},
   };
   return table;
 }

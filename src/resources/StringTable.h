@@ -98,6 +98,12 @@ enum StringId : unsigned {
   IDS_PRJMGR_RENAME_NAME_IN_USE = 530,
   // Any other refusal of a creation; the text has no number of its own.
   IDS_PRJMGR_CREATE_FAILED = 1180,
+
+  // Column headers of the data point grid ("Value" is 138, "Description" 515 above).
+  IDS_GRID_COLUMN_NO = 500,
+  IDS_GRID_COLUMN_DESIGNATION = 502,
+  IDS_GRID_COLUMN_UNIT = 514,
+  IDS_GRID_COLUMN_RIGHTS = 137,
 };
 
 // The text of a resource string; an empty text for an unknown id.
