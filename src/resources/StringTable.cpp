@@ -100,6 +100,8 @@ const std::unordered_map<unsigned, std::string>& Table() {
       {IDS_GRID_COLUMN_DESIGNATION, "Designation"},
       {IDS_GRID_COLUMN_UNIT, "Unit"},
       {IDS_GRID_COLUMN_RIGHTS, "Rights"},
+
+      {IDS_REPORT_TITLE, "Report"},
   };
   return table;
 }

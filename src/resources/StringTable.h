@@ -104,6 +104,9 @@ enum StringId : unsigned {
   IDS_GRID_COLUMN_DESIGNATION = 502,
   IDS_GRID_COLUMN_UNIT = 514,
   IDS_GRID_COLUMN_RIGHTS = 137,
+
+  // The report window's frame title.
+  IDS_REPORT_TITLE = 151,
 };
 
 // The text of a resource string; an empty text for an unknown id.
