@@ -1,0 +1,188 @@
+#pragma once
+// The editor's top-level window: menus, two toolbars, the status bar with the user pane,
+// the message bar at the bottom and, between them, the group tree on the left and the
+// right pane (the start view, or the view the tree asks for). It drives the 50 ms timer,
+// asks before quitting and keeps its placement in the user store.
+//
+// The frame does not own the document, the application model, the settings stores or
+// the station: the application makes them and hands them in.
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "app/MvcObserver.h"
+#include "platform/Guid.h"
+
+class QAction;
+class QLabel;
+class QSplitter;
+class QTimer;
+class QUrl;
+class CGroupTreeView;
+class CKelLuventoEditorDoc;
+class CKelLuventoEditorMsgCommands;
+class CKelLuventoEditorMsgListBar;
+class CKelUtilAuthPort;
+class CLuventoEditAppModel;
+class CLuventoMessageOutput;
+class CRegistryAccess;
+
+// The frame's own command ids.
+enum MainFrameCommand : unsigned {
+  ID_USER_LOGIN = 32772,
+  ID_USER_LOGOUT = 32773,
+  ID_ORGANIZE_PROJECTS = 32797,
+  ID_FILE_PRINT_SETUP = 57606,
+  ID_APP_EXIT = 57665,
+  ID_EDIT_REDO = 57643,
+  ID_EDIT_COPY = 57634,
+  ID_EDIT_PASTE = 57637,
+  ID_VIEW_TOOLBAR = 59392,
+  ID_VIEW_STATUS_BAR = 59393,
+  ID_HELP_INDEX = 57670,
+  ID_APP_ABOUT = 57664,
+};
+
+class CMainFrame : public QMainWindow, public CMvcObserver {
+  Q_OBJECT
+
+ public:
+  // Makes the right pane for an installation selected in the tree.
+  using RightPaneFactory = std::function<QWidget*(QWidget* parent, CKelLuventoEditorDoc&, const GUID& installation)>;
+  // Asks the quit question; gives QMessageBox::Yes or another button.
+  using QuestionHook = std::function<int(const QString& text)>;
+  // Opens a document with the desktop's default viewer; true when it could.
+  using OpenUrlHook = std::function<bool(const QUrl& url)>;
+
+  // The show commands the application may pass to ShowFrame.
+  static constexpr int kShowNormal = 1;
+  static constexpr int kShowMinimized = 2;
+  static constexpr int kShowMaximized = 3;
+  static constexpr int kTimerInterval = 50;
+
+  // The window placement's ten numbers: flags, show command, minimised x and y,
+  // maximised x and y, normal left, top, right, bottom.
+  using Placement = std::array<long, 10>;
+
+  // loginPort: the station user's login port, null without a station user.
+  // messages: takes the message bar while the frame lives (may be null).
+  CMainFrame(CKelLuventoEditorDoc& doc, CLuventoEditAppModel& app, CRegistryAccess& userStore,
+             CKelUtilAuthPort* loginPort, CLuventoMessageOutput* messages, QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  // --- What the application sets ----------------------------------------------------
+  void SetRightPaneFactory(RightPaneFactory factory) { rightPaneFactory_ = std::move(factory); }
+  // "Projects...": enabled only while the user holds the edit right and this is set.
+  void SetOpenOrganizer(std::function<void()> open) { openOrganizer_ = std::move(open); }
+  // "Version...": enabled only while this is set.
+  void SetShowAbout(std::function<void()> show) { showAbout_ = std::move(show); }
+  // The suite's path store ("Paths"/"Help" names the help folder); may be null.
+  void SetPathStore(CRegistryAccess* pathStore) { pathStore_ = pathStore; }
+  // The "AskForQuit" setting; read from the user store ("UI Settings") until set.
+  void SetAskForQuit(bool ask) { askForQuit_ = ask; }
+  void SetQuestionHook(QuestionHook hook) { questionHook_ = std::move(hook); }
+  void SetOpenUrlHook(OpenUrlHook hook) { openUrlHook_ = std::move(hook); }
+  // Shows the frame with the application's show command (the stored one is not used).
+  void ShowFrame(int showCommand);
+
+  // --- Panes --------------------------------------------------------------------------
+  CGroupTreeView& GroupTree() const { return *tree_; }
+  CKelLuventoEditorMsgListBar& MessageBar() const { return *bar_; }
+  CKelLuventoEditorMsgCommands& MessageCommands() const { return *msgCommands_; }
+  QWidget* RightPane() const { return rightPane_; }
+  // The start view's pane, null once it was replaced.
+  bool IsStartViewShown() const;
+  // Takes the pane over and deletes the one it replaces; a null pane changes nothing.
+  void ReplaceRightPane(QWidget* pane);
+  // The installation's pane from the factory; without a factory the pane stays.
+  void ShowInstallationPane(const GUID& installation);
+  // What the document's user interface needs of the tree.
+  GUID GetSelectedInstallation() const;
+  void RedrawGroupTree();
+
+  // --- Messages -----------------------------------------------------------------------
+  void AddSystemMessage(const std::string& text, std::uint32_t colour);
+  void AddLuventoMessage(const std::string& text, std::uint32_t colour);
+
+  // --- Commands -----------------------------------------------------------------------
+  // The action that carries the command id; null for an unknown id.
+  QAction* Action(unsigned id) const;
+  bool IsCommandEnabled(unsigned id) const;
+  // Runs the command when its rule holds now; false when it did not run.
+  bool ExecuteCommand(unsigned id);
+  // Runs the command later, from the event loop, under the same rule.
+  void PostCommand(unsigned id);
+  // Enables and checks every action by its rule.
+  void UpdateCommandUI();
+  // The context menu registered under the name ("ProjectNodeMenu", "InstallationMenu",
+  // "GroupAddressMenu", "AccessRightsMenu"); null for an unknown name.
+  class QMenu* ContextMenu(const QString& name) const;
+  // Opens the named context menu at the screen point; tests replace the opening.
+  void ShowContextMenu(const QString& name, const QPoint& globalPos);
+  using PopupHook = std::function<void(const QString& name, class QMenu* menu, const QPoint& globalPos)>;
+  void SetPopupHook(PopupHook hook) { popupHook_ = std::move(hook); }
+
+  // --- Timer --------------------------------------------------------------------------
+  // One tick: the document's packets, sequences and archive, then the station packets.
+  void Tick();
+  // Kills a running timer and starts it with the interval; 0 only stops it.
+  void StartTimer(int intervalMs);
+  bool IsTimerActive() const;
+
+  // --- User ---------------------------------------------------------------------------
+  const std::string& GetLoggedInUser() const { return userName_; }
+  QString UserPaneText() const;
+  CKelUtilAuthPort* GetLoginPort() const { return loginPort_; }
+
+  // --- Placement ----------------------------------------------------------------------
+  // All ten numbers, or nothing.
+  static std::optional<Placement> ParsePlacement(const std::string& text);
+  static std::string FormatPlacement(const Placement& placement);
+  Placement CurrentPlacement() const;
+  // Whether a stored placement was applied at creation.
+  bool WasPlacementRestored() const { return placementRestored_; }
+
+  // The subject/observer scheme: the application model's station packets.
+  void OnUpdate(ISubject* subject, IMessage* message) override;
+
+ signals:
+  // The close was accepted; the application ends.
+  void FrameClosed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  CKelLuventoEditorDoc& doc_;
+  CLuventoEditAppModel& app_;
+  CRegistryAccess& userStore_;
+  CKelUtilAuthPort* loginPort_;
+  CLuventoMessageOutput* messages_;
+  CRegistryAccess* pathStore_ = nullptr;
+
+  QSplitter* splitter_ = nullptr;
+  CGroupTreeView* tree_ = nullptr;
+  QWidget* rightPane_ = nullptr;
+  QWidget* startView_ = nullptr;
+  CKelLuventoEditorMsgListBar* bar_ = nullptr;
+  CKelLuventoEditorMsgCommands* msgCommands_ = nullptr;
+  QLabel* userPane_ = nullptr;
+  QTimer* timer_ = nullptr;
+  std::map<unsigned, QAction*> actions_;
+  std::map<QString, class QMenu*> contextMenus_;
+
+  RightPaneFactory rightPaneFactory_;
+  std::function<void()> openOrganizer_;
+  std::function<void()> showAbout_;
+  std::optional<bool> askForQuit_;
+  QuestionHook questionHook_;
+  OpenUrlHook openUrlHook_;
+  PopupHook popupHook_;
+
+  std::string userName_;
+  bool placementRestored_ = false;
+};
