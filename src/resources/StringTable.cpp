@@ -102,6 +102,12 @@ const std::unordered_map<unsigned, std::string>& Table() {
       {IDS_GRID_COLUMN_RIGHTS, "Rights"},
 
       {IDS_REPORT_TITLE, "Report"},
+
+      {IDS_TREE_PROJECT, "Luvento project"},
+      {IDS_TREE_NO_PROJECT, "No project opened!"},
+      {IDS_USER_REGISTERED, "Registered user:"},
+      {IDS_USER_NOT_REGISTERED, "Not registered"},
+      {IDS_QUIT_QUESTION, "Ouit KNX Editor?"},
   };
   return table;
 }

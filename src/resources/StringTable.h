@@ -107,6 +107,13 @@ enum StringId : unsigned {
 
   // The report window's frame title.
   IDS_REPORT_TITLE = 151,
+
+  // The main window: tree node texts, the user pane and the quit question.
+  IDS_TREE_PROJECT = 129,
+  IDS_TREE_NO_PROJECT = 152,
+  IDS_USER_REGISTERED = 260,
+  IDS_USER_NOT_REGISTERED = 261,
+  IDS_QUIT_QUESTION = 537,
 };
 
 // The text of a resource string; an empty text for an unknown id.
