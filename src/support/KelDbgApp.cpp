@@ -16,12 +16,18 @@ fs::path FolderFromSetting(std::string text) {
 
 }  // namespace
 
-std::optional<fs::path> CKelDbgApp::FindTraceFolder(RegistryHive& machine) {
+std::optional<fs::path> CKelDbgApp::FindDataFolder(RegistryHive& machine) {
   KelUtil::CKelRegistry paths(machine, true);
   if (!paths.Open(kStationPathsKey)) return std::nullopt;
-  if (std::string data = paths.ReadText("Data"); !data.empty()) return FolderFromSetting(data) / "Trace";
-  if (std::string root = paths.ReadText("Root"); !root.empty()) return FolderFromSetting(root) / "Data" / "Trace";
+  if (std::string data = paths.ReadText("Data"); !data.empty()) return FolderFromSetting(data);
+  if (std::string root = paths.ReadText("Root"); !root.empty()) return FolderFromSetting(root) / "Data";
   return std::nullopt;
+}
+
+std::optional<fs::path> CKelDbgApp::FindTraceFolder(RegistryHive& machine) {
+  auto data = FindDataFolder(machine);
+  if (!data) return std::nullopt;
+  return *data / "Trace";
 }
 
 HRESULT CKelDbgApp::Open() {

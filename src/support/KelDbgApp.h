@@ -25,6 +25,8 @@ class CKelDbgApp {
 
   // "Data" + "/Trace", else "Root" + "/Data/Trace"; nothing without either.
   static std::optional<std::filesystem::path> FindTraceFolder(RegistryHive& machine);
+  // The suite's data folder: "Data", else "Root" + "/Data".
+  static std::optional<std::filesystem::path> FindDataFolder(RegistryHive& machine);
 
  private:
   RegistryHive* machine_;

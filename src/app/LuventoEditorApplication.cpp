@@ -1,0 +1,123 @@
+#include "app/LuventoEditorApplication.h"
+
+#include "app/LuventoDocMessageArchive.h"
+#include "app/TemporaryDirectoryCheck.h"
+#include "platform/RegistryHive.h"
+#include "resources/StringTable.h"
+#include "sequences/BoxSession.h"
+#include "suite/KelSuite.h"
+
+namespace {
+constexpr const char* kCompany = "Morvanti";
+constexpr const char* kProduct = "KelC";
+constexpr const char* kApplication = "KelLuventoEditor";
+}  // namespace
+
+CLuventoEditorApplication::CLuventoEditorApplication(RegistryHive& userHive, RegistryHive& machineHive,
+                                                     const IClock& clock)
+    : userHive_(&userHive), machineHive_(&machineHive), clock_(&clock) {}
+
+CLuventoEditorApplication::~CLuventoEditorApplication() { Exit(); }
+
+HRESULT CLuventoEditorApplication::Start(std::string& error) {
+  CLuventoEditorSettings::CheckSettingsVersion(*userHive_);
+
+  machine_.SetRoot(*machineHive_);
+  machine_.SetPath(kCompany, kProduct, std::string(kApplication));
+  user_.SetRoot(*userHive_);
+  user_.SetPath(kCompany, kProduct, std::string(kApplication));
+  paths_.SetRoot(*machineHive_);
+  paths_.SetPath(kCompany, kProduct);
+  settings_ = std::make_unique<CLuventoEditorSettings>(machine_, user_, paths_);
+  settings_->ReadAll();
+
+  trace_ = std::make_unique<CKelDbgApp>(*machineHive_, *clock_);
+  if (FAILED(trace_->Open())) {
+    error = "The trace folder of the suite cannot be prepared: the machine settings name no station \"Data\" or "
+            "\"Root\" path, or the folder cannot be created.";
+    return E_FAIL;
+  }
+
+  messages_ = std::make_unique<CLuventoMessageOutput>(settings_->GetArchiveSettings(), [this]() -> CMessageArchive* {
+    auto* archive = document_ ? dynamic_cast<CLuventoDocMessageArchive*>(document_->GetArchive()) : nullptr;
+    return archive ? &archive->GetMessageArchive() : nullptr;
+  });
+  sequences_ = std::make_unique<CLuventoSequenceService>(settings_->GetSequenceDirectory(), *messages_, *clock_);
+
+  InitialiseBoxTransport();
+
+  auto dataFolder = CKelDbgApp::FindDataFolder(*machineHive_);
+  if (!dataFolder) return E_FAIL;  // the trace log above already needed it
+  RegisterSuiteClasses(*dataFolder, *clock_);
+  suiteRegistered_ = true;
+  appModel_.CreatePacketQueue();
+  if (FAILED(appModel_.StartStationCoupling())) {
+    appModel_.ReleasePacketQueue();
+    error = LoadResourceString(IDS_STATION_UNAVAILABLE);
+    return E_FAIL;
+  }
+  stationStarted_ = true;
+  return S_OK;
+}
+
+void CLuventoEditorApplication::CheckDirectories() {
+  if (auto problem = CheckTemporaryDirectory(settings_->GetTemporaryDirectory()))
+    messages_->AddSystemMessage(*problem, colours::kError);
+  std::string warning;
+  if (!sequences_->CheckSequenceDirectory(warning)) messages_->AddSystemMessage(warning, colours::kNormal);
+}
+
+HRESULT CLuventoEditorApplication::OpenDocument(const CLuventoEditorCommandLineInfo& commandLine) {
+  if (!document_) {
+    document_ = std::make_unique<CKelLuventoEditorDoc>(*this, *messages_, *clock_);
+    document_->SetApplication(&appModel_);
+    document_->SetSettings(settings_.get());
+    document_->SetArchiveFactory(CLuventoDocMessageArchive::Factory(*clock_));
+    sequences_->SetDocument(document_.get());
+  }
+  return document_->OpenProjectAtStart(commandLine.projectId);
+}
+
+void CLuventoEditorApplication::ConnectForMode(const CLuventoEditorCommandLineInfo& commandLine) {
+  if (!document_) return;
+  if (commandLine.userEdit) return;
+  if (commandLine.userPlay) {
+    document_->Connect();
+    return;
+  }
+  if (document_->GetConnectAtStart() && !commandLine.projectId.IsNull()) document_->Connect();
+}
+
+void CLuventoEditorApplication::Exit() {
+  if (document_) {
+    document_->CloseDocument();
+    sequences_->SetDocument(nullptr);
+    appModel_.SetDocument(nullptr);
+    document_.reset();
+  }
+  if (stationStarted_) {
+    appModel_.CloseStationUser();
+    stationStarted_ = false;
+  }
+  appModel_.ReleasePacketQueue();
+  if (suiteRegistered_) {
+    UnregisterSuiteClasses();
+    suiteRegistered_ = false;
+  }
+}
+
+void CLuventoEditorApplication::AddLuventoMessage(const std::string& text, COLORREF colour) {
+  messages_->AddLuventoMessage(text, colour);
+}
+
+void CLuventoEditorApplication::AddSystemMessage(const std::string& text, COLORREF colour) {
+  messages_->AddSystemMessage(text, colour);
+}
+
+bool CLuventoEditorApplication::StartSequence(const std::string& name, const GUID& installation) {
+  return sequences_->StartSequence(name, installation);
+}
+
+bool CLuventoEditorApplication::StopSequence(const GUID& installation) {
+  return sequences_->StopSequence(installation);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Everything the editor runs on, without its windows: the settings stores and the
+// settings read at start, the trace log, the embedded suite with the station coupling,
+// the message output, the sequence service and the main document. The Qt application
+// object and the headless service both drive it.
+#include <memory>
+#include <string>
+
+#include "app/KelLuventoEditorDoc.h"
+#include "app/LuventoEditAppModel.h"
+#include "app/LuventoEditorCommandLineInfo.h"
+#include "app/LuventoEditorSettings.h"
+#include "app/LuventoSequenceService.h"
+#include "messages/LuventoMessageOutput.h"
+#include "support/KelDbgApp.h"
+#include "support/RegistryAccess.h"
+
+class CLuventoEditorApplication final : public ILuventoBoxHost {
+ public:
+  CLuventoEditorApplication(RegistryHive& userHive, RegistryHive& machineHive,
+                            const IClock& clock = SystemClock::Instance());
+  ~CLuventoEditorApplication() override;
+
+  // Settings version, the stores, every setting, the trace log, the HTTP library, the
+  // suite's classes and the station coupling. On failure the start ends; error tells why
+  // (empty when nobody is to be told).
+  HRESULT Start(std::string& error);
+  // The temporary and sequence directory checks; their texts go to the System list.
+  void CheckDirectories();
+  // Opens the project the command line names (none: an empty document). On success the
+  // document exists and belongs to the application model.
+  HRESULT OpenDocument(const CLuventoEditorCommandLineInfo& commandLine);
+  // What the mode asks after the document is open: "UserPlay" connects, "LuventoEdit" and
+  // no mode connect when the project says so.
+  void ConnectForMode(const CLuventoEditorCommandLineInfo& commandLine);
+  // The exit in its order: document, station user, packet queue, suite, HTTP library.
+  void Exit();
+
+  CLuventoEditorSettings& Settings() { return *settings_; }
+  CRegistryAccess& UserStore() { return user_; }
+  CLuventoEditAppModel& AppModel() { return appModel_; }
+  CKelLuventoEditorDoc& Document() { return *document_; }
+  CLuventoMessageOutput& Messages() { return *messages_; }
+  CLuventoSequenceService& Sequences() { return *sequences_; }
+  const IClock& Clock() const { return *clock_; }
+
+  // ILuventoBoxHost
+  void AddLuventoMessage(const std::string& text, COLORREF colour) override;
+  void AddSystemMessage(const std::string& text, COLORREF colour) override;
+  bool StartSequence(const std::string& name, const GUID& installation) override;
+  bool StopSequence(const GUID& installation) override;
+  const CLuventoBoxSettings& GetBoxSettings() const override { return settings_->GetBoxSettings(); }
+
+ private:
+  RegistryHive* userHive_;
+  RegistryHive* machineHive_;
+  const IClock* clock_;
+  CRegistryAccess machine_{true};
+  CRegistryAccess user_{false};
+  CRegistryAccess paths_{true};
+  std::unique_ptr<CLuventoEditorSettings> settings_;
+  std::unique_ptr<CKelDbgApp> trace_;
+  std::unique_ptr<CLuventoMessageOutput> messages_;
+  std::unique_ptr<CLuventoSequenceService> sequences_;
+  CLuventoEditAppModel appModel_;
+  std::unique_ptr<CKelLuventoEditorDoc> document_;
+  bool suiteRegistered_ = false;
+  bool stationStarted_ = false;
+};

@@ -1,0 +1,93 @@
+#include "app/LuventoEditorSettings.h"
+
+#include "model/LuventoEditPrjXMLPassword.h"
+#include "platform/RegistryHive.h"
+#include "sequences/SequenceDirectory.h"
+#include "support/RegistryAccess.h"
+
+namespace {
+
+constexpr const char* kLuvento = "Luvento Settings";
+
+std::string WithoutTrailingSeparator(std::string path) {
+  if (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+CLuventoEditorSettings::CLuventoEditorSettings(CRegistryAccess& machine, CRegistryAccess& user, CRegistryAccess& paths)
+    : machine_(machine), user_(user), paths_(paths) {}
+
+void CLuventoEditorSettings::CheckSettingsVersion(RegistryHive& userHive) {
+  const std::string key = "Software\\Morvanti\\KelC\\KelLuventoEditor\\Settings";
+  RegistryValue stored;
+  bool current = userHive.QueryValue(key, "RegVersion", stored) == ERROR_SUCCESS &&
+                 stored.type == RegistryValue::Type::Dword && stored.dword == kRegVersion;
+  if (!current) {
+    // Window layouts of another version are thrown away with their key and subkeys.
+    std::vector<std::string> pending = {key};
+    while (!pending.empty()) {
+      std::string k = pending.back();
+      auto subkeys = userHive.SubKeys(k);
+      if (subkeys.empty()) {
+        userHive.DeleteKey(k);
+        pending.pop_back();
+      } else {
+        for (const auto& s : subkeys) pending.push_back(k + "\\" + s);
+      }
+    }
+  }
+  userHive.CreateKey(key);
+  userHive.SetValue(key, "RegVersion", RegistryValue::Dword(kRegVersion));
+}
+
+std::string CLuventoEditorSettings::UserText(const char* section, const char* value, const std::string& fallback) {
+  std::string text = user_.ReadText(section, value, fallback);
+  user_.WriteText(section, std::string_view(value), std::string_view(text));
+  return text;
+}
+
+std::uint32_t CLuventoEditorSettings::UserNumber(const char* section, const char* value, std::uint32_t fallback) {
+  std::uint32_t number = user_.ReadNumber(section, value, fallback);
+  user_.WriteNumber(section, value, number);
+  return number;
+}
+
+void CLuventoEditorSettings::ReadAll() {
+  reportHtmlPath_ = machine_.ReadText("Paths", "ReportHTMLPath", "");
+  reportHtml_ = machine_.ReadText("Report", "ReportHTML", "");
+  reportPrintTemplatePath_ = machine_.ReadText("Paths", "ReportPrintTemplatePath", "");
+  reportPrintTemplate_ = machine_.ReadText("Report", "ReportPrintTemplate", "");
+
+  archive_.Read(user_);
+
+  box_.cmdR = UserText(kLuvento, "CmdR", "R");
+  box_.cmdG = UserText(kLuvento, "CmdG", "G");
+  box_.cmdB = UserText(kLuvento, "CmdB", "B");
+  box_.cmdW = UserText(kLuvento, "CmdW", "W");
+  box_.cmdTK = UserText(kLuvento, "CmdTK", "TK");
+  box_.cmdACV = UserText(kLuvento, "CmdACV", "ACV");
+  box_.cmdL = UserText(kLuvento, "CmdL", "Lightness");
+  box_.cmdX = UserText(kLuvento, "CmdX", "X");
+  box_.cmdY = UserText(kLuvento, "CmdY", "Y");
+  box_.cmdExt = UserText(kLuvento, "CmdExt", "LBManual");
+
+  pollCycleMax_ = user_.ReadNumber(kLuvento, "PvCmdPollCycleMax", 10);
+  if (pollCycleMax_ > kPollCycleLimit) pollCycleMax_ = kPollCycleLimit;
+  user_.WriteNumber(kLuvento, "PvCmdPollCycleMax", pollCycleMax_);
+  // A box that never answers must not hold the program for the library's five minutes.
+  box_.connectTimeoutMs = static_cast<long>(UserNumber(kLuvento, "ConnectTimeout", 5000));
+  box_.requestTimeoutMs = static_cast<long>(UserNumber(kLuvento, "RequestTimeout", 10000));
+
+  askForQuit_ = user_.ReadNumber("UI Settings", "AskForQuit", 1) != 0;
+  user_.WriteNumber("UI Settings", "AskForQuit", askForQuit_ ? 1 : 0);
+
+  projectPasswordKey_ = machine_.ReadText(CLuventoEditPrjXMLPassword::kKeySettingKey,
+                                          CLuventoEditPrjXMLPassword::kKeySettingValue,
+                                          std::string(CLuventoEditPrjXMLPassword::kDefaultKey));
+  if (projectPasswordKey_.empty()) projectPasswordKey_ = std::string(CLuventoEditPrjXMLPassword::kDefaultKey);
+
+  temporaryDirectory_ = WithoutTrailingSeparator(paths_.ReadText("Paths", "Temp", ""));
+  sequenceDirectory_ = MakeSequenceDirectory(paths_.ReadText("Paths", "App", ""));
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The settings the editor reads at start, from three stores: the machine store and the
+// user store rooted at "Software\Morvanti\KelC\KelLuventoEditor", and the suite's path
+// store at "Software\Morvanti\KelC". Every user value is written back at once with the
+// value in effect, so that the defaults appear after the first start.
+#include <cstdint>
+#include <string>
+
+#include "app/LuventoDocSettings.h"
+#include "messages/LuventoArchiveSettings.h"
+#include "sequences/BoxSettings.h"
+
+class CRegistryAccess;
+class RegistryHive;
+
+class CLuventoEditorSettings final : public ILuventoDocSettings {
+ public:
+  static constexpr std::uint32_t kPollCycleLimit = 1000;
+  static constexpr std::uint32_t kRegVersion = 3;
+
+  // Stores already given their paths and roots.
+  CLuventoEditorSettings(CRegistryAccess& machine, CRegistryAccess& user, CRegistryAccess& paths);
+
+  // Discards the user's stored window layout when it was written by another version of
+  // the settings: reads "Settings"/"RegVersion" and writes the current one.
+  static void CheckSettingsVersion(RegistryHive& userHive);
+
+  // Reads every setting in its order and writes the user values back.
+  void ReadAll();
+
+  const CLuventoBoxSettings& GetBoxSettings() const { return box_; }
+  CLuventoArchiveSettings& GetArchiveSettings() { return archive_; }
+  bool GetAskForQuit() const { return askForQuit_; }
+  const std::string& GetReportHtml() const { return reportHtml_; }
+  const std::string& GetReportPrintTemplatePath() const { return reportPrintTemplatePath_; }
+  const std::string& GetReportPrintTemplate() const { return reportPrintTemplate_; }
+  const std::string& GetProjectPasswordKey() const { return projectPasswordKey_; }
+  // "Temp" without a trailing separator.
+  const std::string& GetTemporaryDirectory() const { return temporaryDirectory_; }
+  // "App" + "/LuventoEditor/Sequences".
+  const std::string& GetSequenceDirectory() const { return sequenceDirectory_; }
+
+  // ILuventoDocSettings
+  std::uint32_t GetPvCmdPollCycleMax() const override { return pollCycleMax_; }
+  std::uint32_t GetMaxFileSize() const override { return archive_.GetMaxFileSize(); }
+  std::uint32_t GetMaxArchiveSize() const override { return archive_.GetMaxArchiveSize(); }
+  void SetArchiveLimits(std::uint32_t maxFileSize, std::uint32_t maxArchiveSizeMB) override {
+    archive_.SetLimits(maxFileSize, maxArchiveSizeMB);
+  }
+  std::string GetReportHtmlPath() const override { return reportHtmlPath_; }
+
+ private:
+  std::string UserText(const char* section, const char* value, const std::string& fallback);
+  std::uint32_t UserNumber(const char* section, const char* value, std::uint32_t fallback);
+
+  CRegistryAccess& machine_;
+  CRegistryAccess& user_;
+  CRegistryAccess& paths_;
+
+  std::string reportHtmlPath_, reportHtml_, reportPrintTemplatePath_, reportPrintTemplate_;
+  CLuventoArchiveSettings archive_;
+  CLuventoBoxSettings box_;
+  std::uint32_t pollCycleMax_ = 10;
+  bool askForQuit_ = true;
+  std::string projectPasswordKey_;
+  std::string temporaryDirectory_;
+  std::string sequenceDirectory_;
+};
