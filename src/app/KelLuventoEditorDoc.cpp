@@ -134,7 +134,7 @@ void CKelLuventoEditorDoc::ReadProjectFile() {
   std::error_code ec;
   if (file.empty() || !std::filesystem::exists(file, ec)) return;
   installations_.RemoveAll();
-  CLuventoEditPrjXMLReader reader(this);
+  CLuventoEditPrjXMLReader reader(this, settings_->GetProjectPasswordKey());
   keepFileBeforeSave_ = FAILED(reader.Load(file));
 }
 
@@ -195,7 +195,7 @@ void CKelLuventoEditorDoc::Save() {
   model_->CommitProjectInfo(record.Get());
   std::string file = model_->GetProjectFile();
   if (keepFileBeforeSave_) KeepDamagedFile(file);
-  CLuventoEditPrjXMLWriter writer;
+  CLuventoEditPrjXMLWriter writer(settings_->GetProjectPasswordKey());
   writer.Write(this, record.Get(), file);
   CLuventoEditPrjXMLWriter::CopyAtomically(file, (std::filesystem::path(model_->GetFolder()) / kReportFileName).string());
 }

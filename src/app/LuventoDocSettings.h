@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/LuventoEditPrjXMLPassword.h"
+
 class ILuventoDocSettings {
  public:
   virtual ~ILuventoDocSettings() = default;
@@ -15,6 +17,8 @@ class ILuventoDocSettings {
   // Stores both limits and writes them to the settings at once.
   virtual void SetArchiveLimits(std::uint32_t maxFileSize, std::uint32_t maxArchiveSizeMB) = 0;
   virtual std::string GetReportHtmlPath() const = 0;
+  // The key that enciphers the installations' passwords in the project file.
+  virtual std::string GetProjectPasswordKey() const { return std::string(CLuventoEditPrjXMLPassword::kDefaultKey); }
 };
 
 // The settings' values alone, with the defaults of a first start.

@@ -34,7 +34,6 @@ class CLuventoEditorSettings final : public ILuventoDocSettings {
   const std::string& GetReportHtml() const { return reportHtml_; }
   const std::string& GetReportPrintTemplatePath() const { return reportPrintTemplatePath_; }
   const std::string& GetReportPrintTemplate() const { return reportPrintTemplate_; }
-  const std::string& GetProjectPasswordKey() const { return projectPasswordKey_; }
   // "Temp" without a trailing separator.
   const std::string& GetTemporaryDirectory() const { return temporaryDirectory_; }
   // "App" + "/LuventoEditor/Sequences".
@@ -48,6 +47,7 @@ class CLuventoEditorSettings final : public ILuventoDocSettings {
     archive_.SetLimits(maxFileSize, maxArchiveSizeMB);
   }
   std::string GetReportHtmlPath() const override { return reportHtmlPath_; }
+  std::string GetProjectPasswordKey() const override { return projectPasswordKey_; }
 
  private:
   std::string UserText(const char* section, const char* value, const std::string& fallback);
