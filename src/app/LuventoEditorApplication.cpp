@@ -57,6 +57,12 @@ HRESULT CLuventoEditorApplication::Start(std::string& error) {
     return E_FAIL;
   }
   stationStarted_ = true;
+
+  document_ = std::make_unique<CKelLuventoEditorDoc>(*this, *messages_, *clock_);
+  document_->SetApplication(&appModel_);
+  document_->SetSettings(settings_.get());
+  document_->SetArchiveFactory(CLuventoDocMessageArchive::Factory(*clock_));
+  sequences_->SetDocument(document_.get());
   return S_OK;
 }
 
@@ -68,13 +74,7 @@ void CLuventoEditorApplication::CheckDirectories() {
 }
 
 HRESULT CLuventoEditorApplication::OpenDocument(const CLuventoEditorCommandLineInfo& commandLine) {
-  if (!document_) {
-    document_ = std::make_unique<CKelLuventoEditorDoc>(*this, *messages_, *clock_);
-    document_->SetApplication(&appModel_);
-    document_->SetSettings(settings_.get());
-    document_->SetArchiveFactory(CLuventoDocMessageArchive::Factory(*clock_));
-    sequences_->SetDocument(document_.get());
-  }
+  if (!document_) return E_UNEXPECTED;
   return document_->OpenProjectAtStart(commandLine.projectId);
 }
 

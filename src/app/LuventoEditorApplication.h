@@ -22,13 +22,12 @@ class CLuventoEditorApplication final : public ILuventoBoxHost {
   ~CLuventoEditorApplication() override;
 
   // Settings version, the stores, every setting, the trace log, the HTTP library, the
-  // suite's classes and the station coupling. On failure the start ends; error tells why
-  // (empty when nobody is to be told).
+  // suite's classes, the station coupling and the (empty) main document. On failure the
+  // start ends; error tells why (empty when nobody is to be told).
   HRESULT Start(std::string& error);
   // The temporary and sequence directory checks; their texts go to the System list.
   void CheckDirectories();
-  // Opens the project the command line names (none: an empty document). On success the
-  // document exists and belongs to the application model.
+  // Opens the project the command line names (none: an empty document).
   HRESULT OpenDocument(const CLuventoEditorCommandLineInfo& commandLine);
   // What the mode asks after the document is open: "UserPlay" connects, "LuventoEdit" and
   // no mode connect when the project says so.
@@ -39,6 +38,7 @@ class CLuventoEditorApplication final : public ILuventoBoxHost {
   CLuventoEditorSettings& Settings() { return *settings_; }
   CRegistryAccess& UserStore() { return user_; }
   CLuventoEditAppModel& AppModel() { return appModel_; }
+  // Exists from a successful Start until Exit.
   CKelLuventoEditorDoc& Document() { return *document_; }
   CLuventoMessageOutput& Messages() { return *messages_; }
   CLuventoSequenceService& Sequences() { return *sequences_; }
