@@ -5,9 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "CommandLine.h"
+#include "organizer/LuventoEditPrjMgrMessages.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ComError.h"
-#include "platform/StrPrintf.h"
+#include "resources/StringTable.h"
 #include "suite/IKelALuventoProject.h"
 #include "suite/IKelALuventoProjectProcess.h"
 #include "suite/IKelALuventoProjects.h"
@@ -26,34 +27,11 @@ const char* const kProjectsUsage =
 
 namespace {
 
-// The organizer's texts for each refusal.
-std::string CreateMessage(HRESULT hr, const std::string& name) {
-  if (hr == suite::KELA_E_NAME_INVALID) return StrPrintf("Error! Cannot create project:\nName '%s' is invalid!", name.c_str());
-  if (hr == suite::KELA_E_NAME_IN_USE)
-    return StrPrintf("Error! Cannot create project:\nProject '%s' already exists!", name.c_str());
-  return "Fehler aufgetreten beim Erzeugen des Projektes";
-}
-
-std::string OpenMessage(HRESULT hr) {
-  if (hr == suite::KELA_E_PROJECT_IN_USE) return "Current project already used by another application.";
-  if (hr == suite::KELA_E_NO_PROJECT) return "Project not found!";
-  if (hr == suite::KELA_E_PROJECT_LOCKED) return "The project is locked!";
-  return "Error";
-}
-
-std::string RenameMessage(HRESULT hr) {
-  if (hr == suite::KELA_E_NAME_INVALID) return "The name is invalid!";
-  if (hr == suite::KELA_E_NAME_IN_USE) return "The name is already in use!";
-  return "Error";
-}
-
+// The organizer's texts for each refusal; a deletion the organizer would not report
+// still needs a text here.
 std::string DeleteMessage(HRESULT hr, const std::string& name) {
-  if (hr == suite::KELA_E_PROJECT_IN_USE)
-    return StrPrintf("Error! Cannot delete project:\nProject '%s' already used!", name.c_str());
-  if (hr == suite::KELA_E_NO_PROJECT) return StrPrintf("Error! Cannot delete project:\nProject '%s' not found!", name.c_str());
-  if (hr == suite::KELA_E_PROJECT_LOCKED)
-    return StrPrintf("Error! Cannot delete project:\nProject '%s' is locked!", name.c_str());
-  return "Error";
+  std::string text = CLuventoEditPrjMgrMessages::DeleteFailed(hr, name);
+  return text.empty() ? LoadResourceString(IDS_PRJMGR_ERROR) : text;
 }
 
 int Refuse(HRESULT hr, const std::string& message) {
@@ -109,7 +87,7 @@ int Create(const CommandLine& cl) {
   if (SUCCEEDED(hr))
     hr = process->CreateProject(root.Get(), typed + ".Luvento", cl.Value("--author").value_or(""),
                                 cl.Value("--description").value_or(""), 0, project.Put());
-  if (FAILED(hr)) return Refuse(hr, CreateMessage(hr, typed));
+  if (FAILED(hr)) return Refuse(hr, CLuventoEditPrjMgrMessages::CreateFailed(hr, typed));
   ComPtr<IKelALuventoProjectInfo> info;
   ThrowIfFailed(project->GetProjectInfo(info.Put()));
   GUID gid;
@@ -123,10 +101,10 @@ int Rename(const CommandLine& cl) {
   GUID gid = ParseGid(cl.Positional()[0]);
   ComPtr<IKelALuventoProject> project;
   HRESULT hr = Root()->GetProject(gid, project.Put());
-  if (FAILED(hr)) return Refuse(hr, OpenMessage(hr));
+  if (FAILED(hr)) return Refuse(hr, CLuventoEditPrjMgrMessages::ProjectUnavailable(hr));
   ComPtr<IKelALuventoProjectInfo> info;
-  if (FAILED(hr = project->GetProjectInfo(info.Put()))) return Refuse(hr, OpenMessage(hr));
-  if (FAILED(hr = info->SetName(cl.Positional()[1]))) return Refuse(hr, RenameMessage(hr));
+  if (FAILED(hr = project->GetProjectInfo(info.Put()))) return Refuse(hr, CLuventoEditPrjMgrMessages::ProjectUnavailable(hr));
+  if (FAILED(hr = info->SetName(cl.Positional()[1]))) return Refuse(hr, CLuventoEditPrjMgrMessages::RenameFailed(hr));
   std::cout << json{{"gid", gid.ToString36()}}.dump() << "\n";
   return 0;
 }

@@ -1,0 +1,37 @@
+#include "organizer/LuventoEditPrjMgrMessages.h"
+
+#include "platform/StrPrintf.h"
+#include "resources/StringTable.h"
+#include "suite/SuiteIds.h"
+
+namespace {
+std::string Format(unsigned id, const std::string& name) {
+  return StrPrintfV(LoadResourceString(id).c_str(), name.c_str());
+}
+}  // namespace
+
+std::string CLuventoEditPrjMgrMessages::CreateFailed(HRESULT hr, const std::string& typedName) {
+  if (hr == suite::KELA_E_NAME_INVALID) return Format(IDS_PRJMGR_CREATE_NAME_INVALID, typedName);
+  if (hr == suite::KELA_E_NAME_IN_USE) return Format(IDS_PRJMGR_CREATE_NAME_IN_USE, typedName);
+  return LoadResourceString(IDS_PRJMGR_CREATE_FAILED);
+}
+
+std::string CLuventoEditPrjMgrMessages::ProjectUnavailable(HRESULT hr) {
+  if (hr == suite::KELA_E_PROJECT_IN_USE) return LoadResourceString(IDS_PRJMGR_IN_USE);
+  if (hr == suite::KELA_E_NO_PROJECT) return LoadResourceString(IDS_PRJMGR_NOT_FOUND);
+  if (hr == suite::KELA_E_PROJECT_LOCKED) return LoadResourceString(IDS_PRJMGR_LOCKED);
+  return LoadResourceString(IDS_PRJMGR_ERROR);
+}
+
+std::string CLuventoEditPrjMgrMessages::RenameFailed(HRESULT hr) {
+  if (hr == suite::KELA_E_NAME_INVALID) return LoadResourceString(IDS_PRJMGR_RENAME_NAME_INVALID);
+  if (hr == suite::KELA_E_NAME_IN_USE) return LoadResourceString(IDS_PRJMGR_RENAME_NAME_IN_USE);
+  return LoadResourceString(IDS_PRJMGR_ERROR);
+}
+
+std::string CLuventoEditPrjMgrMessages::DeleteFailed(HRESULT hr, const std::string& projectName) {
+  if (hr == suite::KELA_E_PROJECT_IN_USE) return Format(IDS_PRJMGR_DELETE_IN_USE, projectName);
+  if (hr == suite::KELA_E_NO_PROJECT) return Format(IDS_PRJMGR_DELETE_NOT_FOUND, projectName);
+  if (hr == suite::KELA_E_PROJECT_LOCKED) return Format(IDS_PRJMGR_DELETE_LOCKED, projectName);
+  return {};
+}
