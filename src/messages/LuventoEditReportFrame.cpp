@@ -1,0 +1,138 @@
+#include "messages/LuventoEditReportFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenuBar>
+
+#include "messages/LuventoEditReportDoc.h"
+#include "messages/LuventoEditReportPlacement.h"
+#include "messages/LuventoEditReportView.h"
+#include "resources/StringTable.h"
+#include "support/RegistryAccess.h"
+
+namespace {
+
+constexpr const char* kPlacementSection = "ReportWindowPlacement";
+constexpr const char* kPlacementValue = "Position";
+
+}  // namespace
+
+CLuventoEditReportFrame::CLuventoEditReportFrame(CLuventoEditReportDoc* document, CLuventoEditReportView* view,
+                                                 CRegistryAccess* userStore, Handlers handlers, QWidget* parent)
+    : QMainWindow(parent), document_(document), view_(view), userStore_(userStore), handlers_(std::move(handlers)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  document_->setParent(this);
+  setCentralWidget(view_);
+  BuildMenu();
+  connect(document_, &CLuventoEditReportDoc::TitleChanged, this, &CLuventoEditReportFrame::UpdateTitle);
+  UpdateTitle();
+  resize(900, 700);
+  RestorePlacement();
+  UpdateCommandUI();
+}
+
+QAction* CLuventoEditReportFrame::MakeAction(QMenu* menu, int id, const char* text) {
+  QAction* action = menu->addAction(QString::fromUtf8(text));
+  action->setData(id);
+  connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  actions_[id] = action;
+  return action;
+}
+
+void CLuventoEditReportFrame::BuildMenu() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  MakeAction(file, kPrint, "&Print");
+  MakeAction(file, kPrintPreview, "Print pe&view");
+  MakeAction(file, kPrintSetup, "Print &setup...");
+  file->addSeparator();
+  MakeAction(file, kExit, "&Exit");
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  MakeAction(help, kHelp, "Help...\tF1")->setShortcut(QKeySequence(Qt::Key_F1));
+  MakeAction(help, kVersion, "&Version...");
+  for (QMenu* menu : {file, help}) connect(menu, &QMenu::aboutToShow, this, &CLuventoEditReportFrame::UpdateCommandUI);
+}
+
+QAction* CLuventoEditReportFrame::Action(int id) const {
+  auto it = actions_.find(id);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+bool CLuventoEditReportFrame::IsCommandEnabled(int id) const {
+  switch (id) {
+    case kPrint:
+    case kPrintPreview:
+    case kPrintSetup:
+    case kExit:
+      return true;
+    case kHelp:
+    case kVersion: {
+      auto it = handlers_.find(id);
+      return it != handlers_.end() && it->second;
+    }
+    default:
+      return false;
+  }
+}
+
+void CLuventoEditReportFrame::UpdateCommandUI() {
+  for (auto& [id, action] : actions_) action->setEnabled(IsCommandEnabled(id));
+}
+
+void CLuventoEditReportFrame::OnCommand(int id) {
+  if (!IsCommandEnabled(id)) return;
+  switch (id) {
+    case kPrint:
+      view_->Print();
+      break;
+    case kPrintPreview:
+      view_->PrintPreview();
+      break;
+    case kPrintSetup:
+      view_->PrintSetup();
+      break;
+    case kExit:
+      // Posted, as the command may come from inside a menu of this very frame.
+      QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+      break;
+    default:
+      handlers_.at(id)();
+      break;
+  }
+}
+
+// The framework's way: the document's title, then the frame's own.
+void CLuventoEditReportFrame::UpdateTitle() {
+  const QString own = QString::fromStdString(LoadResourceString(IDS_REPORT_TITLE));
+  const QString title = QString::fromStdString(document_->GetTitle());
+  setWindowTitle(title.isEmpty() ? own : title + QStringLiteral(" - ") + own);
+}
+
+// A placement is used only when all ten numbers parse; it is shown with the plain "show"
+// command, never minimised or maximised.
+void CLuventoEditReportFrame::RestorePlacement() {
+  if (!userStore_) return;
+  auto placement = CLuventoEditReportPlacement::Parse(userStore_->ReadText(kPlacementSection, kPlacementValue, ""));
+  if (!placement || placement->right <= placement->left || placement->bottom <= placement->top) return;
+  setGeometry(static_cast<int>(placement->left), static_cast<int>(placement->top),
+              static_cast<int>(placement->right - placement->left),
+              static_cast<int>(placement->bottom - placement->top));
+}
+
+void CLuventoEditReportFrame::WritePlacement() {
+  if (!userStore_) return;
+  CLuventoEditReportPlacement placement;
+  placement.showCmd = isMinimized()   ? CLuventoEditReportPlacement::kShowMinimized
+                      : isMaximized() ? CLuventoEditReportPlacement::kShowMaximized
+                                      : CLuventoEditReportPlacement::kShowNormal;
+  const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+  placement.left = normal.left();
+  placement.top = normal.top();
+  placement.right = normal.left() + normal.width();
+  placement.bottom = normal.top() + normal.height();
+  userStore_->WriteText(kPlacementSection, std::string_view(kPlacementValue), std::string_view(placement.Format()));
+}
+
+void CLuventoEditReportFrame::closeEvent(QCloseEvent* event) {
+  WritePlacement();
+  event->accept();
+}
