@@ -1,0 +1,376 @@
+#include "ui/editor/KelLuventoEditorView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTimer>
+
+#include <algorithm>
+#include <set>
+
+#include "app/KelLuventoEditorDoc.h"
+#include "app/LuventoEditAppModel.h"
+#include "app/UpdateMessage.h"
+#include "model/LuventoInstallation.h"
+#include "platform/StrPrintf.h"
+#include "suite/SuiteIds.h"
+#include "ui/editor/KelLuventoEditorColumnWidths.h"
+#include "ui/editor/KelLuventoEditorGridDelegate.h"
+#include "ui/editor/KelLuventoEditorGridModel.h"
+#include "ui/editor/KelLuventoEditorGridPrinter.h"
+
+namespace {
+
+constexpr int kCommandTimerMs = 50;
+
+}  // namespace
+
+CKelLuventoEditorView::CKelLuventoEditorView(QWidget* parent, CKelLuventoEditorDoc& document, const GUID& installation,
+                                             CLuventoEditAppModel* app, CRegistryAccess* userStore)
+    : QTableView(parent),
+      document_(&document),
+      app_(app),
+      userStore_(userStore),
+      model_(new CKelLuventoEditorGridModel(document, [this] { return MayEdit(); }, this)),
+      delegate_(new CKelLuventoEditorGridDelegate(this)),
+      rightsMenu_(new QMenu(this)),
+      rowHeaderMenu_(new QMenu(this)),
+      commandTimer_(new QTimer(this)) {
+  document_->AddObserver(this);
+  SetUpGrid();
+  MakeActions();
+  if (!installation.IsNull()) model_->ShowInstallation(installation);
+  connect(commandTimer_, &QTimer::timeout, this, &CKelLuventoEditorView::UpdateCommandUI);
+  commandTimer_->start(kCommandTimerMs);
+  UpdateCommandUI();
+}
+
+CKelLuventoEditorView::~CKelLuventoEditorView() {
+  std::vector<int> widths = ColumnWidths();
+  CKelLuventoEditorColumnWidths::Widths stored{};
+  std::copy_n(widths.begin(), stored.size(), stored.begin());
+  CKelLuventoEditorColumnWidths::Write(userStore_, stored);
+  DetachDocument();
+}
+
+void CKelLuventoEditorView::DetachDocument() {
+  if (!document_) return;
+  document_->RemoveObserver(this);
+  model_->DetachDocument();
+  document_ = nullptr;
+}
+
+void CKelLuventoEditorView::SetUpGrid() {
+  setModel(model_);
+  setItemDelegate(delegate_);
+  // Column 0 carries the row numbers itself, as the grid's row-header column.
+  verticalHeader()->hide();
+  horizontalHeader()->setHighlightSections(false);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed);
+  setContextMenuPolicy(Qt::PreventContextMenu);  // the menus open on the button's release
+  const CKelLuventoEditorColumnWidths::Widths widths = CKelLuventoEditorColumnWidths::Read(userStore_);
+  for (int c = 0; c < static_cast<int>(widths.size()); ++c) horizontalHeader()->resizeSection(c, widths[c]);
+  initialised_ = true;
+}
+
+QAction* CKelLuventoEditorView::MakeAction(int id, const QString& text) {
+  auto* action = new QAction(text, this);
+  action->setData(id);
+  connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  actions_[id] = action;
+  return action;
+}
+
+void CKelLuventoEditorView::MakeActions() {
+  rightsMenu_->addAction(MakeAction(kAccessNone, QStringLiteral("None")));
+  rightsMenu_->addAction(MakeAction(kAccessRead, QStringLiteral("Read")));
+  rightsMenu_->addAction(MakeAction(kAccessWrite, QStringLiteral("Write")));
+  rightsMenu_->addAction(MakeAction(kAccessReadWrite, QStringLiteral("Read/Write")));
+  rowHeaderMenu_->addAction(MakeAction(kRead, QStringLiteral("Read")));
+  rowHeaderMenu_->addAction(MakeAction(kWrite, QStringLiteral("Write")));
+  for (QMenu* menu : {rightsMenu_, rowHeaderMenu_})
+    connect(menu, &QMenu::aboutToShow, this, &CKelLuventoEditorView::UpdateCommandUI);
+
+  // The edit commands work on the grid by their keys, as the frame's Edit menu does.
+  const struct {
+    int id;
+    const char* text;
+    QKeySequence key;
+  } edit[] = {{kEditCut, "Cu&t", QKeySequence::Cut},
+              {kEditCopy, "&Copy", QKeySequence::Copy},
+              {kEditPaste, "&Paste", QKeySequence::Paste},
+              {kEditClear, "Cl&ear", QKeySequence(Qt::Key_Delete)},
+              {kFilePrint, "&Print...", QKeySequence::Print},
+              {kFilePrintPreview, "Print Pre&view", QKeySequence()}};
+  for (const auto& e : edit) {
+    QAction* action = MakeAction(e.id, QString::fromUtf8(e.text));
+    action->setShortcut(e.key);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+  }
+}
+
+QAction* CKelLuventoEditorView::Action(int id) const {
+  auto it = actions_.find(id);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+bool CKelLuventoEditorView::MayEdit() const { return app_ && app_->GetMayEdit(); }
+
+const GUID& CKelLuventoEditorView::GetInstallationGid() const { return model_->GetInstallationGid(); }
+
+bool CKelLuventoEditorView::CurrentIsDataCell() const {
+  const QModelIndex current = currentIndex();
+  return current.isValid() && current.column() >= CKelLuventoEditorGridModel::kName;
+}
+
+bool CKelLuventoEditorView::IsCommandEnabled(int id) const {
+  switch (id) {
+    case kWrite:
+      return document_ && document_->GetInstallations().AreAllConnected();
+    case kAccessNone:
+    case kAccessRead:
+    case kAccessWrite:
+    case kAccessReadWrite:
+      return MayEdit();  // the Rights commands change the data points
+    case kEditCopy:
+      return MayEdit() && CurrentIsDataCell() && selectionModel()->hasSelection();
+    case kEditPaste: {
+      const QMimeData* clip = QApplication::clipboard()->mimeData();
+      return MayEdit() && CurrentIsDataCell() && clip && clip->hasText();
+    }
+    case kEditClear:
+      return MayEdit();
+    case kFilePrint:
+    case kFilePrintPreview:
+      return true;
+    case kRead:
+    case kEditCut:
+    default:
+      return false;
+  }
+}
+
+void CKelLuventoEditorView::UpdateCommandUI() {
+  for (auto& [id, action] : actions_) action->setEnabled(IsCommandEnabled(id));
+}
+
+bool CKelLuventoEditorView::OnCommand(int id) {
+  if (!IsCommandEnabled(id)) return false;
+  switch (id) {
+    case kWrite:
+      SendSelectedDataPoints();
+      break;
+    case kAccessNone:
+    case kAccessRead:
+    case kAccessWrite:
+    case kAccessReadWrite:
+      SetSelectedAccess(static_cast<std::uint32_t>(id - kAccessNone));
+      break;
+    case kEditCopy:
+      if (CurrentIsDataCell()) CopyCells();
+      break;
+    case kEditPaste:
+      if (CurrentIsDataCell()) PasteCells();
+      break;
+    case kEditClear:
+      if (CurrentIsDataCell()) ClearCells();
+      break;
+    case kFilePrint:
+      FilePrint();
+      break;
+    case kFilePrintPreview:
+      FilePrintPreview();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+// --- Following the document ----------------------------------------------------------
+
+void CKelLuventoEditorView::OnUpdate(ISubject*, IMessage* message) {
+  if (!document_ || !message) return;
+  auto* update = static_cast<CUpdateMessage*>(message->QueryGuid(CUpdateMessage::CLSID));
+  if (!update) return;
+  switch (update->GetType()) {
+    case CUpdateMessage::kProjectSelected:
+    case CUpdateMessage::kSelectionLost:
+      model_->SetNoRows();
+      break;
+    case CUpdateMessage::kShowInstallation:
+      model_->ShowInstallation(update->GetFirstGuid());
+      break;
+    case CUpdateMessage::kAboutToSave:
+      CommitPendingEdit();
+      break;
+    case CUpdateMessage::kDataPointChanged:
+      model_->RedrawValue(update->GetFirstGuid(), update->GetSecondGuid());
+      break;
+    default:
+      break;
+  }
+}
+
+// What the user typed into an open cell reaches the data point before the file is written.
+void CKelLuventoEditorView::CommitPendingEdit() {
+  QWidget* editor = delegate_->OpenEditor();
+  if (!editor) return;
+  commitData(editor);
+  closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+// --- Rows and cells ---------------------------------------------------------------------
+
+std::vector<int> CKelLuventoEditorView::SelectedRows() const {
+  std::vector<int> rows;
+  std::set<int> seen;
+  for (const QItemSelectionRange& range : selectionModel()->selection())
+    for (int row = range.top(); row <= range.bottom(); ++row)
+      if (seen.insert(row).second) rows.push_back(row);
+  return rows;
+}
+
+std::vector<int> CKelLuventoEditorView::ColumnWidths() const {
+  std::vector<int> widths;
+  for (int c = 0; c < CKelLuventoEditorGridModel::kColumnCount; ++c) widths.push_back(horizontalHeader()->sectionSize(c));
+  return widths;
+}
+
+// Each selected data point that may be written goes to the box; what the box took is
+// reported to the station.
+void CKelLuventoEditorView::SendSelectedDataPoints() {
+  if (!document_ || currentIndex().column() != CKelLuventoEditorGridModel::kNo) return;
+  for (int row : SelectedRows()) {
+    CLuventoInstallation* installation = model_->GetInstallation();
+    CLuventoDataPoint* point = model_->GetDataPoint(row);
+    if (!installation || !point || !point->CanWrite()) continue;
+    const GUID gid = point->GetGid();
+    if (!installation->SendDataPoint(gid)) continue;
+    const Variant value =
+        point->GetKind() == DataPointKindString ? Variant(point->GetValueText()) : Variant(point->GetValue());
+    document_->SendValue(gid, 1, suite::kStatusValue, value);
+  }
+}
+
+void CKelLuventoEditorView::SetSelectedAccess(std::uint32_t access) {
+  if (!document_ || currentIndex().column() != CKelLuventoEditorGridModel::kRights) return;
+  const QString text = QString::fromStdString(StrPrintf("%ld", static_cast<long>(access)));
+  for (int row : SelectedRows())
+    if (model_->GetDataPoint(row)) model_->setData(model_->index(row, CKelLuventoEditorGridModel::kRights), text, Qt::EditRole);
+}
+
+// The selected data cells as lines of tab-separated texts over their bounding rectangle.
+void CKelLuventoEditorView::CopyCells() const {
+  QModelIndexList cells = selectionModel()->selectedIndexes();
+  cells.erase(std::remove_if(cells.begin(), cells.end(),
+                             [](const QModelIndex& i) { return i.column() < CKelLuventoEditorGridModel::kName; }),
+              cells.end());
+  if (cells.isEmpty()) return;
+  int top = cells[0].row(), bottom = top, left = cells[0].column(), right = left;
+  for (const QModelIndex& i : cells) {
+    top = std::min(top, i.row()), bottom = std::max(bottom, i.row());
+    left = std::min(left, i.column()), right = std::max(right, i.column());
+  }
+  QStringList lines;
+  for (int r = top; r <= bottom; ++r) {
+    QStringList fields;
+    for (int c = left; c <= right; ++c) {
+      const QModelIndex i = model_->index(r, c);
+      fields << (selectionModel()->isSelected(i) ? i.data(Qt::EditRole).toString() : QString());
+    }
+    lines << fields.join('\t');
+  }
+  QApplication::clipboard()->setText(lines.join('\n'));
+}
+
+// Tab-separated lines from the clipboard, from the current cell on; cells that cannot be
+// edited and cells beyond the grid are left out.
+void CKelLuventoEditorView::PasteCells() {
+  QString text = QApplication::clipboard()->text();
+  if (text.endsWith('\n')) text.chop(1);
+  const QModelIndex origin = currentIndex();
+  const QStringList lines = text.split('\n');
+  for (int l = 0; l < lines.size(); ++l) {
+    QString line = lines[l];
+    if (line.endsWith('\r')) line.chop(1);
+    const QStringList fields = line.split('\t');
+    for (int f = 0; f < fields.size(); ++f) {
+      const QModelIndex target = model_->index(origin.row() + l, origin.column() + f);
+      if (target.isValid() && (model_->flags(target) & Qt::ItemIsEditable))
+        model_->setData(target, fields[f], Qt::EditRole);
+    }
+  }
+}
+
+// As the Delete key does: every selected data cell is stored as empty text (an empty
+// value or Rights text leaves the data point as it is).
+void CKelLuventoEditorView::ClearCells() {
+  for (const QModelIndex& cell : selectionModel()->selectedIndexes())
+    if (cell.column() >= CKelLuventoEditorGridModel::kName && (model_->flags(cell) & Qt::ItemIsEditable))
+      model_->setData(cell, QString(), Qt::EditRole);
+}
+
+// --- Mouse and current cell ---------------------------------------------------------------
+
+QMenu* CKelLuventoEditorView::ContextMenuForCurrentCell() const {
+  const QModelIndex current = currentIndex();
+  if (!current.isValid()) return nullptr;
+  if (current.column() == CKelLuventoEditorGridModel::kRights) return rightsMenu_;
+  if (current.column() == CKelLuventoEditorGridModel::kNo && document_) return rowHeaderMenu_;
+  return nullptr;
+}
+
+void CKelLuventoEditorView::mouseReleaseEvent(QMouseEvent* event) {
+  QTableView::mouseReleaseEvent(event);
+  if (event->button() != Qt::RightButton) return;
+  if (QMenu* menu = ContextMenuForCurrentCell()) menu->exec(event->globalPosition().toPoint());
+}
+
+void CKelLuventoEditorView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  // Entering an empty Rights cell from the same row offers "None".
+  if (current.isValid() && previous.isValid() && current.row() == previous.row() &&
+      current.column() == CKelLuventoEditorGridModel::kRights && model_->GetDataPoint(current.row()) &&
+      current.data(Qt::EditRole).toString().isEmpty())
+    model_->setData(current, QStringLiteral("0"), Qt::EditRole);
+}
+
+QItemSelectionModel::SelectionFlags CKelLuventoEditorView::selectionCommand(const QModelIndex& index,
+                                                                            const QEvent* event) const {
+  QItemSelectionModel::SelectionFlags flags = QTableView::selectionCommand(index, event);
+  if (index.isValid() && index.column() == CKelLuventoEditorGridModel::kNo &&
+      (flags & (QItemSelectionModel::Select | QItemSelectionModel::Toggle | QItemSelectionModel::Deselect)))
+    flags |= QItemSelectionModel::Rows;
+  return flags;
+}
+
+// --- Printing ------------------------------------------------------------------------------
+
+int CKelLuventoEditorView::PrintGrid(QPrinter& printer) const {
+  return CKelLuventoEditorGridPrinter::Print(*model_, ColumnWidths(), printer);
+}
+
+void CKelLuventoEditorView::FilePrint() {
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() == QDialog::Accepted) PrintGrid(printer);
+}
+
+void CKelLuventoEditorView::FilePrintPreview() {
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintPreviewDialog preview(&printer, this);
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintGrid(*p); });
+  preview.exec();
+}

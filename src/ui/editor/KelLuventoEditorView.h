@@ -1,0 +1,111 @@
+#pragma once
+// The editor's working view in the right pane: one row per data point of the
+// installation selected in the group tree, with its name, value, unit, access rights and
+// description, edited in place. It follows the main document as an observer: it shows an
+// installation when told so, empties itself with the project, redraws a changed value.
+//
+// Its commands (QActions carrying their command ids) run only while their enabling
+// rule holds, whether they come from a menu, a key or a direct call.
+#include <QTableView>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "app/MvcObserver.h"
+#include "platform/Guid.h"
+
+class QAction;
+class QMenu;
+class QPrinter;
+class QTimer;
+class CKelLuventoEditorDoc;
+class CKelLuventoEditorGridDelegate;
+class CKelLuventoEditorGridModel;
+class CLuventoEditAppModel;
+class CRegistryAccess;
+
+class CKelLuventoEditorView final : public QTableView, public CMvcObserver {
+  Q_OBJECT
+
+ public:
+  enum Command : int {
+    kRead = 32785,
+    kWrite = 32786,
+    kAccessNone = 32856,
+    kAccessRead = 32857,
+    kAccessWrite = 32858,
+    kAccessReadWrite = 32859,
+    kEditClear = 57632,
+    kEditCopy = 57634,
+    kEditCut = 57635,
+    kEditPaste = 57637,
+    kFilePrint = 57607,
+    kFilePrintPreview = 57609,
+  };
+
+  // Attaches to the document (as its observer) and shows the installation, if any.
+  // app: the edit right (none without it); userStore: the column widths (the defaults
+  // without it).
+  CKelLuventoEditorView(QWidget* parent, CKelLuventoEditorDoc& document, const GUID& installation,
+                        CLuventoEditAppModel* app, CRegistryAccess* userStore);
+  // Stores the column widths and leaves the document's observers.
+  ~CKelLuventoEditorView() override;
+
+  // IObserver: update messages 2, 4, 6, 7 and 50 of the document.
+  void OnUpdate(ISubject* subject, IMessage* message) override;
+
+  QAction* Action(int id) const;
+  bool IsCommandEnabled(int id) const;
+  // False when the rule does not hold (nothing was done).
+  bool OnCommand(int id);
+  // Enables the actions by their rules: when a menu opens and on the 50 ms timer.
+  void UpdateCommandUI();
+
+  // The context menu for the current cell: the Rights menu in the Rights column, the
+  // Read/Write menu in the row-header column; null elsewhere.
+  QMenu* ContextMenuForCurrentCell() const;
+  // The grid as shown, onto any printer (a PDF file in tests).
+  int PrintGrid(QPrinter& printer) const;
+
+  CKelLuventoEditorGridModel& GridModel() const { return *model_; }
+  CKelLuventoEditorGridDelegate& GridDelegate() const { return *delegate_; }
+  const GUID& GetInstallationGid() const;
+  // The selected rows (0-based model rows) in the order they were selected.
+  std::vector<int> SelectedRows() const;
+  std::vector<int> ColumnWidths() const;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  // A click into the row-header column selects whole rows.
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
+
+ private:
+  void SetUpGrid();
+  void MakeActions();
+  QAction* MakeAction(int id, const QString& text);
+  void DetachDocument();
+  bool MayEdit() const;
+  bool CurrentIsDataCell() const;
+
+  void CommitPendingEdit();
+  void SendSelectedDataPoints();
+  void SetSelectedAccess(std::uint32_t access);
+  void CopyCells() const;
+  void PasteCells();
+  void ClearCells();
+  void FilePrint();
+  void FilePrintPreview();
+
+  CKelLuventoEditorDoc* document_;
+  CLuventoEditAppModel* app_;
+  CRegistryAccess* userStore_;
+  CKelLuventoEditorGridModel* model_;
+  CKelLuventoEditorGridDelegate* delegate_;
+  std::map<int, QAction*> actions_;
+  QMenu* rightsMenu_;
+  QMenu* rowHeaderMenu_;
+  QTimer* commandTimer_;
+  bool initialised_ = false;
+};

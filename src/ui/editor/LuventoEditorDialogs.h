@@ -1,0 +1,18 @@
+#pragma once
+// The four dialogs of the main document's commands, each shown modally over the parent.
+// Each returns true for OK and changes its arguments only then.
+#include <cstdint>
+#include <string>
+
+#include "app/LuventoDocUserInterface.h"
+
+class QWidget;
+
+class CLuventoEditorDialogs {
+ public:
+  static bool EditInstallationSettings(QWidget* parent, CLuventoInstallationDialogData& data);
+  static bool EditLuventoSettings(QWidget* parent, bool& connectAtStart);
+  // Bytes and megabytes (0: unlimited), as the application keeps them.
+  static bool EditArchiveSettings(QWidget* parent, std::uint32_t& maxFileSize, std::uint32_t& maxArchiveSizeMB);
+  static bool EditProjectProperties(QWidget* parent, std::string& author, std::string& description);
+};
