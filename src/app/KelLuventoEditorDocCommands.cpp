@@ -136,8 +136,12 @@ HRESULT CKelLuventoEditorDoc::EditLuventoSettings() {
 }
 
 // The report folder's copy leaves the passwords out: the report page never needs them.
+// An empty folder is the working folder; a trailing "\" is dropped as the report window
+// drops it when it joins the page's address, so that the page finds the copy beside it.
 HRESULT CKelLuventoEditorDoc::CopyReport() {
-  std::string reportFile = (std::filesystem::path(settings_->GetReportHtmlPath()) / kReportFileName).string();
+  std::string folder = settings_->GetReportHtmlPath();
+  while (folder.size() > 1 && folder.back() == '\\') folder.pop_back();
+  std::string reportFile = (std::filesystem::path(folder) / kReportFileName).string();
   HRESULT hr = CLuventoEditPrjXMLWriter::WriteReportCopy(model_->GetProjectFile(), reportFile);
   if (ui_) ui_->OpenReport(reportFile);
   return hr;

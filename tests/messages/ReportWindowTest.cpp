@@ -207,6 +207,14 @@ void ReportWindowTest::reportCommandCopiesIntoWorkingFolderAndReloads() {
   QVERIFY(ReadAll(work.filePath("LuventoReport.xml")).find("NAME=\"Stage\"") != std::string::npos);
   QVERIFY(reloaded.wait(kPageLimitMs));
   QTRY_COMPARE_WITH_TIMEOUT(Texts(browser, ".installation-name"), QStringLiteral("Stage"), kPageLimitMs);
+
+  // A folder written with a trailing "\" receives the copy itself, where the page's
+  // address looks for it.
+  rig.settings.reportHtmlPath = (work.path() + "\\").toStdString();
+  QCOMPARE(CLuventoEditReportSettings::JoinAddress(rig.settings.reportHtmlPath, "LuventoReport.xml"),
+           work.filePath("LuventoReport.xml").toStdString());
+  QCOMPARE(rig.doc.OnCommand(ID_LUVENTO_REPORT), S_OK);
+  QCOMPARE(QString::fromStdString(ui.reports.back()), work.filePath("LuventoReport.xml"));
 }
 
 std::unique_ptr<CLuventoEditReportTemplate> ReportWindowTest::OpenDefaultPage(const QTemporaryDir& folder,
