@@ -99,7 +99,7 @@ function deviceSection(device) {
       ["Name", "Value", "Unit", "Rights", "Description"],
       points.map((p) => [
         ["dp-name", attribute(p, "NAME")],
-        ["dp-value", attribute(p, "VALUE")],
+        [sameName(p.nodeName, "PVSTRING") ? "dp-value dp-text" : "dp-value", attribute(p, "VALUE")],
         ["dp-unit", attribute(p, "PVUNIT0")],
         ["dp-rights", rightsText(attribute(p, "ACCESS"))],
         ["dp-description", attribute(p, "DESCRIPTION")],
