@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -336,6 +337,22 @@ void CKelLuventoEditorView::mouseReleaseEvent(QMouseEvent* event) {
   QTableView::mouseReleaseEvent(event);
   if (event->button() != Qt::RightButton) return;
   if (QMenu* menu = ContextMenuForCurrentCell()) menu->exec(event->globalPosition().toPoint());
+}
+
+void CKelLuventoEditorView::keyPressEvent(QKeyEvent* event) {
+  if (state() != QAbstractItemView::EditingState) {
+    int id = 0;
+    if (event->matches(QKeySequence::Copy)) id = kEditCopy;
+    else if (event->matches(QKeySequence::Paste)) id = kEditPaste;
+    else if (event->matches(QKeySequence::Cut)) id = kEditCut;
+    else if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) id = kEditClear;
+    if (id) {
+      OnCommand(id);
+      event->accept();
+      return;
+    }
+  }
+  QTableView::keyPressEvent(event);
 }
 
 void CKelLuventoEditorView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

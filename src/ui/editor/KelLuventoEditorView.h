@@ -77,6 +77,9 @@ class CKelLuventoEditorView final : public QTableView, public CMvcObserver {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // The grid's keys for the clipboard commands and Delete go through the commands'
+  // rules (the table's own copy would bypass the edit right).
+  void keyPressEvent(QKeyEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   // A click into the row-header column selects whole rows.
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;

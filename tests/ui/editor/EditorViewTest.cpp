@@ -1,0 +1,472 @@
+// The data point grid view on a document with a project open in the embedded suite;
+// where data is sent, the box is a real HTTP server.
+#include <QAction>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <fstream>
+
+#include "BoxServer.h"
+#include "EditorTestSupport.h"
+#include "ui/editor/KelLuventoEditorGridDelegate.h"
+#include "ui/editor/KelLuventoEditorGridModel.h"
+#include "ui/editor/KelLuventoEditorView.h"
+#include "ui/editor/LuventoEditTabbedComboBoxWnd.h"
+
+using namespace testing_support;
+using View = CKelLuventoEditorView;
+using Grid = CKelLuventoEditorGridModel;
+
+namespace {
+
+// Runs act with the next popup menu as soon as it is open (polled, bounded).
+void WhenPopup(std::function<void(QMenu*)> act) {
+  auto* timer = new QTimer;
+  auto* tries = new int(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu && ++*tries < 1000) return;
+    timer->stop();
+    timer->deleteLater();
+    delete tries;
+    if (menu) act(menu);
+  });
+  timer->start(5);
+}
+
+QAction* ActionOf(QMenu* menu, int id) {
+  for (QAction* a : menu->actions())
+    if (a->data().toInt() == id) return a;
+  return nullptr;
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+class EditorViewTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<BoxServer> server_;
+  std::unique_ptr<DocRig> rig_;
+  std::unique_ptr<editor_test::UserStore> user_;
+  std::unique_ptr<View> view_;
+  CLuventoInstallation* inst_ = nullptr;
+
+  void MakeView() {
+    view_ = std::make_unique<View>(nullptr, rig_->doc, inst_->GetGid(), &rig_->suite.app, &user_->store);
+    view_->resize(1000, 500);
+    view_->show();
+  }
+  QModelIndex Cell(int row, int column) const { return view_->GridModel().index(row, column); }
+  QString Text(int row, int column, int role = Qt::DisplayRole) const { return Cell(row, column).data(role).toString(); }
+  CLuventoDataPoint& Point(int row) { return *inst_->GetDataPointAt(row); }
+  int RowOf(int type) {
+    for (int i = 0; i < 12; ++i)
+      if (Point(i).GetLuventoType() == type) return i;
+    return -1;
+  }
+  void ConnectToBox() {
+    inst_->SetUrl(server_->OpenUrl());
+    inst_->SetRoom(2);
+    rig_->doc.Connect();
+    Drain(*rig_->port);  // the connection's own reports
+  }
+  // Whole rows selected in this order, the current cell in `column` of the first.
+  void SelectRows(std::initializer_list<int> rows, int column) {
+    QItemSelectionModel* selection = view_->selectionModel();
+    selection->setCurrentIndex(Cell(*rows.begin(), column), QItemSelectionModel::NoUpdate);
+    selection->clearSelection();
+    for (int row : rows) selection->select(Cell(row, column), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  QLineEdit* EditCell(int row, int column) {
+    view_->setCurrentIndex(Cell(row, column));
+    view_->edit(Cell(row, column));
+    return qobject_cast<QLineEdit*>(view_->GridDelegate().OpenEditor());
+  }
+  void Broadcast(std::int32_t type, const GUID& first = GUID_NULL, const GUID& second = GUID_NULL) {
+    auto* message = new CUpdateMessage(type, first, second);
+    rig_->doc.UpdateAllObservers(nullptr, message);
+    message->Release();
+  }
+
+ private slots:
+  void initTestCase() { server_ = std::make_unique<BoxServer>(); }
+  void cleanupTestCase() { server_.reset(); }
+  void init() {
+    rig_ = std::make_unique<DocRig>();
+    QCOMPARE(rig_->Open(), S_OK);
+    rig_->suite.app.RecomputeMayEdit();
+    QVERIFY(rig_->suite.app.GetMayEdit());
+    inst_ = rig_->doc.GetInstallations().AddNew();
+    user_ = std::make_unique<editor_test::UserStore>();
+  }
+  void cleanup() {
+    view_.reset();
+    rig_.reset();
+    user_.reset();
+  }
+
+  void theGridShowsTheDataPointsAsTheyAreNow() {
+    MakeView();
+    QStringList headers;
+    for (int c = 0; c < Grid::kColumnCount; ++c)
+      headers << view_->GridModel().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    QCOMPARE(headers, (QStringList{"No.", "Designation", "Value", "Unit", "Rights", "Description"}));
+    QCOMPARE(view_->GridModel().rowCount(), 12);
+    QCOMPARE(view_->GetInstallationGid(), inst_->GetGid());
+    QCOMPARE(Text(0, 0), QString("1"));
+    QCOMPARE(Text(11, 0), QString("12"));
+    QCOMPARE(Text(0, 1), QString("Red"));
+    QCOMPARE(Text(0, 3), QString("%"));
+    QCOMPARE(Text(0, 4), QString("Write"));
+    QCOMPARE(Text(0, 4, Qt::EditRole), QString("2"));
+    QCOMPARE(Text(0, 5), QString("Red as %"));
+    // Nothing is kept in the grid: the next read shows the data point's new state.
+    Point(0).SetValue(42);
+    Point(0).SetAccess(AccessReadWrite);
+    QCOMPARE(Text(0, 2), QString("42"));
+    QCOMPARE(Text(0, 4), QString("Read/Write"));
+    QCOMPARE(view_->ColumnWidths(), (std::vector<int>{50, 250, 80, 140, 100, 250}));
+  }
+
+  void columnWidthsComeFromTheSettingsAndGoBackOnDestroy_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QList<int>>("shown");
+    const QList<int> defaults{50, 250, 80, 140, 100, 250};
+    QTest::newRow("no blanks needed") << "60,200,80,140,100,300" << QList<int>{60, 200, 80, 140, 100, 300};
+    QTest::newRow("as written") << "61, 201, 81, 141, 101, 301" << QList<int>{61, 201, 81, 141, 101, 301};
+    QTest::newRow("two numbers") << "60,200" << defaults;
+    QTest::newRow("not numbers") << "a,b,c,d,e,f" << defaults;
+    QTest::newRow("missing") << QString() << defaults;
+  }
+  void columnWidthsComeFromTheSettingsAndGoBackOnDestroy() {
+    QFETCH(QString, stored);
+    QFETCH(QList<int>, shown);
+    if (!stored.isNull()) user_->store.WriteText("GridColWidth", std::string_view("KelLuventoEditor"), stored.toStdString());
+    MakeView();
+    const std::vector<int> widths = view_->ColumnWidths();
+    QCOMPARE(QList<int>(widths.begin(), widths.end()), shown);
+    view_->horizontalHeader()->resizeSection(5, 333);
+    view_.reset();
+    QString expected;
+    for (int i = 0; i < 5; ++i) expected += QString::number(shown[i]) + ", ";
+    QCOMPARE(QString::fromStdString(user_->store.ReadText("GridColWidth", "KelLuventoEditor", "")), expected + "333");
+  }
+
+  void anEditedValueIsReadAsANumberAndClamped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("not a number") << "abc" << 30.0 << "30";
+    QTest::newRow("above the range") << "150" << 100.0 << "100";
+    QTest::newRow("fraction") << "49.6" << 49.6 << "50";
+    QTest::newRow("number first, as %lf reads") << " 12abc" << 12.0 << "12";
+    QTest::newRow("below the range") << "-5" << 0.0 << "0";
+  }
+  void anEditedValueIsReadAsANumberAndClamped() {
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    QFETCH(QString, shown);
+    Point(0).SetValue(30);
+    MakeView();
+    QLineEdit* editor = EditCell(0, Grid::kValue);
+    QVERIFY(editor);
+    editor->setText(typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!view_->GridDelegate().OpenEditor());
+    QCOMPARE(Point(0).GetValue(), stored);
+    QCOMPARE(Text(0, Grid::kValue), shown);
+    QVERIFY(Drain(*rig_->port).empty());  // an edited value is neither sent nor reported
+  }
+
+  void textAndRightsCellsAreStoredAndEscapeCancels() {
+    MakeView();
+    Grid& grid = view_->GridModel();
+    QVERIFY(grid.setData(Cell(1, Grid::kName), "Grün", Qt::EditRole));
+    QVERIFY(grid.setData(Cell(1, Grid::kUnit), "pct", Qt::EditRole));
+    QVERIFY(grid.setData(Cell(1, Grid::kDescription), "Second channel", Qt::EditRole));
+    QCOMPARE(QString::fromStdString(Point(1).GetName()), QString("Grün"));
+    QCOMPARE(Point(1).GetUnit(), std::string("pct"));
+    QCOMPARE(Point(1).GetDescription(), std::string("Second channel"));
+
+    // An empty Rights text stores nothing; a number restyles the Value cell.
+    QVERIFY(grid.flags(Cell(1, Grid::kValue)) & Qt::ItemIsEditable);
+    QVERIFY(!grid.setData(Cell(1, Grid::kRights), "", Qt::EditRole));
+    QCOMPARE(Point(1).GetAccess(), 2u);
+    QSignalSpy changed(&grid, &QAbstractItemModel::dataChanged);
+    QVERIFY(grid.setData(Cell(1, Grid::kRights), "1", Qt::EditRole));
+    QCOMPARE(Point(1).GetAccess(), 1u);
+    QVERIFY(!(grid.flags(Cell(1, Grid::kValue)) & Qt::ItemIsEditable));
+    QCOMPARE(changed.first().at(0).toModelIndex(), Cell(1, Grid::kValue));
+    QVERIFY(!grid.setData(Cell(1, Grid::kRights), "7", Qt::EditRole));
+    QCOMPARE(Point(1).GetAccess(), 1u);
+
+    QLineEdit* editor = EditCell(2, Grid::kName);
+    QVERIFY(editor);
+    editor->setText("Changed my mind");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QVERIFY(!view_->GridDelegate().OpenEditor());
+    QCOMPARE(Point(2).GetName(), std::string("Blue"));
+  }
+
+  void theSequenceNameIsReportedToTheStationButNeverSentToTheBox() {
+    ConnectToBox();
+    MakeView();
+    const int row = RowOf(LuventoTypeSequenceName);
+    CLuventoDataPoint& name = Point(row);
+    name.SetStringValue("Old.txt");
+    const std::size_t mark = server_->Mark();
+
+    name.SetAccess(AccessRead);
+    QVERIFY(!view_->GridModel().setData(Cell(row, Grid::kValue), "Sunrise.txt", Qt::EditRole));
+    QCOMPARE(name.GetStringValue(), std::string("Old.txt"));
+    QVERIFY(Drain(*rig_->port).empty());
+
+    name.SetAccess(AccessReadWrite);
+    QVERIFY(view_->GridModel().setData(Cell(row, Grid::kValue), "Sunrise.txt", Qt::EditRole));
+    QCOMPARE(name.GetStringValue(), std::string("Sunrise.txt"));
+    std::vector<SentPacket> sent = Drain(*rig_->port);
+    QCOMPARE(sent.size(), std::size_t{1});
+    QCOMPARE(std::make_tuple(sent[0].code, sent[0].status, sent[0].dataPoint),
+             std::make_tuple(1, 192, name.GetGid()));
+    QCOMPARE(sent[0].value, Variant("Sunrise.txt"));
+    // Other String data points are never edited.
+    const int start = RowOf(LuventoTypeStartSequence);
+    QCOMPARE(Point(start).GetKind() == DataPointKindString, false);
+    QVERIFY(server_->LinesSince(mark, 0).empty());
+  }
+
+  void writeSendsEverySelectedRowThatMayBeWritten() {
+    MakeView();
+    SelectRows({0, 1, 2, 3}, Grid::kNo);
+    QVERIFY(!view_->IsCommandEnabled(View::kWrite));  // not connected
+    QVERIFY(!view_->OnCommand(View::kWrite));
+
+    ConnectToBox();
+    for (int i = 0; i < 4; ++i) Point(i).SetValue(10.0 * (i + 1));
+    view_->UpdateCommandUI();
+    QVERIFY(view_->Action(View::kWrite)->isEnabled());
+    std::size_t mark = server_->Mark();
+    QVERIFY(view_->OnCommand(View::kWrite));
+    std::vector<AccessLogLine> lines = server_->LinesSince(mark, 4);
+    QCOMPARE(lines.size(), std::size_t{4});
+    for (const AccessLogLine& line : lines) QCOMPARE(line.Query(), std::string("Room=2&R=10&G=20&B=30&W=40"));
+    std::vector<SentPacket> sent = Drain(*rig_->port);
+    QCOMPARE(sent.size(), std::size_t{4});
+    for (int i = 0; i < 4; ++i) {
+      QCOMPARE(std::make_tuple(sent[i].code, sent[i].status, sent[i].dataPoint),
+               std::make_tuple(1, 192, Point(i).GetGid()));
+      QCOMPARE(sent[i].value, Variant(10.0 * (i + 1)));
+    }
+
+    // The colour group needs the write right on all four channels; Blue is skipped.
+    Point(2).SetAccess(AccessNone);
+    mark = server_->Mark();
+    QVERIFY(view_->OnCommand(View::kWrite));
+    QVERIFY(server_->LinesSince(mark, 0).empty());
+    QVERIFY(Drain(*rig_->port).empty());
+
+    // Only from the row-header column.
+    Point(2).SetAccess(AccessWrite);
+    SelectRows({0}, Grid::kName);
+    QVERIFY(view_->OnCommand(View::kWrite));
+    QVERIFY(Drain(*rig_->port).empty());
+  }
+
+  void theRowHeaderMenuWritesThroughTheMouse() {
+    ConnectToBox();
+    MakeView();
+    const int lightness = RowOf(LuventoTypeLightness);
+    Point(lightness).SetValue(30);
+    SelectRows({lightness}, Grid::kNo);
+    const std::size_t mark = server_->Mark();
+    QStringList items;
+    WhenPopup([&](QMenu* menu) {
+      for (QAction* a : menu->actions()) items << a->text() + (a->isEnabled() ? "" : " (off)");
+      ActionOf(menu, View::kWrite)->trigger();
+      menu->close();
+    });
+    const QPoint at = view_->visualRect(Cell(lightness, Grid::kNo)).center();
+    QTest::mouseClick(view_->viewport(), Qt::RightButton, {}, at);
+    QCOMPARE(items, (QStringList{"Read (off)", "Write"}));
+    std::vector<AccessLogLine> lines = server_->LinesSince(mark, 1);
+    QCOMPARE(lines.size(), std::size_t{1});
+    QCOMPARE(lines[0].Query(), std::string("Room=2&Lightness=30"));
+  }
+
+  void readWriteFromTheRightsMenuSetsTheSelectedRows() {
+    MakeView();
+    QItemSelectionModel* selection = view_->selectionModel();
+    selection->setCurrentIndex(Cell(2, Grid::kRights), QItemSelectionModel::ClearAndSelect);
+    selection->select(QItemSelection(Cell(2, Grid::kRights), Cell(4, Grid::kRights)), QItemSelectionModel::Select);
+    WhenPopup([](QMenu* menu) {
+      ActionOf(menu, View::kAccessReadWrite)->trigger();
+      menu->close();
+    });
+    QTest::mouseClick(view_->viewport(), Qt::RightButton, {}, view_->visualRect(Cell(4, Grid::kRights)).center());
+    for (int row = 0; row < 12; ++row) {
+      const bool selected = row >= 2 && row <= 4;
+      QCOMPARE(Point(row).GetAccess(), selected ? 3u : 2u);
+      QCOMPARE(Text(row, Grid::kRights), QString(selected ? "Read/Write" : "Write"));
+    }
+    // Elsewhere no menu opens; the Rights commands need the edit right.
+    view_->setCurrentIndex(Cell(0, Grid::kValue));
+    QVERIFY(!view_->ContextMenuForCurrentCell());
+    QCOMPARE(rig_->suite.app.GetStationUser()->GetLoginPort().Logout(), S_OK);
+    rig_->suite.app.RecomputeMayEdit();
+    SelectRows({0}, Grid::kRights);
+    QVERIFY(!view_->OnCommand(View::kAccessNone));
+    QCOMPARE(Point(0).GetAccess(), 2u);
+  }
+
+  void theRightsDropDownListsTheChoicesAndDrawsThem() {
+    MakeView();
+    view_->setCurrentIndex(Cell(0, Grid::kRights));
+    view_->edit(Cell(0, Grid::kRights));
+    auto* list = qobject_cast<CLuventoEditTabbedComboBoxWnd*>(view_->GridDelegate().OpenEditor());
+    QVERIFY(list);
+    QCOMPARE(list->property("controlId").toInt(), 186);
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+    QCOMPARE(items, (QStringList{"None", "Read", "Write", "Read/Write"}));
+    QCOMPARE(list->Key(), QString("2"));
+
+    QImage image(100, 20, QImage::Format_RGB32);
+    QStyleOptionViewItem option;
+    option.rect = image.rect();
+    option.palette = list->palette();
+    for (bool selected : {true, false}) {
+      option.state = selected ? QStyle::State_Selected : QStyle::State_None;
+      image.fill(Qt::magenta);
+      QPainter painter(&image);
+      list->DrawItem(&painter, option, list->model()->index(1, 0));
+      painter.end();
+      const QColor expected = list->palette().color(selected ? QPalette::Highlight : QPalette::Base);
+      QCOMPARE(image.pixelColor(95, 10), expected);
+    }
+
+    list->setCurrentIndex(0);
+    emit list->activated(0);
+    QVERIFY(!view_->GridDelegate().OpenEditor());
+    QCOMPARE(Point(0).GetAccess(), 0u);
+  }
+
+  void updateMessagesOfTheDocument() {
+    CLuventoInstallation* other = rig_->doc.GetInstallations().AddNew();
+    MakeView();
+    Grid& grid = view_->GridModel();
+    QSignalSpy changed(&grid, &QAbstractItemModel::dataChanged);
+    rig_->doc.NotifyDataPointChanged(other->GetGid(), other->GetDataPointAt(0)->GetGid());
+    QCOMPARE(changed.count(), 0);
+    rig_->doc.NotifyDataPointChanged(inst_->GetGid(), Point(6).GetGid());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed[0].at(0).toModelIndex(), Cell(6, Grid::kValue));
+    QCOMPARE(changed[0].at(1).toModelIndex(), Cell(6, Grid::kValue));
+
+    Broadcast(CUpdateMessage::kProjectSelected);
+    QCOMPARE(grid.rowCount(), 0);
+    Broadcast(CUpdateMessage::kShowInstallation, other->GetGid());
+    QCOMPARE(grid.rowCount(), 12);
+    QCOMPARE(view_->GetInstallationGid(), other->GetGid());
+    Broadcast(CUpdateMessage::kSelectionLost);
+    QCOMPARE(grid.rowCount(), 0);
+    Broadcast(CUpdateMessage::kShowInstallation, CoCreateGuid());
+    QCOMPARE(grid.rowCount(), 0);
+    Broadcast(CUpdateMessage::kShowInstallation, inst_->GetGid());
+    Broadcast(CUpdateMessage::kEverythingChanged);
+    QCOMPARE(grid.rowCount(), 12);
+
+    // Saving commits the cell being edited first.
+    QLineEdit* editor = EditCell(3, Grid::kName);
+    QVERIFY(editor);
+    editor->setText("Daylight");
+    rig_->doc.Save();
+    QCOMPARE(Point(3).GetName(), std::string("Daylight"));
+    QVERIFY(!view_->GridDelegate().OpenEditor());
+
+    // A destroyed view has left the document's observers.
+    const int observers = rig_->doc.GetObserverCount();
+    view_.reset();
+    QCOMPARE(rig_->doc.GetObserverCount(), observers - 1);
+  }
+
+  void theEditRightGatesCellsAndClipboardCommands() {
+    MakeView();
+    QItemSelectionModel* selection = view_->selectionModel();
+    selection->setCurrentIndex(Cell(0, Grid::kName), QItemSelectionModel::ClearAndSelect);
+    selection->select(Cell(0, Grid::kUnit), QItemSelectionModel::Select);
+    QVERIFY(view_->OnCommand(View::kEditCopy));
+    QCOMPARE(QApplication::clipboard()->text(), QString("Red\t\t%"));
+
+    QApplication::clipboard()->setText("Lamp\t55\n");
+    view_->setCurrentIndex(Cell(1, Grid::kName));
+    QVERIFY(view_->OnCommand(View::kEditPaste));
+    QCOMPARE(Point(1).GetName(), std::string("Lamp"));
+    QCOMPARE(Point(1).GetValue(), 55.0);
+
+    // Delete empties the texts; the value and the access stay.
+    selection->setCurrentIndex(Cell(2, Grid::kName), QItemSelectionModel::ClearAndSelect);
+    selection->select(QItemSelection(Cell(2, Grid::kName), Cell(2, Grid::kDescription)), QItemSelectionModel::Select);
+    Point(2).SetValue(70);
+    QTest::keyClick(view_.get(), Qt::Key_Delete);
+    QCOMPARE(Point(2).GetName(), std::string());
+    QCOMPARE(Point(2).GetUnit(), std::string());
+    QCOMPARE(Point(2).GetDescription(), std::string());
+    QCOMPARE(Point(2).GetValue(), 70.0);
+    QCOMPARE(Point(2).GetAccess(), 2u);
+    QVERIFY(!view_->IsCommandEnabled(View::kEditCut));
+
+    QCOMPARE(rig_->suite.app.GetStationUser()->GetLoginPort().Logout(), S_OK);
+    rig_->suite.app.RecomputeMayEdit();
+    view_->UpdateCommandUI();
+    for (int id : {View::kEditCopy, View::kEditPaste, View::kEditClear, View::kAccessReadWrite})
+      QVERIFY2(!view_->Action(id)->isEnabled(), qPrintable(QString::number(id)));
+    QVERIFY(!(view_->GridModel().flags(Cell(0, Grid::kName)) & Qt::ItemIsEditable));
+    QVERIFY(!view_->GridModel().setData(Cell(0, Grid::kName), "Nobody", Qt::EditRole));
+    QVERIFY(!view_->OnCommand(View::kEditPaste));
+    QCOMPARE(Point(1).GetName(), std::string("Lamp"));
+    // Not even the table's own copy key gets past the rule.
+    QApplication::clipboard()->setText("before");
+    view_->setCurrentIndex(Cell(0, Grid::kName));
+    QTest::keyClick(view_.get(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QString("before"));
+    view_->edit(Cell(0, Grid::kName));
+    QVERIFY(!view_->GridDelegate().OpenEditor());
+  }
+
+  void theGridPrintsToPdfAndPreviews() {
+    MakeView();
+    TempDir out;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((out.Path() / "grid.pdf").string()));
+    QCOMPARE(view_->PrintGrid(printer), 1);
+    const std::string pdf = ReadAll(out.Path() / "grid.pdf");
+    QVERIFY(pdf.rfind("%PDF", 0) == 0);
+    QVERIFY(pdf.size() > 1000);
+
+    bool previewed = false;
+    editor_test::WhenModal([&](QWidget* w) {
+      previewed = qobject_cast<QPrintPreviewDialog*>(w) != nullptr;
+      static_cast<QDialog*>(w)->reject();
+    });
+    QVERIFY(view_->OnCommand(View::kFilePrintPreview));
+    QVERIFY(previewed);
+  }
+};
+
+QTEST_MAIN(EditorViewTest)
+#include "EditorViewTest.moc"
