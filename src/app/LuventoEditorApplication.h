@@ -37,6 +37,8 @@ class CLuventoEditorApplication final : public ILuventoBoxHost {
 
   CLuventoEditorSettings& Settings() { return *settings_; }
   CRegistryAccess& UserStore() { return user_; }
+  // The suite's "Paths" ("Temp", "App", "Help").
+  CRegistryAccess& PathStore() { return paths_; }
   CLuventoEditAppModel& AppModel() { return appModel_; }
   // Exists from a successful Start until Exit.
   CKelLuventoEditorDoc& Document() { return *document_; }

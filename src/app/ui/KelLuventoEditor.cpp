@@ -1,0 +1,94 @@
+#include "app/ui/KelLuventoEditor.h"
+
+#include <QMessageBox>
+
+#include "app/ui/LuventoDocWindows.h"
+#include "messages/LuventoEditReportTemplate.h"
+#include "organizer/LuventoEditPrjMgrLauncher.h"
+#include "platform/StrPrintf.h"
+#include "resources/StringTable.h"
+#include "ui/common/LuventoEditVisualManager.h"
+#include "ui/editor/KelLuventoEditorView.h"
+#include "ui/shell/MainFrame.h"
+
+CKelLuventoEditor::CKelLuventoEditor(int& argc, char** argv) : QApplication(argc, argv) {
+  setOrganizationName("Morvanti");
+  setApplicationName(QString::fromStdString(LoadResourceString(IDS_APP_TITLE)));
+  setApplicationVersion(kVersion);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  commandLine_.Parse(args);
+}
+
+CKelLuventoEditor::~CKelLuventoEditor() { ExitInstance(); }
+
+bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machineHive) {
+  CLuventoEditVisualManager::Install(*this);
+  core_ = std::make_unique<CLuventoEditorApplication>(userHive, machineHive);
+  std::string error;
+  if (FAILED(core_->Start(error))) {
+    if (!error.empty()) QMessageBox::critical(nullptr, applicationName(), QString::fromStdString(error));
+    return false;
+  }
+
+  CLuventoEditAppModel& app = core_->AppModel();
+  CKelUtilAuthPort* login = app.GetStationUser() ? &app.GetStationUser()->GetLoginPort() : nullptr;
+  frame_ = std::make_unique<CMainFrame>(core_->Document(), app, core_->UserStore(), login, &core_->Messages());
+  frame_->SetAskForQuit(core_->Settings().GetAskForQuit());
+  frame_->SetShowAbout([this] { ShowAbout(); });
+  frame_->SetPathStore(&core_->PathStore());
+  frame_->SetRightPaneFactory([this](QWidget* parent, CKelLuventoEditorDoc& doc, const GUID& installation) {
+    return new CKelLuventoEditorView(parent, doc, installation, &core_->AppModel(), &core_->UserStore());
+  });
+
+  const CLuventoEditorSettings& s = core_->Settings();
+  report_ = std::make_unique<CLuventoEditReportTemplate>(
+      CLuventoEditReportSettings{s.GetReportHtmlPath(), s.GetReportHtml(), s.GetReportPrintTemplatePath(),
+                                 s.GetReportPrintTemplate()},
+      &core_->UserStore());
+  report_->SetTitleSource([this] { return core_->Document().GetTitle(); });
+  report_->SetCommandHandler(ID_HELP_INDEX, [this] { frame_->ExecuteCommand(ID_HELP_INDEX); });
+  report_->SetCommandHandler(ID_APP_ABOUT, [this] { ShowAbout(); });
+
+  CLuventoEditPrjMgrSurroundings surroundings;
+  surroundings.app = &core_->AppModel();
+  surroundings.userSettings = &core_->UserStore();
+  surroundings.mainWindow = frame_.get();
+  surroundings.showHelp = [this] { frame_->ExecuteCommand(ID_HELP_INDEX); };
+  surroundings.showAbout = [this] { ShowAbout(); };
+  organizer_ = std::make_unique<CLuventoEditPrjMgrLauncher>(surroundings);
+  frame_->SetOpenOrganizer([this] { OpenOrganizer(); });
+
+  windows_ = std::make_unique<CLuventoDocWindows>(*frame_);
+  windows_->SetReportOpener([this](const std::string& file) { report_->OpenReport(file); });
+  core_->Document().SetUserInterface(windows_.get());
+  connect(frame_.get(), &CMainFrame::FrameClosed, this, [this] { quit(); });
+
+  core_->CheckDirectories();
+
+  int show = commandLine_.StartMinimised() ? CMainFrame::kShowMinimized : CMainFrame::kShowNormal;
+  if (FAILED(core_->OpenDocument(commandLine_))) return false;
+  frame_->ShowFrame(show);
+  frame_->StartTimer(CMainFrame::kTimerInterval);
+  if (commandLine_.StartMinimised()) frame_->lower();
+  if (commandLine_.projectId.IsNull()) OpenOrganizer();
+  core_->ConnectForMode(commandLine_);
+  return true;
+}
+
+void CKelLuventoEditor::ExitInstance() {
+  if (frame_) frame_->StartTimer(0);
+  if (core_) core_->Document().SetUserInterface(nullptr);
+  organizer_.reset();
+  report_.reset();
+  frame_.reset();
+  windows_.reset();
+  if (core_) core_->Exit();
+}
+
+void CKelLuventoEditor::ShowAbout() {
+  QMessageBox::about(frame_.get(), "Info about Tavrin Luvento editor",
+                     QString::fromStdString(StrPrintfV(LoadResourceString(IDS_ABOUT_VERSION).c_str(), kVersion)) +
+                         "\n\nSets up and drives Luvento LED boxes.\nBuilt for Linux with Qt " + qVersion() + ".");
+}
+
+void CKelLuventoEditor::OpenOrganizer() { organizer_->ShowProjectOrganizer(); }

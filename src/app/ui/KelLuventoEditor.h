@@ -1,0 +1,45 @@
+#pragma once
+// The editor's application object: runs the start in its order (the core first, then
+// the main frame, the directory checks, the command line and the project it names) and
+// the exit.
+#include <QApplication>
+#include <memory>
+
+#include "app/LuventoEditorApplication.h"
+#include "app/LuventoEditorCommandLineInfo.h"
+
+class CMainFrame;
+class CLuventoDocWindows;
+class CLuventoEditReportTemplate;
+class CLuventoEditPrjMgrLauncher;
+
+class CKelLuventoEditor : public QApplication {
+  Q_OBJECT
+ public:
+  // The application's private clipboard format.
+  static constexpr const char* kClipboardFormat = "application/x-kelc-{C5574B86-60F7-42DF-9D23-E38F1092DDA6}";
+  static constexpr const char* kVersion = "4.5.0.9";
+
+  CKelLuventoEditor(int& argc, char** argv);
+  ~CKelLuventoEditor() override;
+
+  // The start; false when it ended (the process then exits with 1).
+  bool InitInstance(RegistryHive& userHive, RegistryHive& machineHive);
+  // The exit in its order.
+  void ExitInstance();
+
+  CLuventoEditorApplication& Core() { return *core_; }
+  CMainFrame* MainFrame() const { return frame_.get(); }
+  const CLuventoEditorCommandLineInfo& CommandLine() const { return commandLine_; }
+
+ private:
+  void ShowAbout();
+  void OpenOrganizer();
+
+  std::unique_ptr<CLuventoEditorApplication> core_;
+  std::unique_ptr<CMainFrame> frame_;
+  std::unique_ptr<CLuventoDocWindows> windows_;
+  std::unique_ptr<CLuventoEditReportTemplate> report_;
+  std::unique_ptr<CLuventoEditPrjMgrLauncher> organizer_;
+  CLuventoEditorCommandLineInfo commandLine_;
+};
