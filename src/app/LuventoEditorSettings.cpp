@@ -2,6 +2,7 @@
 
 #include "model/LuventoEditPrjXMLPassword.h"
 #include "platform/RegistryHive.h"
+#include "sequences/BoxSettingsStore.h"
 #include "sequences/SequenceDirectory.h"
 #include "support/RegistryAccess.h"
 
@@ -42,18 +43,6 @@ void CLuventoEditorSettings::CheckSettingsVersion(RegistryHive& userHive) {
   userHive.SetValue(key, "RegVersion", RegistryValue::Dword(kRegVersion));
 }
 
-std::string CLuventoEditorSettings::UserText(const char* section, const char* value, const std::string& fallback) {
-  std::string text = user_.ReadText(section, value, fallback);
-  user_.WriteText(section, std::string_view(value), std::string_view(text));
-  return text;
-}
-
-std::uint32_t CLuventoEditorSettings::UserNumber(const char* section, const char* value, std::uint32_t fallback) {
-  std::uint32_t number = user_.ReadNumber(section, value, fallback);
-  user_.WriteNumber(section, value, number);
-  return number;
-}
-
 void CLuventoEditorSettings::ReadAll() {
   reportHtmlPath_ = machine_.ReadText("Paths", "ReportHTMLPath", "");
   reportHtml_ = machine_.ReadText("Report", "ReportHTML", "");
@@ -62,23 +51,11 @@ void CLuventoEditorSettings::ReadAll() {
 
   archive_.Read(user_);
 
-  box_.cmdR = UserText(kLuvento, "CmdR", "R");
-  box_.cmdG = UserText(kLuvento, "CmdG", "G");
-  box_.cmdB = UserText(kLuvento, "CmdB", "B");
-  box_.cmdW = UserText(kLuvento, "CmdW", "W");
-  box_.cmdTK = UserText(kLuvento, "CmdTK", "TK");
-  box_.cmdACV = UserText(kLuvento, "CmdACV", "ACV");
-  box_.cmdL = UserText(kLuvento, "CmdL", "Lightness");
-  box_.cmdX = UserText(kLuvento, "CmdX", "X");
-  box_.cmdY = UserText(kLuvento, "CmdY", "Y");
-  box_.cmdExt = UserText(kLuvento, "CmdExt", "LBManual");
+  box_ = ReadBoxSettings(user_, true);
 
   pollCycleMax_ = user_.ReadNumber(kLuvento, "PvCmdPollCycleMax", 10);
   if (pollCycleMax_ > kPollCycleLimit) pollCycleMax_ = kPollCycleLimit;
   user_.WriteNumber(kLuvento, "PvCmdPollCycleMax", pollCycleMax_);
-  // A box that never answers must not hold the program for the library's five minutes.
-  box_.connectTimeoutMs = static_cast<long>(UserNumber(kLuvento, "ConnectTimeout", 5000));
-  box_.requestTimeoutMs = static_cast<long>(UserNumber(kLuvento, "RequestTimeout", 10000));
 
   askForQuit_ = user_.ReadNumber("UI Settings", "AskForQuit", 1) != 0;
   user_.WriteNumber("UI Settings", "AskForQuit", askForQuit_ ? 1 : 0);

@@ -50,9 +50,6 @@ class CLuventoEditorSettings final : public ILuventoDocSettings {
   std::string GetProjectPasswordKey() const override { return projectPasswordKey_; }
 
  private:
-  std::string UserText(const char* section, const char* value, const std::string& fallback);
-  std::uint32_t UserNumber(const char* section, const char* value, std::uint32_t fallback);
-
   CRegistryAccess& machine_;
   CRegistryAccess& user_;
   CRegistryAccess& paths_;

@@ -141,3 +141,34 @@ TEST_F(KelluventoCommands, ProjectDumpAndResave) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KelluventoCommands, AddInstallationsToANewProjectFile) {
+  const std::string file = (dir_ / "KelLuventoData.xml").string();
+  auto first = testing_support::RunProgram(
+      KELLUVENTO_PATH,
+      {"project", "add-installation", file, "--name", "Foyer", "--url", "http://127.0.0.1:8088/secure/box", "--user",
+       "demo", "--room", "2", "--project-name", "Demo"},
+      {{"KELLUVENTO_PASSWORD", "s3cret pass"}, {"KELC_DATA_DIR", dir_.string()}});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  ASSERT_EQ(Run({"project", "add-installation", file, "--name", "Hall", "--url", "http://127.0.0.1:8088/box",
+                 "--all-rooms"})
+                .exitCode,
+            0);
+  EXPECT_EQ(Run({"project", "add-installation", file, "--name", "X", "--url", "u"}).exitCode, 1) << "no room";
+
+  json dump = json::parse(Run({"project", "dump", file, "--show-secrets"}).out);
+  ASSERT_EQ(dump["installations"].size(), 2u);
+  EXPECT_EQ(dump["installations"][0]["name"], "Foyer");
+  EXPECT_EQ(dump["installations"][0]["room"], 2);
+  EXPECT_EQ(dump["installations"][0]["password"], "s3cret pass");
+  EXPECT_EQ(dump["installations"][1]["allRooms"], true);
+  EXPECT_EQ(dump["installations"][1]["dataPoints"].size(), 12u);
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().find("s3cret"), std::string::npos) << "the password is enciphered in the file";
+}
+
+}  // namespace

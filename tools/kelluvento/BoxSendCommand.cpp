@@ -8,13 +8,17 @@
 #include "CommandLine.h"
 #include "model/LuventoInstallation.h"
 #include "platform/CLocale.h"
+#include "platform/RegistryHive.h"
+#include "sequences/BoxSettingsStore.h"
+#include "support/RegistryAccess.h"
 
 const char* const kBoxSendUsage =
     "kelluvento box send --url URL [--user NAME] (--room N | --all-rooms) Q=V...\n"
     "    Q is one of red green blue white colortemp acv lightness x y ext.\n"
     "    The values are stored as the editor stores them (clamped to each quantity's\n"
     "    range) and sent as the editor sends them. The password is read from the\n"
-    "    environment variable KELLUVENTO_PASSWORD.\n";
+    "    environment variable KELLUVENTO_PASSWORD; the parameter names and time-outs come\n"
+    "    from the editor's user settings.\n";
 
 namespace {
 
@@ -65,6 +69,11 @@ int RunBoxSend(const std::vector<std::string>& args) {
   if (room.has_value() == cl.Has("--all-rooms")) throw UsageError("give either --room N or --all-rooms");
 
   RecordingHost host;
+  // The editor's parameter names and time-outs, read without changing the user's settings.
+  CRegistryAccess user(true);
+  user.SetRoot(RegistryHive::CurrentUser());
+  user.SetPath("Morvanti", "KelC", std::string("KelLuventoEditor"));
+  host.settings = ReadBoxSettings(user, false);
   CLuventoInstallation installation(host);
   installation.SetUrl(*url);
   installation.SetUserName(cl.Value("--user").value_or(""));

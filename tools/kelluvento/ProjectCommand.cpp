@@ -9,6 +9,7 @@
 #include "model/LuventoEditPrjXMLReader.h"
 #include "model/LuventoEditPrjXMLRecord.h"
 #include "model/LuventoEditPrjXMLWriter.h"
+#include "platform/CLocale.h"
 #include "platform/Clock.h"
 #include "platform/RegistryHive.h"
 
@@ -17,7 +18,12 @@ const char* const kProjectUsage =
     "    Loads a project file as the editor does and prints its settings, installations\n"
     "    and data points. Passwords (and a password inside a URL) only with --show-secrets.\n"
     "  kelluvento project resave IN OUT [--name N] [--author A] [--description D]\n"
-    "    Loads IN and writes OUT as the editor saves, with a project record of the texts.\n";
+    "    Loads IN and writes OUT as the editor saves, with a project record of the texts.\n"
+    "  kelluvento project add-installation FILE --name N --url URL [--user NAME]\n"
+    "      (--room N | --all-rooms) [--description D] [--project-name P]\n"
+    "    Adds an installation with its twelve data points to the project file (made when\n"
+    "    missing) and saves it as the editor does. The password is read from the\n"
+    "    environment variable KELLUVENTO_PASSWORD.\n";
 
 namespace {
 
@@ -110,12 +116,54 @@ int RunResave(const std::vector<std::string>& args) {
   return hr == S_OK ? 0 : 1;
 }
 
+int RunAddInstallation(const std::vector<std::string>& args) {
+  CommandLine cl(args, {"--name", "--url", "--user", "--room", "--description", "--project-name"}, {"--all-rooms"});
+  if (cl.Positional().size() != 1) throw UsageError("project add-installation takes FILE");
+  const std::string& file = cl.Positional()[0];
+  auto name = cl.Value("--name");
+  auto url = cl.Value("--url");
+  if (!name || name->empty() || !url || url->empty()) throw UsageError("--name and --url are required");
+  auto room = cl.Value("--room");
+  if (room.has_value() == cl.Has("--all-rooms")) throw UsageError("give either --room N or --all-rooms");
+
+  CLuventoEditPrjXMLPlainDocument document;
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) && FAILED(LoadProject(file, document))) return 1;
+
+  CLuventoInstallation* inst = document.GetInstallationMgr().AddNew();
+  inst->SetName(*name);
+  inst->SetUrl(*url);
+  inst->SetUserName(cl.Value("--user").value_or(""));
+  if (const char* password = std::getenv("KELLUVENTO_PASSWORD")) inst->SetPassword(password);
+  inst->SetDescription(cl.Value("--description").value_or(""));
+  if (room) {
+    auto n = ParseDoubleC(*room);
+    if (!n || *n < 0 || *n > 15 || *n != static_cast<int>(*n)) throw UsageError("--room must be 0..15");
+    inst->SetRoom(static_cast<std::uint32_t>(*n));
+  } else {
+    inst->SetAllRooms(true);
+  }
+
+  CLuventoEditPrjXMLRecord::Fields fields;
+  fields.name = cl.Value("--project-name").value_or("");
+  fields.created = fields.modified = SystemClock().Now();
+  auto record = MakeCom<CLuventoEditPrjXMLRecord>(fields);
+  const HRESULT hr = CLuventoEditPrjXMLWriter(PasswordKey()).Write(&document, record.Get(), file);
+  if (FAILED(hr)) {
+    std::cerr << "kelluvento: cannot write '" << file << "'\n";
+    return 1;
+  }
+  std::cout << nlohmann::ordered_json{{"gid", inst->GetGid().ToString36()}, {"file", file}}.dump() << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int RunProject(const std::vector<std::string>& args) {
-  if (args.empty()) throw UsageError("project needs dump or resave");
+  if (args.empty()) throw UsageError("project needs dump, resave or add-installation");
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (args[0] == "dump") return RunDump(rest);
   if (args[0] == "resave") return RunResave(rest);
+  if (args[0] == "add-installation") return RunAddInstallation(rest);
   throw UsageError("unknown command: project " + args[0]);
 }

@@ -8,12 +8,14 @@
 #include "organizer/LuventoEditPrjMgrMessages.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ComError.h"
+#include "platform/RegistryHive.h"
 #include "resources/StringTable.h"
 #include "suite/IKelALuventoProject.h"
 #include "suite/IKelALuventoProjectProcess.h"
 #include "suite/IKelALuventoProjects.h"
 #include "suite/KelSuite.h"
 #include "suite/SuiteIds.h"
+#include "support/KelDbgApp.h"
 
 using namespace KELLUVENTOOBJECTS;
 using json = nlohmann::ordered_json;
@@ -23,7 +25,7 @@ const char* const kProjectsUsage =
     "  kelluvento projects create NAME [--author A] [--description D]\n"
     "  kelluvento projects rename GUID NAME\n"
     "  kelluvento projects delete GUID\n"
-    "      The project store of the data folder ($KELC_DATA_DIR).\n";
+    "      The project store of the suite's data folder (the machine settings, or $KELC_DATA_DIR).\n";
 
 namespace {
 
@@ -127,9 +129,10 @@ int Delete(const CommandLine& cl) {
 }  // namespace
 
 std::filesystem::path SuiteDataFolder() {
-  const char* dir = std::getenv("KELC_DATA_DIR");
-  if (!dir || !*dir) throw std::runtime_error("no data folder: set KELC_DATA_DIR");
-  return dir;
+  if (const char* dir = std::getenv("KELC_DATA_DIR"); dir && *dir) return dir;
+  if (auto data = CKelDbgApp::FindDataFolder(RegistryHive::LocalMachine())) return *data;
+  throw std::runtime_error("no data folder: the machine settings name no station \"Data\" or \"Root\" path "
+                           "(set KELC_DATA_DIR to use another folder)");
 }
 
 int RunProjects(const std::vector<std::string>& args) {

@@ -7,6 +7,6 @@
 int RunProjects(const std::vector<std::string>& args);
 extern const char* const kProjectsUsage;
 
-// The suite's data folder for the companion: $KELC_DATA_DIR until the machine hive's
-// "Paths" are read here; throws with a readable message when it is not set.
+// The suite's data folder: $KELC_DATA_DIR when set, else the station's "Paths" of the
+// machine settings; throws with a readable message when neither names one.
 std::filesystem::path SuiteDataFolder();
