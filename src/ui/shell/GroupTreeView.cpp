@@ -1,19 +1,217 @@
 #include "ui/shell/GroupTreeView.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QStyleOptionViewItem>
+
+#include <algorithm>
+
 #include "app/KelLuventoEditorDoc.h"
+#include "app/LuventoEditAppModel.h"
+#include "app/UpdateMessage.h"
+#include "ui/shell/GroupTreeNodeMainGroup.h"
+#include "ui/shell/GroupTreeNodeProject.h"
+#include "ui/shell/LuventoEditArtwork.h"
 #include "ui/shell/MainFrame.h"
 
 CGroupTreeView::CGroupTreeView(CMainFrame& frame, CKelLuventoEditorDoc& doc, CLuventoEditAppModel& app, QWidget* parent)
     : QTreeWidget(parent), frame_(frame), doc_(doc), app_(app) {
+  setObjectName(QStringLiteral("GroupTree"));
+  setColumnCount(1);
+  setHeaderHidden(true);
+  setRootIsDecorated(true);  // buttons and lines at the root
+  setItemsExpandable(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  setIconSize(QSize(16, 16));
+  setContextMenuPolicy(Qt::DefaultContextMenu);
+  // The selection stays visible while another pane has the focus.
+  QPalette p = palette();
+  p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+  p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+  setPalette(p);
+  connect(this, &QTreeWidget::currentItemChanged, this, &CGroupTreeView::OnCurrentItemChanged);
   doc_.AddObserver(this);
 }
 
-CGroupTreeView::~CGroupTreeView() { doc_.RemoveObserver(this); }
+CGroupTreeView::~CGroupTreeView() {
+  doc_.RemoveObserver(this);
+  // The nodes go without any reaction.
+  rebuilding_ = true;
+  blockSignals(true);
+  clear();
+}
 
-GUID CGroupTreeView::GetSelectedInstallation() const { return GUID_NULL; }
+const std::vector<QPixmap>& CGroupTreeView::Images() {
+  static const std::vector<QPixmap> images = CLuventoEditArtwork::TreeImages();
+  return images;
+}
 
-void CGroupTreeView::RedrawGroupTree() { viewport()->update(); }
+bool CGroupTreeView::MayEdit() const { return app_.GetMayEdit(); }
 
-void CGroupTreeView::Rebuild() {}
+CGroupTreeNode* CGroupTreeView::Node(QTreeWidgetItem* item) {
+  return item && item->type() == CGroupTreeNode::kItemType ? static_cast<CGroupTreeNode*>(item) : nullptr;
+}
 
-void CGroupTreeView::OnUpdate(ISubject*, IMessage*) {}
+CGroupTreeNodeProject* CGroupTreeView::ProjectNode() const {
+  return topLevelItemCount() > 0 ? dynamic_cast<CGroupTreeNodeProject*>(topLevelItem(0)) : nullptr;
+}
+
+CGroupTreeNode* CGroupTreeView::SelectedNode() const {
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  return selected.isEmpty() ? nullptr : Node(selected.front());
+}
+
+CGroupTreeNode* CGroupTreeView::InstallationNode(const GUID& installation) const {
+  CGroupTreeNodeProject* project = ProjectNode();
+  if (!project) return nullptr;
+  for (int i = 0; i < project->childCount(); ++i)
+    if (auto* node = dynamic_cast<CGroupTreeNodeMainGroup*>(project->child(i));
+        node && node->GetInstallationGid() == installation)
+      return node;
+  return nullptr;
+}
+
+GUID CGroupTreeView::GetSelectedInstallation() const {
+  if (auto* node = dynamic_cast<CGroupTreeNodeMainGroup*>(SelectedNode())) return node->GetInstallationGid();
+  return GUID_NULL;
+}
+
+void CGroupTreeView::RedrawGroupTree() {
+  for (QTreeWidgetItemIterator it(this); *it; ++it)
+    if (CGroupTreeNode* node = Node(*it)) node->Refresh();
+  viewport()->update();
+}
+
+void CGroupTreeView::Rebuild() {
+  setUpdatesEnabled(false);
+  rebuilding_ = true;
+  clear();
+  auto* project = new CGroupTreeNodeProject(*this);
+  project->InsertBelow(nullptr);
+  CLuventoInstallationMgr& installations = doc_.GetInstallations();
+  for (int i = 0; i < installations.GetCount(); ++i)
+    if (const CLuventoInstallation* installation = installations.GetAt(i))
+      (new CGroupTreeNodeMainGroup(*this, installation->GetGid()))->InsertBelow(project);
+  setCurrentItem(project);
+  rebuilding_ = false;
+  setUpdatesEnabled(true);
+  try {
+    project->OnSelected();
+  } catch (...) {
+    // A view's failure does not stop the tree.
+  }
+  project->setExpanded(true);
+  for (int i = 0; i < project->childCount(); ++i) project->child(i)->setExpanded(true);
+}
+
+void CGroupTreeView::DeleteNode(CGroupTreeNode* node) {
+  if (!node) return;
+  if (node->isSelected() || currentItem() == node)
+    if (QTreeWidgetItem* above = itemAbove(node)) setCurrentItem(above);
+  delete node;
+  viewport()->update();
+}
+
+void CGroupTreeView::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+  if (rebuilding_) return;
+  if (CGroupTreeNode* old = Node(previous)) {
+    try {
+      old->OnDeselected();
+    } catch (...) {
+    }
+  }
+  if (CGroupTreeNode* now = Node(current)) {
+    try {
+      now->OnSelected();
+    } catch (...) {
+    }
+  }
+}
+
+void CGroupTreeView::OnUpdate(ISubject*, IMessage* message) {
+  auto* update = static_cast<CUpdateMessage*>(message ? message->QueryGuid(CUpdateMessage::CLSID) : nullptr);
+  if (!update) return;
+  if (update->GetType() == CUpdateMessage::kEverythingChanged || update->GetType() == CUpdateMessage::kAfterRebuild)
+    Rebuild();
+}
+
+bool CGroupTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  if (trigger != QAbstractItemView::NoEditTriggers) {
+    CGroupTreeNode* node = Node(itemFromIndex(index));
+    if (!node || !node->GetEditText(nullptr)) return false;
+  }
+  return QTreeWidget::edit(index, trigger, event);
+}
+
+QRect CGroupTreeView::LabelRect(const CGroupTreeNode* node) const {
+  if (!node) return {};
+  const QModelIndex index = indexFromItem(node);
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualRect(index);
+  option.index = index;
+  option.text = node->text(0);
+  option.icon = node->icon(0);
+  option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+  QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+  // The label is as wide as its text, not as the row.
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  text.setWidth(std::min(text.width(), option.fontMetrics.horizontalAdvance(option.text) + 2 * margin));
+  return text;
+}
+
+void CGroupTreeView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::RightButton) {
+    QTreeWidget::mousePressEvent(event);
+    return;
+  }
+  // A right click selects nothing: it opens the menu of the selected node only, and only
+  // on its label.
+  event->accept();
+  CGroupTreeNode* node = Node(itemAt(event->position().toPoint()));
+  if (!node || node != SelectedNode() || !LabelRect(node).contains(event->position().toPoint())) return;
+  try {
+    node->OnContextMenu(event->globalPosition().toPoint());
+  } catch (...) {
+  }
+}
+
+void CGroupTreeView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    event->accept();
+    return;
+  }
+  QTreeWidget::mouseReleaseEvent(event);
+}
+
+void CGroupTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    event->accept();
+    return;
+  }
+  QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+void CGroupTreeView::contextMenuEvent(QContextMenuEvent* event) {
+  // Clicks were handled on the press; the keyboard's menu key opens the selected node's.
+  event->accept();
+  if (event->reason() != QContextMenuEvent::Keyboard) return;
+  if (CGroupTreeNode* node = SelectedNode()) {
+    try {
+      node->OnContextMenu(viewport()->mapToGlobal(LabelRect(node).bottomLeft()));
+    } catch (...) {
+    }
+  }
+}
+
+void CGroupTreeView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
+    event->accept();
+    if (SelectedNode() && doc_.HasProject()) frame_.PostCommand(kDeleteInstallation);
+    return;
+  }
+  QTreeWidget::keyPressEvent(event);
+}

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,10 +20,15 @@
 
 class QAction;
 class QLabel;
+class QMenu;
+class QPrinter;
 class QSplitter;
 class QTimer;
+class QToolBar;
 class QUrl;
 class CGroupTreeView;
+class CLuventoEditUserPane;
+struct IKelAPacket;
 class CKelLuventoEditorDoc;
 class CKelLuventoEditorMsgCommands;
 class CKelLuventoEditorMsgListBar;
@@ -94,7 +100,7 @@ class CMainFrame : public QMainWindow, public CMvcObserver {
   CKelLuventoEditorMsgListBar& MessageBar() const { return *bar_; }
   CKelLuventoEditorMsgCommands& MessageCommands() const { return *msgCommands_; }
   QWidget* RightPane() const { return rightPane_; }
-  // The start view's pane, null once it was replaced.
+  // Whether the right pane is still the start view.
   bool IsStartViewShown() const;
   // Takes the pane over and deletes the one it replaces; a null pane changes nothing.
   void ReplaceRightPane(QWidget* pane);
@@ -120,11 +126,15 @@ class CMainFrame : public QMainWindow, public CMvcObserver {
   void UpdateCommandUI();
   // The context menu registered under the name ("ProjectNodeMenu", "InstallationMenu",
   // "GroupAddressMenu", "AccessRightsMenu"); null for an unknown name.
-  class QMenu* ContextMenu(const QString& name) const;
+  QMenu* ContextMenu(const QString& name) const;
   // Opens the named context menu at the screen point; tests replace the opening.
   void ShowContextMenu(const QString& name, const QPoint& globalPos);
-  using PopupHook = std::function<void(const QString& name, class QMenu* menu, const QPoint& globalPos)>;
+  using PopupHook = std::function<void(const QString& name, QMenu* menu, const QPoint& globalPos)>;
   void SetPopupHook(PopupHook hook) { popupHook_ = std::move(hook); }
+  // The drop-down menus of the menu bar, in order ("&File" first).
+  QList<QMenu*> Menus() const;
+  QToolBar& MainToolBar() const { return *mainToolBar_; }
+  QToolBar& SecondToolBar() const { return *secondToolBar_; }
 
   // --- Timer --------------------------------------------------------------------------
   // One tick: the document's packets, sequences and archive, then the station packets.
@@ -136,6 +146,8 @@ class CMainFrame : public QMainWindow, public CMvcObserver {
   // --- User ---------------------------------------------------------------------------
   const std::string& GetLoggedInUser() const { return userName_; }
   QString UserPaneText() const;
+  // The name shown changes; an empty name: nobody is logged in.
+  void SetLoggedInUser(const std::string& name);
   CKelUtilAuthPort* GetLoginPort() const { return loginPort_; }
 
   // --- Placement ----------------------------------------------------------------------
@@ -145,6 +157,7 @@ class CMainFrame : public QMainWindow, public CMvcObserver {
   Placement CurrentPlacement() const;
   // Whether a stored placement was applied at creation.
   bool WasPlacementRestored() const { return placementRestored_; }
+  void WritePlacement();
 
   // The subject/observer scheme: the application model's station packets.
   void OnUpdate(ISubject* subject, IMessage* message) override;
@@ -157,6 +170,28 @@ class CMainFrame : public QMainWindow, public CMvcObserver {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  enum class Handler { Frame, Document, Pane, MessageBar };
+  void CreateActions();
+  QAction* AddAction(unsigned id, const QString& text, Handler handler);
+  void CreateMenus();
+  void CreateToolBars();
+  void CreateStatusBar();
+  void CreateContextMenus();
+  void RestorePlacement();
+  void RestoreBarState();
+  void SaveBarState();
+  bool IsFrameCommandEnabled(unsigned id) const;
+  void RunFrameCommand(unsigned id);
+  QAction* PaneAction(unsigned id) const;
+  void OnStationPacket(IKelAPacket* packet);
+  void ReadCurrentUser();
+  bool AskForQuit() const;
+  void UserLogin();
+  void UserLogout();
+  void OpenHelp();
+  void PrintSetup();
+  void RefreshTitle();
+
   CKelLuventoEditorDoc& doc_;
   CLuventoEditAppModel& app_;
   CRegistryAccess& userStore_;
@@ -170,10 +205,15 @@ class CMainFrame : public QMainWindow, public CMvcObserver {
   QWidget* startView_ = nullptr;
   CKelLuventoEditorMsgListBar* bar_ = nullptr;
   CKelLuventoEditorMsgCommands* msgCommands_ = nullptr;
-  QLabel* userPane_ = nullptr;
+  CLuventoEditUserPane* userPane_ = nullptr;
+  QToolBar* mainToolBar_ = nullptr;
+  QToolBar* secondToolBar_ = nullptr;
+  QList<QMenu*> menus_;
   QTimer* timer_ = nullptr;
   std::map<unsigned, QAction*> actions_;
-  std::map<QString, class QMenu*> contextMenus_;
+  std::map<unsigned, Handler> handlers_;
+  std::map<QString, QMenu*> contextMenus_;
+  std::unique_ptr<QPrinter> printer_;
 
   RightPaneFactory rightPaneFactory_;
   std::function<void()> openOrganizer_;

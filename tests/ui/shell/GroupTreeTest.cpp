@@ -1,0 +1,318 @@
+// The group tree offscreen: node texts and images, the rebuild after the document's
+// changes, selection switching the right pane and telling the views, in-place renaming,
+// context menus and the Delete key, all gated by the edit right.
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QtTest>
+
+#include "ShellRig.h"
+#include "app/UpdateMessage.h"
+#include "ui/shell/GroupTreeNodeMainGroup.h"
+#include "ui/shell/GroupTreeNodeProject.h"
+#include "ui/shell/GroupTreeView.h"
+#include "ui/shell/KelLuventoEditorStartView.h"
+
+using shell_test::RigOptions;
+using shell_test::ShellRig;
+
+namespace {
+
+// What the tree told the document's other views, by update type.
+std::vector<std::int32_t> TypesSince(const testing_support::RecordingObserver& observer, std::size_t from) {
+  std::vector<std::int32_t> out;
+  for (std::size_t i = from; i < observer.updates.size(); ++i) out.push_back(observer.updates[i].type);
+  return out;
+}
+
+// A right pane made by the application's factory.
+class GridStandIn : public QWidget {
+ public:
+  GridStandIn(QWidget* parent, const GUID& installation) : QWidget(parent), installation(installation) {}
+  GUID installation;
+};
+
+}  // namespace
+
+class GroupTreeTest : public QObject {
+  Q_OBJECT
+
+ private:
+  struct Popup {
+    QString name;
+    QPoint at;
+  };
+
+  // Records the menus instead of opening them.
+  static void RecordPopups(CMainFrame& frame, std::vector<Popup>& popups) {
+    frame.SetPopupHook([&popups](const QString& name, QMenu*, const QPoint& at) { popups.push_back({name, at}); });
+  }
+  static void RightClick(CGroupTreeView& tree, CGroupTreeNode* node) {
+    QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, tree.LabelRect(node).center());
+  }
+  static QLineEdit* Editor(CGroupTreeView& tree) { return tree.viewport()->findChild<QLineEdit*>(); }
+
+ private slots:
+  void withoutAProjectTheRootSaysSo() {
+    ShellRig rig(RigOptions{.withUsers = false, .openProject = false});
+    CMainFrame& frame = rig.MakeFrame();
+    CGroupTreeView& tree = frame.GroupTree();
+    QCOMPARE(tree.topLevelItemCount(), 1);
+    QCOMPARE(tree.topLevelItem(0)->text(0), QString("No project opened!"));
+    QCOMPARE(tree.topLevelItem(0)->childCount(), 0);
+  }
+
+  void projectWithoutInstallationsShowsOneExpandedSelectedNode() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    CGroupTreeView& tree = frame.GroupTree();
+    QCOMPARE(tree.topLevelItemCount(), 1);
+    CGroupTreeNodeProject* project = tree.ProjectNode();
+    QVERIFY(project);
+    QCOMPARE(project->text(0), QString("Luvento project"));
+    QCOMPARE(project->childCount(), 0);
+    QVERIFY(project->isExpanded());
+    QVERIFY(project->isSelected());
+    QCOMPARE(tree.SelectedNode(), static_cast<CGroupTreeNode*>(project));
+    QVERIFY(tree.GetSelectedInstallation().IsNull());
+    QVERIFY(!project->icon(0).isNull());
+    QCOMPARE(CGroupTreeView::Images().size(), size_t(8));
+    QCOMPARE(CGroupTreeView::Images()[0].size(), QSize(16, 16));
+    // The tree's shape: buttons and lines at the root, labels that can be edited.
+    QVERIFY(tree.rootIsDecorated());
+    QVERIFY(tree.editTriggers() & QAbstractItemView::SelectedClicked);
+  }
+
+  void afterCreatingAnInstallationTheSelectionIsBackOnTheProject() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    CGroupTreeView& tree = frame.GroupTree();
+    const GUID first = rig.CreateInstallation("Hall");
+    tree.setCurrentItem(tree.InstallationNode(first));
+    QCOMPARE(tree.GetSelectedInstallation(), first);
+    const GUID second = rig.CreateInstallation("Foyer");
+    QVERIFY(!second.IsNull());
+    CGroupTreeNodeProject* project = tree.ProjectNode();
+    QCOMPARE(project->childCount(), 2);
+    QCOMPARE(project->child(0)->text(0), QString("Hall"));
+    QCOMPARE(project->child(1)->text(0), QString("Foyer"));
+    QVERIFY(project->isSelected());
+    QVERIFY(tree.GetSelectedInstallation().IsNull());
+    QVERIFY(project->isExpanded());
+    QVERIFY(!project->child(0)->icon(0).isNull());
+  }
+
+  void selectingAnInstallationSwitchesTheRightPaneAndTellsTheViews() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    CGroupTreeView& tree = frame.GroupTree();
+    std::vector<GUID> made;
+    frame.SetRightPaneFactory([&made](QWidget* parent, CKelLuventoEditorDoc&, const GUID& installation) -> QWidget* {
+      made.push_back(installation);
+      return new GridStandIn(parent, installation);
+    });
+    const GUID hall = rig.CreateInstallation("Hall");
+    const GUID foyer = rig.CreateInstallation("Foyer");
+    testing_support::RecordingObserver views;
+    rig.doc.AddObserver(&views);
+    QPointer<QWidget> start = frame.RightPane();
+    QVERIFY(frame.IsStartViewShown());
+
+    tree.setCurrentItem(tree.InstallationNode(hall));
+    QCOMPARE(made, std::vector<GUID>({hall}));
+    QVERIFY(start.isNull());
+    auto* pane = dynamic_cast<GridStandIn*>(frame.RightPane());
+    QVERIFY(pane);
+    QCOMPARE(pane->installation, hall);
+    QCOMPARE(TypesSince(views, 0), std::vector<std::int32_t>({CUpdateMessage::kShowInstallation}));
+    QCOMPARE(views.updates.back().first, hall);
+
+    // From one installation to the other: the old one loses the selection first.
+    tree.setCurrentItem(tree.InstallationNode(foyer));
+    QCOMPARE(TypesSince(views, 1),
+             std::vector<std::int32_t>({CUpdateMessage::kSelectionLost, CUpdateMessage::kShowInstallation}));
+    QCOMPARE(views.updates.back().first, foyer);
+    QCOMPARE(dynamic_cast<GridStandIn*>(frame.RightPane())->installation, foyer);
+
+    // Back on the project: the grid empties, the pane stays.
+    tree.setCurrentItem(tree.ProjectNode());
+    QCOMPARE(TypesSince(views, 3),
+             std::vector<std::int32_t>({CUpdateMessage::kSelectionLost, CUpdateMessage::kProjectSelected}));
+    QVERIFY(dynamic_cast<GridStandIn*>(frame.RightPane()));
+    rig.doc.RemoveObserver(&views);
+  }
+
+  void withoutAFactoryTheStartViewStays() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    const GUID hall = rig.CreateInstallation("Hall");
+    frame.GroupTree().setCurrentItem(frame.GroupTree().InstallationNode(hall));
+    QVERIFY(frame.IsStartViewShown());
+    QVERIFY(qobject_cast<CKelLuventoEditorStartView*>(frame.RightPane()));
+    QCOMPARE(frame.GetSelectedInstallation(), hall);
+  }
+
+  void renamingInPlace() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    frame.show();
+    CGroupTreeView& tree = frame.GroupTree();
+    const GUID hall = rig.CreateInstallation("Hall");
+    CGroupTreeNode* node = tree.InstallationNode(hall);
+    tree.setCurrentItem(node);
+    tree.editItem(node);
+    QLineEdit* editor = Editor(tree);
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QString("Hall"));
+    editor->setText("Main hall");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(rig.doc.GetInstallations().Find(hall)->GetName(), std::string("Main hall"));
+    QCOMPARE(node->text(0), QString("Main hall"));
+
+    // An empty text leaves the name as it was.
+    tree.editItem(node);
+    editor = Editor(tree);
+    QVERIFY(editor);
+    editor->clear();
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!Editor(tree));
+    QCOMPARE(rig.doc.GetInstallations().Find(hall)->GetName(), std::string("Main hall"));
+    QCOMPARE(node->text(0), QString("Main hall"));
+
+    // The project's label is never edited.
+    tree.editItem(tree.ProjectNode());
+    QVERIFY(!Editor(tree));
+  }
+
+  void withoutTheRightNoRenamingAndNoMenus() {
+    ShellRig rig(RigOptions{.withUsers = true});
+    CMainFrame& frame = rig.MakeFrame();
+    frame.show();
+    CGroupTreeView& tree = frame.GroupTree();
+    QVERIFY(rig.LoginAndWait("anna"));
+    const GUID hall = rig.CreateInstallation("Hall");
+    QVERIFY(rig.LoginAndWait("bert"));
+    QVERIFY(!rig.app.GetMayEdit());
+    CGroupTreeNode* node = tree.InstallationNode(hall);
+    tree.setCurrentItem(node);
+    tree.editItem(node);
+    QVERIFY(!Editor(tree));
+    // Even a label edit that arrives anyway changes nothing.
+    node->setData(0, Qt::EditRole, QString("Sneaky"));
+    QCOMPARE(rig.doc.GetInstallations().Find(hall)->GetName(), std::string("Hall"));
+
+    std::vector<Popup> popups;
+    RecordPopups(frame, popups);
+    RightClick(tree, node);
+    tree.setCurrentItem(tree.ProjectNode());
+    RightClick(tree, tree.ProjectNode());
+    QVERIFY(popups.empty());
+  }
+
+  void rightClickOpensTheSelectedNodesMenuOnly() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    frame.show();
+    CGroupTreeView& tree = frame.GroupTree();
+    const GUID hall = rig.CreateInstallation("Hall");
+    std::vector<Popup> popups;
+    RecordPopups(frame, popups);
+
+    // The project node is selected: a right click on the installation opens nothing and
+    // selects nothing.
+    CGroupTreeNode* node = tree.InstallationNode(hall);
+    RightClick(tree, node);
+    QVERIFY(popups.empty());
+    QVERIFY(tree.ProjectNode()->isSelected());
+
+    RightClick(tree, tree.ProjectNode());
+    QCOMPARE(popups.size(), size_t(1));
+    QCOMPARE(popups[0].name, QString("ProjectNodeMenu"));
+
+    tree.setCurrentItem(node);
+    RightClick(tree, node);
+    QCOMPARE(popups.size(), size_t(2));
+    QCOMPARE(popups[1].name, QString("InstallationMenu"));
+    QCOMPARE(popups[1].at, tree.viewport()->mapToGlobal(tree.LabelRect(node).center()));
+
+    // Beside the label (on the row's empty part) nothing opens.
+    const QRect label = tree.LabelRect(node);
+    QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, QPoint(tree.viewport()->width() - 2, label.center().y()));
+    QCOMPARE(popups.size(), size_t(2));
+  }
+
+  void contextMenusCarryTheDocumentsCommands() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    QCOMPARE(shell_test::MenuIds(frame.ContextMenu("ProjectNodeMenu")), QList<unsigned>({33014}));
+    QCOMPARE(shell_test::MenuIds(frame.ContextMenu("InstallationMenu")), QList<unsigned>({33014, 33018, 33016}));
+    QCOMPARE(shell_test::MenuIds(frame.ContextMenu("GroupAddressMenu")), QList<unsigned>({32785, 32786}));
+    QCOMPARE(shell_test::MenuIds(frame.ContextMenu("AccessRightsMenu")),
+             QList<unsigned>({32856, 32857, 32858, 32859}));
+    QVERIFY(!frame.ContextMenu("Nothing"));
+  }
+
+  void deleteKeyPostsDeleteInstallation() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    frame.show();
+    CGroupTreeView& tree = frame.GroupTree();
+    const GUID hall = rig.CreateInstallation("Hall");
+    rig.CreateInstallation("Foyer");
+    tree.setCurrentItem(tree.InstallationNode(hall));
+    rig.ui.answer = ILuventoDocUserInterface::kYes;
+    QTest::keyClick(&tree, Qt::Key_Delete);
+    // Posted: nothing happened yet.
+    QCOMPARE(rig.doc.GetInstallations().GetCount(), 2);
+    QTRY_COMPARE(rig.doc.GetInstallations().GetCount(), 1);
+    QCOMPARE(rig.ui.boxes.back(), std::string("Delete installation 'Hall'?"));
+    QVERIFY(!tree.InstallationNode(hall));
+    QCOMPARE(tree.ProjectNode()->childCount(), 1);
+    QVERIFY(tree.ProjectNode()->isSelected());
+
+    // On the project node the command is posted too, but its rule stops it.
+    const std::size_t asked = rig.ui.boxes.size();
+    QTest::keyClick(&tree, Qt::Key_Delete);
+    QTest::qWait(20);
+    QCOMPARE(rig.ui.boxes.size(), asked);
+    QCOMPARE(rig.doc.GetInstallations().GetCount(), 1);
+  }
+
+  void vanishedInstallationShowsQuestionMarks() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    CGroupTreeView& tree = frame.GroupTree();
+    const GUID hall = rig.CreateInstallation("Hall");
+    CGroupTreeNode* node = tree.InstallationNode(hall);
+    rig.doc.GetInstallations().Remove(hall);  // behind the tree's back
+    frame.RedrawGroupTree();
+    QCOMPARE(node->text(0), QString("???"));
+    QString text;
+    QVERIFY(!node->GetEditText(&text));
+  }
+
+  void editingAnInstallationRedrawsItsName() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    CGroupTreeView& tree = frame.GroupTree();
+    const GUID hall = rig.CreateInstallation("Hall");
+    tree.setCurrentItem(tree.InstallationNode(hall));
+    rig.ui.installationInput.name = "Great hall";
+    QVERIFY(frame.ExecuteCommand(33018));
+    QVERIFY(rig.ui.treeRedraws > 0);
+    QCOMPARE(tree.InstallationNode(hall)->text(0), QString("Great hall"));
+  }
+
+  void closingTheProjectEmptiesTheTree() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    rig.CreateInstallation("Hall");
+    rig.doc.CloseProject();
+    QCOMPARE(frame.GroupTree().topLevelItemCount(), 1);
+    QCOMPARE(frame.GroupTree().ProjectNode()->text(0), QString("No project opened!"));
+    QCOMPARE(frame.GroupTree().ProjectNode()->childCount(), 0);
+  }
+};
+
+QTEST_MAIN(GroupTreeTest)
+#include "GroupTreeTest.moc"

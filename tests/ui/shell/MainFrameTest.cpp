@@ -1,0 +1,455 @@
+// The main frame offscreen: its menus and commands with their enabling rules, the
+// placement kept in the user store, the quit question, the message bar's state, the help
+// document, the timer's tick and the right pane.
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+
+#include "ShellRig.h"
+#include "app/LuventoDocCommands.h"
+#include "messages/KelLuventoEditorMsgCommands.h"
+#include "messages/KelLuventoEditorMsgListBar.h"
+#include "messages/KelLuventoEditorMsgListCtrl.h"
+#include "messages/KelLuventoEditorMsgListModel.h"
+#include "messages/LuventoArchiveSettings.h"
+#include "messages/LuventoMessageOutput.h"
+#include "platform/RegistryHive.h"
+#include "ui/shell/GroupTreeNode.h"
+#include "ui/shell/GroupTreeView.h"
+#include "ui/shell/KelLuventoEditorStartView.h"
+#include "ui/shell/LuventoEditLogoMenu.h"
+#include "ui/shell/LuventoEditUserPane.h"
+
+using shell_test::MenuIds;
+using shell_test::RigOptions;
+using shell_test::ShellRig;
+
+class MainFrameTest : public QObject {
+  Q_OBJECT
+
+ private:
+  static QString Stored(ShellRig& rig, const char* section, const char* value) {
+    return QString::fromStdString(rig.userStore.ReadText(section, value, "<none>"));
+  }
+
+ private slots:
+  void menusCarryEveryCommandInOrder() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    const QList<QMenu*> menus = frame.Menus();
+    QCOMPARE(menus.size(), 5);
+    QStringList titles;
+    for (QMenu* m : menus) titles << m->title();
+    QCOMPARE(titles, QStringList({"&File", "&Edit", "&Options", "&View", "&Help"}));
+    QCOMPARE(MenuIds(menus[0]),
+             QList<unsigned>({32772, 32773, 0, 57603, 0, 32797, 32808, 0, 32800, 57606, 0, 57665}));
+    QCOMPARE(MenuIds(menus[1]), QList<unsigned>({33014, 33018, 33016, 0, 57643, 0, 57634, 57637}));
+    QCOMPARE(MenuIds(menus[2]), QList<unsigned>({32782, 32783, 0, 32882, 0, 32781}));
+    QCOMPARE(MenuIds(menus[3]), QList<unsigned>({32784, 32787, 32788, 0, 59392, 59393}));
+    QCOMPARE(MenuIds(menus[4]), QList<unsigned>({57670, 0, 57664}));
+    QCOMPARE(frame.Action(32772)->text(), QString("User login"));
+    QCOMPARE(frame.Action(32773)->text(), QString("User logout"));
+    QCOMPARE(frame.Action(32797)->text(), QString("Projects..."));
+    QCOMPARE(frame.Action(57603)->text(), QString("&Save"));
+    QCOMPARE(frame.Action(57603)->shortcut(), QKeySequence("Ctrl+S"));
+    QCOMPARE(frame.Action(57670)->text(), QString("Help...\tF1"));
+    QCOMPARE(frame.Action(57643)->text(), QString("&Redo\tCtrl+Z"));
+    QVERIFY(frame.Action(12345) == nullptr);
+    QVERIFY(!frame.IsCommandEnabled(12345));
+    QVERIFY(!frame.ExecuteCommand(12345));
+  }
+
+  void optionsMenuHasTheTelegramSwitchWithAMessageOutput() {
+    ShellRig rig;
+    CLuventoArchiveSettings archiveSettings;
+    archiveSettings.Read(rig.userStore);
+    CLuventoMessageOutput output(archiveSettings, [] { return nullptr; });
+    CMainFrame frame(rig.doc, rig.app, rig.userStore, rig.Port(), &output);
+    frame.StartTimer(0);
+    QCOMPARE(MenuIds(frame.Menus()[2]), QList<unsigned>({32782, 32783, 0, 32806, 32882, 0, 32781}));
+    // The application's messages reach the bar while the frame lives.
+    output.AddSystemMessage("Hello", 0);
+    QCOMPARE(frame.MessageBar().SystemList().Model().rowCount(), 1);
+  }
+
+  void toolbarsAndStatusBarPanes() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    frame.show();
+    QVERIFY(frame.MainToolBar().isVisible());
+    QVERIFY(!frame.SecondToolBar().isVisible());
+    QVERIFY(!frame.MainToolBar().actions().isEmpty());
+    auto* user = frame.statusBar()->findChild<CLuventoEditUserPane*>();
+    QVERIFY(user);
+    QCOMPARE(user->width(), 250);
+    QVERIFY(frame.statusBar()->findChild<QLabel*>("MessagePane"));
+    for (const char* pane : {"CAPPane", "NUMPane", "SCRLPane"}) QVERIFY(frame.statusBar()->findChild<QLabel*>(pane));
+    // "Toolbar" and "Status bar" switch them and show their state.
+    QVERIFY(frame.ExecuteCommand(59392));
+    QVERIFY(!frame.MainToolBar().isVisible());
+    QVERIFY(!frame.Action(59392)->isChecked());
+    QVERIFY(frame.ExecuteCommand(59393));
+    QVERIFY(!frame.statusBar()->isVisible());
+    QVERIFY(!frame.Action(59393)->isChecked());
+  }
+
+  void clientAreaHasTheTreeAndTheStartView() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    auto* splitter = qobject_cast<QSplitter*>(frame.centralWidget());
+    QVERIFY(splitter);
+    QCOMPARE(splitter->count(), 2);
+    QCOMPARE(splitter->widget(0), static_cast<QWidget*>(&frame.GroupTree()));
+    QVERIFY(qobject_cast<CKelLuventoEditorStartView*>(splitter->widget(1)));
+    QVERIFY(frame.IsStartViewShown());
+    QVERIFY(static_cast<CKelLuventoEditorStartView*>(splitter->widget(1))->HasPicture());
+    QCOMPARE(frame.dockWidgetArea(&frame.MessageBar()), Qt::BottomDockWidgetArea);
+    QCOMPARE(frame.windowTitle(), QString("Office - Luvento editor"));
+  }
+
+  void documentCommandsWithoutAProject() {
+    ShellRig rig(RigOptions{.withUsers = false, .openProject = false});
+    CMainFrame& frame = rig.MakeFrame();
+    for (unsigned id : {57603u, 32808u, 32800u, 33014u, 33018u, 33016u, 32782u, 32783u, 32781u}) {
+      QVERIFY2(!frame.IsCommandEnabled(id), qPrintable(QString::number(id)));
+      QVERIFY(!frame.Action(id)->isEnabled());
+      QVERIFY(!frame.ExecuteCommand(id));
+    }
+    // The archive settings need only the right; the frame's own commands need nothing.
+    QVERIFY(frame.IsCommandEnabled(32882));
+    for (unsigned id : {32772u, 57606u, 57665u, 57670u, 59392u, 59393u, 32784u}) QVERIFY(frame.IsCommandEnabled(id));
+    QVERIFY(rig.ui.shownInstallation.name.empty());
+  }
+
+  void documentCommandsWithAProjectAndTheRight() {
+    ShellRig rig;
+    QCOMPARE(rig.opened, S_OK);
+    CMainFrame& frame = rig.MakeFrame();
+    QVERIFY(rig.app.GetMayEdit());
+    for (unsigned id : {57603u, 32808u, 32800u, 33014u, 32782u, 32781u, 32882u}) QVERIFY(frame.IsCommandEnabled(id));
+    // Editing and deleting need a selected installation; stopping needs a connection.
+    for (unsigned id : {33018u, 33016u, 32783u}) QVERIFY(!frame.IsCommandEnabled(id));
+
+    const GUID gid = rig.CreateInstallation("Hall");
+    QVERIFY(!gid.IsNull());
+    frame.GroupTree().setCurrentItem(frame.GroupTree().InstallationNode(gid));
+    QCOMPARE(frame.GetSelectedInstallation(), gid);
+    QVERIFY(frame.IsCommandEnabled(33018));
+    QVERIFY(frame.IsCommandEnabled(33016));
+
+    // Connected: no editing, no second start, but a stop.
+    QVERIFY(frame.ExecuteCommand(32782));
+    QVERIFY(rig.doc.IsConnected());
+    QVERIFY(!frame.IsCommandEnabled(32782));
+    QVERIFY(frame.IsCommandEnabled(32783));
+    QVERIFY(!frame.IsCommandEnabled(33018));
+    QVERIFY(!frame.IsCommandEnabled(33016));
+    frame.UpdateCommandUI();
+    QVERIFY(!frame.Action(33016)->isEnabled());
+    QVERIFY(frame.Action(32783)->isEnabled());
+    QVERIFY(frame.ExecuteCommand(32783));
+    QVERIFY(!rig.doc.IsConnected());
+  }
+
+  void documentCommandsWithoutTheRight() {
+    ShellRig rig(RigOptions{.withUsers = true});
+    QCOMPARE(rig.opened, S_OK);
+    CMainFrame& frame = rig.MakeFrame();
+    QVERIFY(!rig.app.GetMayEdit());
+    for (unsigned id : {57603u, 32808u, 33014u, 32781u, 32882u, 32797u}) QVERIFY(!frame.IsCommandEnabled(id));
+    // Reading the project needs no right.
+    QVERIFY(frame.IsCommandEnabled(32800));
+    QVERIFY(frame.IsCommandEnabled(32782));
+    QVERIFY(!frame.ExecuteCommand(33014));
+    QCOMPARE(rig.doc.GetInstallations().GetCount(), 0);
+
+    QVERIFY(rig.LoginAndWait("anna"));
+    QVERIFY(rig.app.GetMayEdit());
+    QVERIFY(frame.IsCommandEnabled(33014));
+    QVERIFY(frame.Action(33014)->isEnabled());
+    QVERIFY(rig.LoginAndWait("bert"));
+    QVERIFY(!rig.app.GetMayEdit());
+    QVERIFY(!frame.Action(33014)->isEnabled());
+  }
+
+  void projectsCommandNeedsTheRightAndTheOrganizer() {
+    ShellRig rig(RigOptions{.withUsers = true});
+    CMainFrame& frame = rig.MakeFrame();
+    int opened = 0;
+    QVERIFY(!frame.IsCommandEnabled(32797));
+    frame.SetOpenOrganizer([&] { ++opened; });
+    QVERIFY(!frame.IsCommandEnabled(32797));  // nobody holds the right yet
+    QVERIFY(!frame.ExecuteCommand(32797));
+    QVERIFY(rig.LoginAndWait("anna"));
+    QVERIFY(frame.IsCommandEnabled(32797));
+    QVERIFY(frame.ExecuteCommand(32797));
+    QCOMPARE(opened, 1);
+    // Triggered from the menu, it goes the same way.
+    frame.Action(32797)->trigger();
+    QCOMPARE(opened, 2);
+  }
+
+  void versionCommandNeedsTheApplicationsAboutBox() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    QVERIFY(!frame.IsCommandEnabled(57664));
+    int shown = 0;
+    frame.SetShowAbout([&] { ++shown; });
+    QVERIFY(frame.ExecuteCommand(57664));
+    QCOMPARE(shown, 1);
+  }
+
+  void documentCommandRunsThroughTheDocument() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    rig.ui.installationInput.name = "Foyer";
+    frame.Action(33014)->trigger();
+    QCOMPARE(rig.doc.GetInstallations().GetCount(), 1);
+    QCOMPARE(rig.doc.GetInstallations().GetAt(0)->GetName(), std::string("Foyer"));
+  }
+
+  void postedCommandRunsLaterUnderItsRule() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    rig.ui.installationInput.name = "Posted";
+    frame.PostCommand(33014);
+    QCOMPARE(rig.doc.GetInstallations().GetCount(), 0);
+    QTRY_COMPARE(rig.doc.GetInstallations().GetCount(), 1);
+  }
+
+  void paneCommandsGoToTheRightPanesActions() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    QVERIFY(!frame.IsCommandEnabled(57634));  // the start view copies nothing
+    auto* pane = new QWidget;
+    auto* copy = new QAction(pane);
+    copy->setData(57634);
+    int copied = 0;
+    QObject::connect(copy, &QAction::triggered, [&] { ++copied; });
+    frame.ReplaceRightPane(pane);
+    QVERIFY(frame.IsCommandEnabled(57634));
+    QVERIFY(!frame.IsCommandEnabled(57637));
+    QVERIFY(frame.ExecuteCommand(57634));
+    QCOMPARE(copied, 1);
+    copy->setEnabled(false);
+    QVERIFY(!frame.ExecuteCommand(57634));
+    QCOMPARE(copied, 1);
+  }
+
+  void replacingTheRightPaneDeletesTheOldOne() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    QPointer<QWidget> start = frame.RightPane();
+    auto* label = new QLabel("pane");
+    frame.ReplaceRightPane(label);
+    QVERIFY(start.isNull());
+    QCOMPARE(frame.RightPane(), static_cast<QWidget*>(label));
+    QVERIFY(!frame.IsStartViewShown());
+    auto* splitter = qobject_cast<QSplitter*>(frame.centralWidget());
+    QCOMPARE(splitter->count(), 2);
+    QCOMPARE(splitter->widget(1), static_cast<QWidget*>(label));
+    frame.ReplaceRightPane(nullptr);
+    QCOMPARE(frame.RightPane(), static_cast<QWidget*>(label));
+  }
+
+  void placementWithTenNumbersIsUsed() {
+    ShellRig rig;
+    rig.userStore.WriteText("WindowPlacement", std::string_view("Position"),
+                            std::string_view("0;1;-1;-1;-1;-1;40;50;840;650"));
+    CMainFrame& frame = rig.MakeFrame();
+    QVERIFY(frame.WasPlacementRestored());
+    QCOMPARE(frame.geometry(), QRect(40, 50, 800, 600));
+  }
+
+  void placementWithATrailingSeparatorIsUsed() {
+    ShellRig rig;
+    rig.userStore.WriteText("WindowPlacement", std::string_view("Position"),
+                            std::string_view("0;1;-1;-1;-1;-1;40;50;840;650;"));
+    QVERIFY(rig.MakeFrame().WasPlacementRestored());
+  }
+
+  void placementWithNineNumbersIsIgnored() {
+    ShellRig rig;
+    rig.userStore.WriteText("WindowPlacement", std::string_view("Position"),
+                            std::string_view("0;1;-1;-1;-1;-1;40;50;840"));
+    CMainFrame& frame = rig.MakeFrame();
+    QVERIFY(!frame.WasPlacementRestored());
+    QVERIFY(frame.geometry() != QRect(40, 50, 800, 600));
+    QVERIFY(!CMainFrame::ParsePlacement("0;1;-1;-1;-1;-1;40;50;840"));
+    QVERIFY(!CMainFrame::ParsePlacement("0;1;-1;-1;-1;-1;40;50;840;x"));
+    QVERIFY(!CMainFrame::ParsePlacement(""));
+    QVERIFY(CMainFrame::ParsePlacement("0;1;-1;-1;-1;-1;40;50;840;650"));
+  }
+
+  void closingWritesThePlacementAsTenNumbers() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    frame.setGeometry(QRect(30, 40, 700, 500));
+    frame.show();
+    QVERIFY(frame.close());
+    const QString stored = Stored(rig, "WindowPlacement", "Position");
+    QCOMPARE(stored.count(';'), 9);
+    QVERIFY(!stored.endsWith(';'));
+    const auto placement = CMainFrame::ParsePlacement(stored.toStdString());
+    QVERIFY(placement);
+    QCOMPARE((*placement)[1], 1L);
+    QCOMPARE((*placement)[6], 30L);
+    QCOMPARE((*placement)[7], 40L);
+    QCOMPARE((*placement)[8], 730L);
+    QCOMPARE((*placement)[9], 540L);
+    // The next frame comes back there.
+    CMainFrame& again = rig.MakeFrame();
+    QVERIFY(again.WasPlacementRestored());
+    QCOMPARE(again.geometry(), QRect(30, 40, 700, 500));
+    QCOMPARE(CMainFrame::FormatPlacement({0, 1, -1, -1, -1, -1, 1, 2, 3, 4}), std::string("0;1;-1;-1;-1;-1;1;2;3;4"));
+  }
+
+  void quitWithoutConnectionAsksNothing() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    rig.CreateInstallation("Hall");
+    int asked = 0;
+    frame.SetQuestionHook([&](const QString&) { return ++asked, int(QMessageBox::No); });
+    QSignalSpy closed(&frame, &CMainFrame::FrameClosed);
+    frame.show();
+    QVERIFY(frame.close());
+    QCOMPARE(asked, 0);
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!frame.IsTimerActive());
+  }
+
+  void quitWhileConnectedAsksAndNoKeepsTheWindow() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    rig.CreateInstallation("Hall");
+    QVERIFY(frame.ExecuteCommand(32782));
+    frame.StartTimer(50);
+    QStringList questions;
+    int answer = QMessageBox::No;
+    frame.SetQuestionHook([&](const QString& text) { return questions << text, answer; });
+    QSignalSpy closed(&frame, &CMainFrame::FrameClosed);
+    frame.show();
+    QVERIFY(!frame.close());
+    QCOMPARE(questions, QStringList({"Ouit KNX Editor?"}));
+    QVERIFY(frame.isVisible());
+    QVERIFY(frame.IsTimerActive());
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(Stored(rig, "WindowPlacement", "Position"), QString("<none>"));
+    // "Exit" asks the same and ends with Yes.
+    answer = QMessageBox::Yes;
+    QVERIFY(frame.ExecuteCommand(57665));
+    QCOMPARE(questions.size(), 2);
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!frame.isVisible());
+    QVERIFY(!frame.IsTimerActive());
+  }
+
+  void quitWhileConnectedWithoutAskForQuitAsksNothing() {
+    ShellRig rig;
+    rig.userStore.WriteNumber("UI Settings", "AskForQuit", 0);
+    CMainFrame& frame = rig.MakeFrame();
+    rig.CreateInstallation("Hall");
+    QVERIFY(frame.ExecuteCommand(32782));
+    int asked = 0;
+    frame.SetQuestionHook([&](const QString&) { return ++asked, int(QMessageBox::No); });
+    frame.show();
+    QVERIFY(frame.close());
+    QCOMPARE(asked, 0);
+    // The application's own setting wins over the store.
+    CMainFrame& again = rig.MakeFrame();
+    again.SetAskForQuit(true);
+    again.SetQuestionHook([&](const QString&) { return ++asked, int(QMessageBox::Yes); });
+    again.show();
+    QVERIFY(again.close());
+    QCOMPARE(asked, 1);
+  }
+
+  void hiddenMessageBarStaysHiddenAfterRestart() {
+    ShellRig rig;
+    {
+      CMainFrame& frame = rig.MakeFrame();
+      frame.show();
+      QVERIFY(frame.MessageBar().isVisible());
+      QVERIFY(frame.ExecuteCommand(32784));
+      QVERIFY(!frame.MessageBar().isVisible());
+      QVERIFY(frame.close());
+    }
+    QVERIFY(Stored(rig, "Settings\\MsgBar", "State") != QString("<none>"));
+    CMainFrame& again = rig.MakeFrame();
+    again.show();
+    QVERIFY(!again.MessageBar().isVisible());
+    QVERIFY(!again.Action(32784)->isChecked());
+    QVERIFY(again.ExecuteCommand(32784));
+    QVERIFY(again.MessageBar().isVisible());
+  }
+
+  void helpOpensTheManualInTheHelpFolder() {
+    ShellRig rig;
+    RegistryHive machine(rig.data.Path() / "machine.reg", false);
+    machine.CreateKey("Software\\Morvanti\\KelC\\Paths");
+    machine.SetValue("Software\\Morvanti\\KelC\\Paths", "Help", RegistryValue::Text("/opt/kelc/Help/"));
+    CRegistryAccess paths(true);
+    paths.SetRoot(machine);
+    paths.SetPath("Morvanti", "KelC");
+    CMainFrame& frame = rig.MakeFrame();
+    QList<QUrl> opened;
+    frame.SetOpenUrlHook([&](const QUrl& url) { return opened << url, false; });
+    frame.SetPathStore(&paths);
+    QVERIFY(frame.ExecuteCommand(57670));
+    QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile("/opt/kelc/Help/KelLuventoEditor.pdf")}));
+    // F1 is the same command.
+    QCOMPARE(frame.Action(57670)->shortcut(), QKeySequence(Qt::Key_F1));
+  }
+
+  void timerRunsEveryFiftyMillisecondsUntilStopped() {
+    ShellRig rig;
+    CMainFrame frame(rig.doc, rig.app, rig.userStore, rig.Port(), nullptr);
+    QVERIFY(frame.IsTimerActive());
+    auto* timer = frame.findChild<QTimer*>();
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), 50);
+    frame.StartTimer(200);
+    QCOMPARE(timer->interval(), 200);
+    frame.StartTimer(0);
+    QVERIFY(!frame.IsTimerActive());
+  }
+
+  void tickServesTheDocumentAndTheStation() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    // A read request of the visualisation waits in the document's queue ...
+    QCOMPARE(rig.port->ReadDataPoint(rig.doc.GetConnectionStateGid()), S_OK);
+    // ... and a logout in the station's.
+    QVERIFY(rig.Port()->Logout() == S_OK);
+    QVERIFY(rig.TickUntil([&] { return rig.port->WaitForPacket(std::chrono::milliseconds(0)) != nullptr; }));
+    QVERIFY(rig.TickUntil([&] { return frame.GetLoggedInUser().empty(); }));
+    QCOMPARE(frame.UserPaneText(), QString("Not registered"));
+  }
+
+  void logoStripeOnTheFileMenu() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    auto* file = qobject_cast<CLuventoEditLogoMenu*>(frame.Menus().front());
+    QVERIFY(file);
+    QVERIFY(!qobject_cast<CLuventoEditLogoMenu*>(frame.Menus()[1]));
+    file->ensurePolished();
+    file->adjustSize();
+    for (QAction* action : file->actions()) QVERIFY(file->actionGeometry(action).left() >= 30);
+    const QImage image = file->grab().toImage();
+    const QRect stripe = file->StripeRect();
+    QCOMPARE(stripe.width(), 30);
+    // Left of the vertical text and below the logo.
+    QCOMPARE(QColor(image.pixel(stripe.left() + 3, stripe.center().y())), QColor(98, 137, 166));
+  }
+};
+
+QTEST_MAIN(MainFrameTest)
+#include "MainFrameTest.moc"
