@@ -409,6 +409,13 @@ class MainFrameTest : public QObject {
     QCOMPARE(frame.Action(57670)->shortcut(), QKeySequence(Qt::Key_F1));
   }
 
+  void theManualIsBuiltAsPdf() {
+    QFile pdf(QStringLiteral(LUVENTO_HELP_PDF));
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+    QVERIFY(pdf.size() > 20000);  // text and the product picture
+  }
+
   void timerRunsEveryFiftyMillisecondsUntilStopped() {
     ShellRig rig;
     CMainFrame frame(rig.doc, rig.app, rig.userStore, rig.Port(), nullptr);
