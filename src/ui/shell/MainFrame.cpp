@@ -299,10 +299,13 @@ QAction* CMainFrame::Action(unsigned id) const {
   return it == actions_.end() ? nullptr : it->second;
 }
 
-// The pane's own action for the command: a child action that carries the id.
+// The pane's own action for the command: an action of the pane (added to it, or made
+// with it as parent) that carries the id.
 QAction* CMainFrame::PaneAction(unsigned id) const {
   if (!rightPane_) return nullptr;
-  for (QAction* action : rightPane_->findChildren<QAction*>())
+  for (QAction* action : rightPane_->actions())
+    if (action->data().toUInt() == id) return action;
+  for (QAction* action : rightPane_->findChildren<QAction*>(Qt::FindDirectChildrenOnly))
     if (action->data().toUInt() == id) return action;
   return nullptr;
 }

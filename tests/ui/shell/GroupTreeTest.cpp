@@ -11,6 +11,7 @@
 #include "ui/shell/GroupTreeNodeMainGroup.h"
 #include "ui/shell/GroupTreeNodeProject.h"
 #include "ui/shell/GroupTreeView.h"
+#include "ui/editor/KelLuventoEditorView.h"
 #include "ui/shell/KelLuventoEditorStartView.h"
 
 using shell_test::RigOptions;
@@ -140,6 +141,38 @@ class GroupTreeTest : public QObject {
              std::vector<std::int32_t>({CUpdateMessage::kSelectionLost, CUpdateMessage::kProjectSelected}));
     QVERIFY(dynamic_cast<GridStandIn*>(frame.RightPane()));
     rig.doc.RemoveObserver(&views);
+  }
+
+  void theDataPointGridFollowsTheSelection() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    CGroupTreeView& tree = frame.GroupTree();
+    frame.SetRightPaneFactory([&rig](QWidget* parent, CKelLuventoEditorDoc& doc, const GUID& installation) {
+      return new CKelLuventoEditorView(parent, doc, installation, &rig.app, &rig.userStore);
+    });
+    const GUID hall = rig.CreateInstallation("Hall");
+    const GUID foyer = rig.CreateInstallation("Foyer");
+    tree.setCurrentItem(tree.InstallationNode(hall));
+    auto* grid = qobject_cast<CKelLuventoEditorView*>(frame.RightPane());
+    QVERIFY(grid);
+    QCOMPARE(grid->GetInstallationGid(), hall);
+    QCOMPARE(grid->model()->rowCount(), 12);
+    tree.setCurrentItem(tree.InstallationNode(foyer));
+    grid = qobject_cast<CKelLuventoEditorView*>(frame.RightPane());
+    QCOMPARE(grid->GetInstallationGid(), foyer);
+    // The frame's "Copy" is the grid's, under the grid's rule.
+    grid->UpdateCommandUI();
+    QCOMPARE(frame.IsCommandEnabled(57634), grid->IsCommandEnabled(57634));
+    grid->setCurrentIndex(grid->model()->index(0, 2));
+    grid->selectionModel()->select(grid->model()->index(0, 2), QItemSelectionModel::ClearAndSelect);
+    grid->UpdateCommandUI();
+    QVERIFY(grid->IsCommandEnabled(57634));
+    QVERIFY(frame.IsCommandEnabled(57634));
+    QVERIFY(frame.ExecuteCommand(57634));
+    // Back on the project node the grid stays and is empty.
+    tree.setCurrentItem(tree.ProjectNode());
+    QCOMPARE(frame.RightPane(), static_cast<QWidget*>(grid));
+    QCOMPARE(grid->model()->rowCount(), 0);
   }
 
   void withoutAFactoryTheStartViewStays() {
