@@ -17,19 +17,42 @@ void CKelUtilAuthPort::Detach() {
   station_.Reset();
 }
 
+namespace {
+
+// A failure the login service raises instead of returning comes back as its code.
+template <class Call>
+HRESULT Guarded(Call call) {
+  try {
+    return call();
+  } catch (const ComError& e) {
+    return e.Error();
+  }
+}
+
+}  // namespace
+
 HRESULT CKelUtilAuthPort::GetCurrentUser(std::string* name) const {
   if (!login_) return E_FAIL;
-  std::string user;
-  HRESULT hr = login_->GetCurrentUser(&user);
-  if (hr != S_OK) return FAILED(hr) ? hr : suite::KELA_E_NOT_LOGGED_IN;
-  if (name) *name = user;
-  return S_OK;
+  return Guarded([&]() -> HRESULT {
+    std::string user;
+    HRESULT hr = login_->GetCurrentUser(&user);
+    if (hr != S_OK) return FAILED(hr) ? hr : suite::KELA_E_NOT_LOGGED_IN;
+    if (name) *name = user;
+    return S_OK;
+  });
 }
 
 HRESULT CKelUtilAuthPort::Login(const std::string& name, const std::string& password) const {
-  return login_ ? login_->Login(name, password) : E_FAIL;
+  if (!login_) return E_FAIL;
+  return Guarded([&]() -> HRESULT { return login_->Login(name, password); });
 }
 
-HRESULT CKelUtilAuthPort::Logout() const { return login_ ? login_->Logout(1) : E_FAIL; }
+HRESULT CKelUtilAuthPort::Logout() const {
+  if (!login_) return E_FAIL;
+  return Guarded([&]() -> HRESULT { return login_->Logout(1); });
+}
 
-HRESULT CKelUtilAuthPort::CheckRight(const GUID& right) const { return login_ ? login_->CheckRight(right) : E_FAIL; }
+HRESULT CKelUtilAuthPort::CheckRight(const GUID& right) const {
+  if (!login_) return E_FAIL;
+  return Guarded([&]() -> HRESULT { return login_->CheckRight(right); });
+}

@@ -1,7 +1,8 @@
 #pragma once
 // The login port: a thin wrapper around the station's login service, attached to the
 // station's second object while the station user is connected. Detached, every
-// operation gives E_FAIL, so nobody is shown and no right is held.
+// operation gives E_FAIL, so nobody is shown and no right is held. A failure the service
+// raises inside an operation is given back as the operation's result.
 #include <string>
 
 #include "suite/IKelALogin.h"

@@ -27,23 +27,31 @@ namespace {
 class FakeLogin final : public ComObject<IKelALogin> {
  public:
   HRESULT GetCurrentUser(std::string* name) override {
+    if (raise) throw ComError(raise, IKelALogin::IID);
     if (user.empty()) return suite::KELA_E_NOT_LOGGED_IN;
     *name = user;
     return S_OK;
   }
   HRESULT Login(const std::string& name, const std::string& password) override {
+    if (raise) throw ComError(raise, IKelALogin::IID);
     logins.emplace_back(name, password);
     return loginResult;
   }
   HRESULT Logout(std::int32_t flags) override {
+    if (raise) throw ComError(raise, IKelALogin::IID);
     logoutFlags.push_back(flags);
     return S_OK;
   }
-  HRESULT CheckRight(const GUID&) override { return rightResult; }
+  HRESULT CheckRight(const GUID&) override {
+    if (raise) throw ComError(raise, IKelALogin::IID);
+    return rightResult;
+  }
 
   std::string user;
   HRESULT loginResult = S_OK;
   HRESULT rightResult = S_OK;
+  // Raised as a COM error by every operation, when set.
+  HRESULT raise = S_OK;
   std::vector<std::pair<std::string, std::string>> logins;
   std::vector<std::int32_t> logoutFlags;
 };
@@ -113,6 +121,13 @@ class UserLoginTest : public QObject {
     QCOMPARE(login->logoutFlags, std::vector<std::int32_t>({1}));
     login->rightResult = E_ACCESSDENIED;
     QCOMPARE(port.CheckRight(suite::RIGHT_Edit), E_ACCESSDENIED);
+    // Failures the service raises come back as results.
+    login->raise = E_UNEXPECTED;
+    QCOMPARE(port.GetCurrentUser(&name), E_UNEXPECTED);
+    QCOMPARE(port.Login("anna", "pw"), E_UNEXPECTED);
+    QCOMPARE(port.Logout(), E_UNEXPECTED);
+    QCOMPARE(port.CheckRight(suite::RIGHT_Edit), E_UNEXPECTED);
+    login->raise = S_OK;
     port.Detach();
     QCOMPARE(port.GetCurrentUser(&name), E_FAIL);
     // An object without a login service cannot be attached.
