@@ -12,18 +12,6 @@ bash scripts/install-deps.sh >/dev/null
 cmake --preset dev >/dev/null
 cmake --build --preset dev --target luvento-box-sim >/dev/null
 
-demo="${XDG_STATE_HOME:-$HOME/.local/state}/KelC/demo"
-settings="$demo/luvento-box-sim.conf"
-if [ ! -f "$settings" ]; then
-  mkdir -p "$demo"
-  # The password lives only in this file, readable by the user alone.
-  (
-    umask 077
-    password="$(od -An -tx1 -N12 /dev/urandom | tr -d ' \n')"
-    printf '# Settings of the demo box simulator (scripts/demo-box.sh)\nport = 8088\nbind = 127.0.0.1\nrealm = Luvento demo box\nuser = demo\npassword = %s\nprotected-path = /secure\n' \
-      "$password" > "$settings"
-  )
-  echo "demo-box: wrote $settings"
-fi
-echo "demo-box: settings $settings; stop with Ctrl+C"
-exec ./build/dev/tools/luvento-box-sim/luvento-box-sim --config "$settings" "$@"
+source scripts/demo-settings.sh
+echo "demo-box: settings $demo_settings; stop with Ctrl+C"
+exec ./build/dev/tools/luvento-box-sim/luvento-box-sim --config "$demo_settings" "$@"
