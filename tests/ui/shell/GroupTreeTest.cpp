@@ -1,6 +1,7 @@
 // The group tree offscreen: node texts and images, the rebuild after the document's
 // changes, selection switching the right pane and telling the views, in-place renaming,
 // context menus and the Delete key, all gated by the edit right.
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -309,6 +310,40 @@ class GroupTreeTest : public QObject {
     QTest::qWait(20);
     QCOMPARE(rig.ui.boxes.size(), asked);
     QCOMPARE(rig.doc.GetInstallations().GetCount(), 1);
+  }
+
+  void deletingTheSelectedNodeSelectsTheOneAbove() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    CGroupTreeView& tree = frame.GroupTree();
+    const GUID hall = rig.CreateInstallation("Hall");
+    const GUID foyer = rig.CreateInstallation("Foyer");
+    tree.setCurrentItem(tree.InstallationNode(foyer));
+    testing_support::RecordingObserver views;
+    rig.doc.AddObserver(&views);
+    tree.DeleteNode(tree.InstallationNode(foyer));
+    QVERIFY(!tree.InstallationNode(foyer));
+    QCOMPARE(tree.GetSelectedInstallation(), hall);
+    QCOMPARE(TypesSince(views, 0),
+             std::vector<std::int32_t>({CUpdateMessage::kSelectionLost, CUpdateMessage::kShowInstallation}));
+    // An unselected node just goes.
+    tree.setCurrentItem(tree.ProjectNode());
+    tree.DeleteNode(tree.InstallationNode(hall));
+    QCOMPARE(tree.ProjectNode()->childCount(), 0);
+    QVERIFY(tree.ProjectNode()->isSelected());
+    rig.doc.RemoveObserver(&views);
+  }
+
+  void keyboardMenuKeyOpensTheSelectedNodesMenu() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    frame.show();
+    std::vector<Popup> popups;
+    RecordPopups(frame, popups);
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), QPoint(1, 1));
+    QApplication::sendEvent(frame.GroupTree().viewport(), &event);
+    QCOMPARE(popups.size(), size_t(1));
+    QCOMPARE(popups[0].name, QString("ProjectNodeMenu"));
   }
 
   void vanishedInstallationShowsQuestionMarks() {
