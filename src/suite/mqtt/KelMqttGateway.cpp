@@ -1,0 +1,220 @@
+#include "suite/mqtt/KelMqttGateway.h"
+
+#include <mosquitto.h>
+
+#include "suite/SuiteIds.h"
+
+#include <mutex>
+
+namespace {
+
+constexpr const char* kSystemCertificates = "/etc/ssl/certs";
+
+void InitialiseLibrary() {
+  // Once per process and never undone: other gateways may still be running.
+  static std::once_flag once;
+  std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+}  // namespace
+
+CKelMqttGateway::CKelMqttGateway(const GUID& project, CKelMqttSettings settings, std::string password, Report report)
+    : project_(project),
+      settings_(std::move(settings)),
+      password_(std::move(password)),
+      report_(std::move(report)),
+      topics_(settings_.topicPrefix, project),
+      port_(project) {}
+
+CKelMqttGateway::~CKelMqttGateway() {
+  Stop(std::chrono::milliseconds(0));
+  if (client_) mosquitto_destroy(client_);
+}
+
+HRESULT CKelMqttGateway::Start() {
+  if (client_) return E_UNEXPECTED;
+  InitialiseLibrary();
+  std::string clientId = settings_.ClientIdFor(project_);
+  client_ = mosquitto_new(clientId.c_str(), /*clean_session=*/false, this);
+  if (!client_) return E_OUTOFMEMORY;
+  std::string where = settings_.host + ":" + std::to_string(settings_.port);
+  if (settings_.tls) {
+    const char* caFile = settings_.caFile.empty() ? nullptr : settings_.caFile.c_str();
+    const char* caPath = caFile ? nullptr : kSystemCertificates;
+    // The broker's certificate and host name are always checked.
+    if (mosquitto_tls_set(client_, caFile, caPath, nullptr, nullptr, nullptr) != MOSQ_ERR_SUCCESS ||
+        mosquitto_tls_opts_set(client_, 1, nullptr, nullptr) != MOSQ_ERR_SUCCESS) {
+      if (report_) report_("MQTT: the TLS settings for " + where + " cannot be used (CA file \"" + settings_.caFile + "\")", true);
+      return E_FAIL;
+    }
+  }
+  if (!settings_.userName.empty() &&
+      mosquitto_username_pw_set(client_, settings_.userName.c_str(), password_.empty() ? nullptr : password_.c_str()) !=
+          MOSQ_ERR_SUCCESS)
+    return E_FAIL;
+  // Subscribers learn that the program is out of reach when this client vanishes.
+  std::string will = MqttConnectionPayload(suite::kNotConnected, 0);
+  mosquitto_will_set(client_, topics_.Connection().c_str(), static_cast<int>(will.size()), will.data(), 1, true);
+  // Publishing happens on the forwarding thread, the network on a thread of its own.
+  mosquitto_threaded_set(client_, true);
+  mosquitto_connect_callback_set(client_, &CKelMqttGateway::OnConnect);
+  mosquitto_disconnect_callback_set(client_, &CKelMqttGateway::OnDisconnect);
+  mosquitto_publish_callback_set(client_, &CKelMqttGateway::OnPublish);
+  mosquitto_message_callback_set(client_, &CKelMqttGateway::OnMessage);
+  mosquitto_subscribe_callback_set(client_, &CKelMqttGateway::OnSubscribe);
+
+  int rc = mosquitto_connect_async(client_, settings_.host.c_str(), settings_.port, settings_.keepAliveSeconds);
+  initiallyLinked_ = rc == MOSQ_ERR_SUCCESS;
+  if (!initiallyLinked_ && report_)
+    report_("MQTT: the broker " + where + " is not reachable yet (" + mosquitto_strerror(rc) + "); retrying", true);
+  network_ = std::thread([this] { Network(); });
+  forwarder_ = std::thread([this] { Forward(); });
+  return S_OK;
+}
+
+void CKelMqttGateway::Stop(std::chrono::milliseconds drain) {
+  if (forwarder_.joinable()) {
+    {
+      std::lock_guard lock(stopMutex_);
+      stopping_ = true;
+      drainDeadline_ = std::chrono::steady_clock::now() + drain;
+    }
+    stopChanged_.notify_all();
+    forwarder_.join();
+  }
+  if (network_.joinable()) {
+    mosquitto_disconnect(client_);
+    {
+      std::lock_guard lock(stopMutex_);
+      leaving_ = true;
+    }
+    stopChanged_.notify_all();
+    network_.join();
+    connected_ = false;
+  }
+}
+
+void CKelMqttGateway::Network() {
+  using namespace std::chrono;
+  milliseconds delay(settings_.reconnectMinMs);
+  bool linked = initiallyLinked_;
+  steady_clock::time_point leaveBy = steady_clock::time_point::max();
+  for (;;) {
+    {
+      std::lock_guard lock(stopMutex_);
+      if (leaving_ && leaveBy == steady_clock::time_point::max()) leaveBy = steady_clock::now() + seconds(1);
+    }
+    if (steady_clock::now() >= leaveBy) return;
+    if (linked) {
+      // Writes the goodbye too after Stop's disconnect; then the socket closes.
+      int rc = mosquitto_loop(client_, 100, 1);
+      if (rc == MOSQ_ERR_SUCCESS) {
+        if (connected_.load()) delay = milliseconds(settings_.reconnectMinMs);
+        continue;
+      }
+      linked = false;
+      connected_ = false;
+    }
+    std::unique_lock lock(stopMutex_);
+    if (leaving_ || stopChanged_.wait_for(lock, delay, [this] { return leaving_; })) return;
+    lock.unlock();
+    linked = mosquitto_reconnect(client_) == MOSQ_ERR_SUCCESS;
+    delay = std::min(delay * 2, milliseconds(settings_.reconnectMaxMs));
+  }
+}
+
+void CKelMqttGateway::Forward() {
+  for (;;) {
+    Take(std::chrono::milliseconds(20));
+    Flush();  // first what waited, so that the announcement pushes nothing out
+    if (announce_.exchange(false))
+      Enqueue({topics_.Connection(), MqttConnectionPayload(port_.ConnectionState(), SystemClock::Instance().Now())});
+    Flush();
+
+    std::unique_lock lock(stopMutex_);
+    if (!stopping_) continue;
+    lock.unlock();
+    Take(std::chrono::milliseconds(0));
+    Flush();
+    if ((pending_.empty() && unacknowledged_.load() <= 0) || std::chrono::steady_clock::now() >= drainDeadline_) return;
+    lock.lock();
+    stopChanged_.wait_for(lock, std::chrono::milliseconds(5));
+  }
+}
+
+void CKelMqttGateway::Take(std::chrono::milliseconds wait) {
+  for (ComPtr<IKelAPacket> p = port_.WaitForPacket(wait); p; p = port_.WaitForPacket(std::chrono::milliseconds(0))) {
+    if (auto message = MqttMessageFor(p.Get(), topics_)) Enqueue(std::move(*message));
+  }
+}
+
+void CKelMqttGateway::Enqueue(CKelMqttMessage message) {
+  if (pending_.size() >= settings_.bufferSize) {
+    pending_.pop_front();
+    ++dropped_;
+    if (!overflowReported_ && report_)
+      report_("MQTT: the buffer of " + std::to_string(settings_.bufferSize) +
+                  " packets is full; the oldest are given up until the broker is back",
+              true);
+    overflowReported_ = true;
+  }
+  pending_.push_back(std::move(message));
+}
+
+void CKelMqttGateway::Flush() {
+  while (connected_.load() && !pending_.empty()) {
+    const CKelMqttMessage& m = pending_.front();
+    int rc = mosquitto_publish(client_, nullptr, m.topic.c_str(), static_cast<int>(m.payload.size()), m.payload.data(),
+                               1, true);
+    if (rc != MOSQ_ERR_SUCCESS) return;  // kept for the next connection
+    // From here libmosquitto owns it and sends it again after a reconnect until acknowledged.
+    ++unacknowledged_;
+    pending_.pop_front();
+    overflowReported_ = false;
+  }
+}
+
+void CKelMqttGateway::OnConnect(mosquitto* client, void* self, int rc) {
+  auto* g = static_cast<CKelMqttGateway*>(self);
+  std::string where = g->settings_.host + ":" + std::to_string(g->settings_.port);
+  if (rc != 0) {
+    if (g->report_) g->report_("MQTT: " + where + " refused the connection (" + mosquitto_connack_string(rc) + ")", true);
+    return;
+  }
+  g->subscribed_ = 0;
+  mosquitto_subscribe(client, nullptr, g->topics_.WriteFilter().c_str(), 1);
+  mosquitto_subscribe(client, nullptr, g->topics_.ReadFilter().c_str(), 1);
+  g->connected_ = true;
+  g->announce_ = true;
+  if (g->report_) g->report_("MQTT: connected to " + where, false);
+}
+
+void CKelMqttGateway::OnDisconnect(mosquitto*, void* self, int rc) {
+  auto* g = static_cast<CKelMqttGateway*>(self);
+  bool was = g->connected_.exchange(false);
+  if (rc != 0 && was && g->report_)
+    g->report_("MQTT: the connection to " + g->settings_.host + ":" + std::to_string(g->settings_.port) +
+                   " was lost; reconnecting",
+               true);
+}
+
+void CKelMqttGateway::OnPublish(mosquitto*, void* self, int) { --static_cast<CKelMqttGateway*>(self)->unacknowledged_; }
+
+void CKelMqttGateway::OnSubscribe(mosquitto*, void* self, int, int, const int*) {
+  ++static_cast<CKelMqttGateway*>(self)->subscribed_;
+}
+
+void CKelMqttGateway::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
+  auto* g = static_cast<CKelMqttGateway*>(self);
+  // A retained request would be carried out again at every subscription: only live ones count.
+  if (!message || !message->topic || message->retain) return;
+  auto request = g->topics_.Parse(message->topic);
+  if (!request) return;
+  if (!request->write) {
+    g->port_.ReadDataPoint(request->dataPoint, 1);
+    return;
+  }
+  if (message->payloadlen <= 0) return;
+  std::string value(static_cast<const char*>(message->payload), static_cast<std::size_t>(message->payloadlen));
+  g->port_.WriteDataPoint(request->dataPoint, Variant(std::move(value)));
+}

@@ -1,0 +1,88 @@
+#pragma once
+// Bridges one project's packets to an MQTT broker, beside the in-process visualisation
+// port and through it: requests from the broker become the same kind 2 packets (write:
+// code 2, read: code 1), and everything the program sends is published retained with
+// QoS 1. Packets wait in a bounded buffer while the broker is away; the network thread
+// reconnects with a doubling delay. The session is kept (no clean start), so a
+// broker that keeps its sessions delivers the requests it queued for us after a restart.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "suite/KelVisualisationPort.h"
+#include "suite/mqtt/KelMqttPayload.h"
+#include "suite/mqtt/KelMqttSettings.h"
+#include "suite/mqtt/KelMqttTopics.h"
+
+struct mosquitto;
+struct mosquitto_message;
+
+class CKelMqttGateway {
+ public:
+  // Called on the gateway's threads; the receiver must hand the text on safely.
+  using Report = std::function<void(const std::string& text, bool error)>;
+
+  CKelMqttGateway(const GUID& project, CKelMqttSettings settings, std::string password, Report report);
+  ~CKelMqttGateway();
+  CKelMqttGateway(const CKelMqttGateway&) = delete;
+  CKelMqttGateway& operator=(const CKelMqttGateway&) = delete;
+
+  // Starts connecting; a broker that is not there yet is retried. E_FAIL when the client
+  // cannot be set up at all (bad TLS files, no memory).
+  HRESULT Start();
+  // Forwards what the program has sent by now, waits up to `drain` for the broker's
+  // acknowledgements, then leaves the broker cleanly.
+  void Stop(std::chrono::milliseconds drain = std::chrono::seconds(3));
+
+  bool IsConnected() const { return connected_.load(); }
+  // Connected, and the broker has confirmed the request subscriptions.
+  bool IsReady() const { return connected_.load() && subscribed_.load() >= 2; }
+  // Packets given up because the buffer was full.
+  std::uint64_t Dropped() const { return dropped_.load(); }
+
+ private:
+  static void OnConnect(mosquitto*, void* self, int rc);
+  static void OnDisconnect(mosquitto*, void* self, int rc);
+  static void OnPublish(mosquitto*, void* self, int mid);
+  static void OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted);
+  static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
+
+  void Network();
+  void Forward();
+  void Take(std::chrono::milliseconds wait);
+  void Enqueue(CKelMqttMessage message);
+  void Flush();
+
+  GUID project_;
+  CKelMqttSettings settings_;
+  std::string password_;
+  Report report_;
+  CKelMqttTopics topics_;
+  CKelVisualisationPort port_;
+  mosquitto* client_ = nullptr;
+  bool initiallyLinked_ = false;
+
+  // Owned by the forwarding thread (and by Stop once it has ended).
+  std::deque<CKelMqttMessage> pending_;
+  bool overflowReported_ = false;
+
+  std::atomic<bool> connected_{false};
+  std::atomic<bool> announce_{false};
+  std::atomic<int> subscribed_{0};  // connected anew: publish the connection state
+  std::atomic<std::int64_t> unacknowledged_{0};
+  std::atomic<std::uint64_t> dropped_{0};
+
+  std::mutex stopMutex_;
+  std::condition_variable stopChanged_;
+  bool stopping_ = false;
+  std::chrono::steady_clock::time_point drainDeadline_;
+  bool leaving_ = false;  // the network thread ends once the goodbye is out
+  std::thread network_;
+  std::thread forwarder_;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// The MQTT gateway's settings, kept in the machine store under "...\KelLuventoEditor\MQTT".
+// Off unless "Enabled" is 1. The password is never a setting: "PasswordFile" names a file
+// that only its owner may read.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/Guid.h"
+
+class RegistryHive;
+
+struct CKelMqttSettings {
+  static constexpr const char* kKey = "Software\\Morvanti\\KelC\\KelLuventoEditor\\MQTT";
+
+  bool enabled = false;
+  std::string host = "localhost";
+  int port = 1883;
+  std::string clientId;  // empty: "KelLuventoEditor-<project GUID>"
+  std::string topicPrefix = "luvento";
+  bool tls = false;
+  std::string caFile;  // empty with TLS on: the system's certificate folder
+  std::string userName;
+  std::string passwordFile;
+  // Packets kept for the broker while it is away; the oldest go first beyond this.
+  std::uint32_t bufferSize = 10000;
+  int keepAliveSeconds = 30;
+  // Reconnection: the delay doubles from the first to the last value.
+  int reconnectMinMs = 500;
+  int reconnectMaxMs = 30000;
+
+  static CKelMqttSettings Read(RegistryHive& machine);
+  std::string ClientIdFor(const GUID& project) const;
+};
+
+// The password from a regular file owned by this user and closed to everyone else; the
+// trailing line break is dropped. Nothing and a reason (never the content) otherwise.
+std::optional<std::string> ReadMqttPasswordFile(const std::string& path, std::string& problem);
