@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TempDir.h"
 #include "platform/RegistryHive.h"
 
 namespace fs = std::filesystem;
@@ -14,12 +15,6 @@ namespace {
 
 class RegistryHiveTest : public ::testing::Test {
  protected:
-  RegistryHiveTest() {
-    char pattern[] = "/tmp/luvento-reg-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    file_ = dir_ / "KelC" / "user.reg";
-  }
-  ~RegistryHiveTest() override { fs::remove_all(dir_); }
   void WriteFile(const std::string& text) {
     fs::create_directories(file_.parent_path());
     std::ofstream(file_) << text;
@@ -30,8 +25,9 @@ class RegistryHiveTest : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  fs::path dir_;
-  fs::path file_;
+  testing_support::TempDir temp_;
+  fs::path dir_ = temp_.Path();
+  fs::path file_ = dir_ / "KelC" / "user.reg";
 };
 
 TEST_F(RegistryHiveTest, ReadsTheExportSyntax) {

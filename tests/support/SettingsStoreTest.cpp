@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TempDir.h"
 #include "platform/RegistryHive.h"
 #include "support/KelRegistry.h"
 #include "support/RegistryAccess.h"
@@ -11,15 +12,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path MakeTempFolder() {
-  char pattern[] = "/tmp/luvento-settings-XXXXXX";
-  return mkdtemp(pattern);
-}
-
 class SettingsStore : public ::testing::Test {
  protected:
-  ~SettingsStore() override { fs::remove_all(dir_); }
-  fs::path dir_ = MakeTempFolder();
+  testing_support::TempDir temp_;
+  fs::path dir_ = temp_.Path();
   RegistryHive user_{dir_ / "user.reg", false};
 };
 

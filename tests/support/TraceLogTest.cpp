@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "TempDir.h"
 #include "platform/ComError.h"
 #include "support/KelDbgApp.h"
 #include "support/TraceSink.h"
@@ -17,15 +18,8 @@ namespace {
 
 class TraceLog : public ::testing::Test {
  protected:
-  TraceLog() {
-    char pattern[] = "/tmp/luvento-trace-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);  // the mutex's lock file stays in the test folder
-  }
-  ~TraceLog() override {
-    unsetenv("XDG_RUNTIME_DIR");
-    fs::remove_all(dir_);
-  }
+  TraceLog() { setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1); }  // the mutex's lock file stays in the test folder
+  ~TraceLog() override { unsetenv("XDG_RUNTIME_DIR"); }
   RegistryHive& Machine(const std::string& values) {
     std::ofstream(dir_ / "system.reg") << "[SOFTWARE\\Morvanti\\KelC\\KelStation\\Paths]\n" << values;
     machine_ = std::make_unique<RegistryHive>(dir_ / "system.reg", true);
@@ -37,7 +31,8 @@ class TraceLog : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  fs::path dir_;
+  testing_support::TempDir temp_;
+  fs::path dir_ = temp_.Path();
   std::unique_ptr<RegistryHive> machine_;
 };
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "RunProgram.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -17,15 +18,11 @@ using testing_support::ProgramResult;
 
 class KelluventoCommands : public ::testing::Test {
  protected:
-  ~KelluventoCommands() override { fs::remove_all(dir_); }
   ProgramResult Run(const std::vector<std::string>& args, const std::string& input = {}) {
     return testing_support::RunProgram(KELLUVENTO_PATH, args, {{"KELC_DATA_DIR", dir_.string()}}, input);
   }
-  static fs::path MakeFolder() {
-    char pattern[] = "/tmp/luvento-cli-XXXXXX";
-    return mkdtemp(pattern);
-  }
-  fs::path dir_ = MakeFolder();
+  testing_support::TempDir temp_;
+  fs::path dir_ = temp_.Path();
 };
 
 TEST_F(KelluventoCommands, ProjectsLifecycleAndRefusals) {
