@@ -4,6 +4,7 @@
 
 #include "BoxServerTest.h"
 #include "RunProgram.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -11,7 +12,12 @@ using nlohmann::json;
 using testing_support::BoxServer;
 using testing_support::RunProgram;
 
-using KelluventoBoxSend = testing_support::BoxServerTest;
+// The companion reads the editor's user settings: these tests use an empty hive.
+class KelluventoBoxSend : public testing_support::BoxServerTest {
+ protected:
+  KelluventoBoxSend() { setenv("KELC_USER_REG", (hives_.Path() / "user.reg").c_str(), 1); }
+  testing_support::TempDir hives_;
+};
 
 TEST_F(KelluventoBoxSend, SendsGroupsInTheEditorsOrder) {
   std::size_t mark = server->Mark();

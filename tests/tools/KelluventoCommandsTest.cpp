@@ -18,6 +18,11 @@ using testing_support::ProgramResult;
 
 class KelluventoCommands : public ::testing::Test {
  protected:
+  // The companion reads the editor's hives: these tests use empty ones of their own.
+  KelluventoCommands() {
+    setenv("KELC_USER_REG", (dir_ / "user.reg").c_str(), 1);
+    setenv("KELC_MACHINE_REG", (dir_ / "machine.reg").c_str(), 1);
+  }
   ProgramResult Run(const std::vector<std::string>& args, const std::string& input = {}) {
     return testing_support::RunProgram(KELLUVENTO_PATH, args, {{"KELC_DATA_DIR", dir_.string()}}, input);
   }
