@@ -10,29 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "platform/FileTime.h"
 
 namespace messages_test {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "luvento-msg-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-  std::string Str() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = testing_support::TempDir;
 
 // The file time of a local wall-clock time of this machine.
 inline FileTime LocalTime(int year, int month, int day, int hour, int minute, int second, int ms = 0) {
