@@ -1,4 +1,8 @@
 // KelLuventoEditor: sets up and drives Luvento LED boxes.
+#include <string>
+#include <vector>
+
+#include "app/LuventoEditorHeadless.h"
 #include "app/ui/KelLuventoEditor.h"
 #include "messages/LuventoEditReportTemplate.h"
 #include "platform/RegistryHive.h"
@@ -7,6 +11,12 @@
 namespace {
 
 int ProgramMain(int argc, char** argv) {
+  // The service needs no display, so no QApplication is ever made for it.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (CLuventoEditorHeadless::Requested(args)) {
+    CLuventoEditorHeadless::BlockStopSignals();
+    return CLuventoEditorHeadless(RegistryHive::CurrentUser(), RegistryHive::LocalMachine()).Run(args);
+  }
   CLuventoEditReportTemplate::PrepareProcess();
   CKelLuventoEditor app(argc, argv);
   if (!app.InitInstance(RegistryHive::CurrentUser(), RegistryHive::LocalMachine())) return 1;

@@ -1,0 +1,58 @@
+#pragma once
+// The editor as a service without windows ("KelLuventoEditor --headless /LuventoEdit
+// {GUID}"): the document, the 50 ms tick, the station coupling, sequences, the archive
+// and the MQTT gateway run as under the main frame; messages go to standard output.
+// SIGTERM or SIGINT ends it cleanly: sequences stopped, project saved, lock released,
+// and the gateway's last status events still published.
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/LuventoConsoleMessages.h"
+#include "app/LuventoEditorApplication.h"
+#include "app/LuventoHeadlessUserInterface.h"
+
+class CKelMqttGateway;
+class RegistryHive;
+
+class CLuventoEditorHeadless {
+ public:
+  static constexpr const char* kOption = "--headless";
+  static constexpr std::chrono::milliseconds kTickInterval{50};
+
+  CLuventoEditorHeadless(RegistryHive& userHive, RegistryHive& machineHive,
+                         const IClock& clock = SystemClock::Instance());
+  ~CLuventoEditorHeadless();
+
+  // True when the arguments (without the program name) ask for the service.
+  static bool Requested(const std::vector<std::string>& args);
+  // Blocks SIGTERM and SIGINT in the calling thread, so that every thread started later
+  // leaves them to the service loop. Call before anything starts a thread.
+  static void BlockStopSignals();
+
+  // Runs until a stop signal or a quit; the process's exit code.
+  int Run(const std::vector<std::string>& args);
+
+ private:
+  struct GatewayReport {
+    std::string text;
+    bool error;
+  };
+
+  void StartGateway();
+  void Loop();
+  void PrintGatewayReports();
+
+  // The lists and the windows' stand-in outlive the application that points at them.
+  CLuventoConsoleMessages console_;
+  CLuventoHeadlessUserInterface ui_;
+  RegistryHive* machineHive_;
+  CLuventoEditorApplication core_;
+  std::unique_ptr<CKelMqttGateway> gateway_;
+  // Filled on the gateway's threads, emptied on the loop thread.
+  std::mutex reportsMutex_;
+  std::deque<GatewayReport> reports_;
+};

@@ -1,0 +1,241 @@
+// The editor run as a service: the real "KelLuventoEditor --headless" process on private
+// hives, a real Eclipse Mosquitto broker and a real box server. A colour written through
+// the broker reaches the box and comes back as retained state; SIGTERM saves the project
+// and releases its lock.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <nlohmann/json.hpp>
+
+#include "BoxServer.h"
+#include "DocTestSupport.h"
+#include "MosquittoBroker.h"
+#include "MqttTestClient.h"
+#include "RecordingBoxHost.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+// The editor's process with its standard output and error in files; killed at the end
+// whatever happened.
+class EditorProcess {
+ public:
+  EditorProcess(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                const std::filesystem::path& out, const std::filesystem::path& err)
+      : out_(out), err_(err) {
+    std::vector<std::string> all{HEADLESS_EDITOR};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = environment;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);  // the first of a name wins
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~EditorProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  EditorProcess(const EditorProcess&) = delete;
+  EditorProcess& operator=(const EditorProcess&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  void Signal(int signal) { ::kill(pid_, signal); }
+  // The exit code once the process has ended within the time; nothing when it has not
+  // (or ended on a signal).
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (pid_ > 0) {
+      int status = 0;
+      pid_t done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        pid_ = -1;
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        return std::nullopt;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+      std::this_thread::sleep_for(10ms);  // polling the child, not timing anything
+    }
+    return std::nullopt;
+  }
+  std::string Out() const { return Read(out_); }
+  std::string Err() const { return Read(err_); }
+
+ private:
+  static std::string Read(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::filesystem::path out_;
+  std::filesystem::path err_;
+  pid_t pid_ = -1;
+};
+
+class HeadlessService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    project = suite.CreateProject("Hall");
+    ASSERT_FALSE(project.IsNull());
+    // The project file: one installation on the box server, connected at start.
+    {
+      CKelLuventoEditorDoc doc(host, host);
+      doc.SetApplication(&suite.app);
+      ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+      CLuventoInstallation& inst = *doc.GetInstallations().AddNew();
+      inst.SetUrl(box.OpenUrl());
+      inst.SetRoom(2);
+      red = inst.GetDataPointByType(LuventoTypeRed)->GetGid();
+      doc.SetConnectAtStart(true);
+      doc.CloseDocument();
+    }
+    std::filesystem::create_directories(dir.Path() / "tmp");
+    std::filesystem::create_directories(dir.Path() / "app" / "LuventoEditor" / "Sequences");
+    dir.Write("machine.reg", "[Software\\Morvanti\\KelC\\KelStation\\Paths]\n\"Data\"=\"" + suite.data.Str() +
+                                 "\"\n[Software\\Morvanti\\KelC\\Paths]\n\"Temp\"=\"" + (dir.Path() / "tmp").string() +
+                                 "\"\n\"App\"=\"" + (dir.Path() / "app").string() +
+                                 "\"\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\MQTT]\n\"Enabled\"=dword:00000001\n"
+                                 "\"Host\"=\"127.0.0.1\"\n\"Port\"=dword:" +
+                                 Hex(broker.Port()) + "\n");
+  }
+
+  static std::string Hex(int n) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(n));
+    return text;
+  }
+  std::unique_ptr<EditorProcess> StartEditor(const std::vector<std::string>& args) {
+    return std::make_unique<EditorProcess>(
+        args,
+        std::vector<std::string>{"KELC_USER_REG=" + (dir.Path() / "user.reg").string(),
+                                 "KELC_MACHINE_REG=" + (dir.Path() / "machine.reg").string()},
+        dir.Path() / "out.txt", dir.Path() / "err.txt");
+  }
+  std::vector<std::string> ServiceArgs() const { return {"--headless", "/LuventoEdit", project.ToRegistryString()}; }
+  std::string Topic(const char* action) const {
+    return "luvento/" + project.ToString36() + "/" + red.ToString36() + "/" + action;
+  }
+  std::string Publish(const char* action, const std::string& payload) {
+    return RunTool({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker.Port()), "-q", "1", "-t",
+                    Topic(action), "-m", payload});
+  }
+  static bool HasStatus(const std::vector<MqttTestClient::Message>& messages, int status) {
+    for (const auto& m : messages)
+      if (m.topic.ends_with("/state") && nlohmann::json::parse(m.payload, nullptr, false).value("status", 0) == status) return true;
+    return false;
+  }
+
+  TempDir dir;
+  SuiteRig suite{SystemClock::Instance()};
+  RecordingBoxHost host;
+  MosquittoBroker broker;
+  BoxServer box;
+  GUID project;
+  GUID red;
+};
+
+TEST_F(HeadlessService, RedThroughTheBrokerReachesTheBoxAndSigtermSavesAndUnlocks) {
+  MqttTestClient observer(broker.Port(), "observer");
+  ASSERT_TRUE(observer.WaitConnected());
+  observer.Subscribe(Topic("state"));
+  const std::string connection = "luvento/" + project.ToString36() + "/connection";
+  observer.Subscribe(connection);
+  ASSERT_TRUE(observer.WaitSubscribed());
+
+  auto editor = StartEditor(ServiceArgs());
+  ASSERT_TRUE(editor->Started());
+  // A request before the gateway has subscribed is not kept by the broker: ask again
+  // until the first read is answered (status 20), bounded.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  bool answered = false;
+  while (!answered && std::chrono::steady_clock::now() < deadline) {
+    Publish("get", "");
+    answered = observer.WaitFor([](const auto& m) { return HasStatus(m, 20); }, 300ms);
+  }
+  ASSERT_TRUE(answered) << editor->Out() << editor->Err();
+
+  const std::size_t mark = box.Mark();
+  Publish("set", "80");
+  ASSERT_TRUE(observer.WaitFor([](const auto& m) { return HasStatus(m, 192); })) << editor->Out();
+  std::vector<AccessLogLine> lines = box.LinesSince(mark, 1);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().Query(), "Room=2&R=80&G=0&B=0&W=0");
+  EXPECT_EQ(lines.back().request.rfind("GET ", 0), 0u);
+
+  // What a late subscriber finds is the echo, retained.
+  std::string retained = RunTool({"mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(broker.Port()), "-t",
+                                  Topic("state"), "-C", "1", "-W", "10"});
+  auto state = nlohmann::json::parse(retained, nullptr, false);
+  EXPECT_EQ(state.value("status", 0), 192) << retained;
+  EXPECT_EQ(state["value"], 80.0) << retained;
+
+  // A read now is answered with the value the box has.
+  const std::size_t before = observer.Messages().size();
+  Publish("get", "");
+  ASSERT_TRUE(observer.WaitFor([&](const auto& m) {
+    return m.size() > before && m.back().topic == Topic("state") && nlohmann::json::parse(m.back().payload, nullptr, false).value("status", 0) == 20;
+  }));
+
+  editor->Signal(SIGTERM);
+  EXPECT_EQ(editor->WaitExit(), std::optional<int>(0)) << editor->Out() << editor->Err();
+  // The gateway's reports from its own threads were printed by the service loop.
+  EXPECT_NE(editor->Out().find("System: MQTT: connected to"), std::string::npos) << editor->Out();
+
+  // The project's close went out before the gateway left: the last word is "not connected".
+  EXPECT_TRUE(observer.WaitFor([&](const auto& m) {
+    auto last = std::find_if(m.rbegin(), m.rend(), [&](const auto& x) { return x.topic == connection; });
+    return last != m.rend() && nlohmann::json::parse(last->payload, nullptr, false).value("state", 0) == 2;
+  }));
+
+  // Lock released, and the value written through the broker was saved with the project.
+  CKelLuventoEditorDoc doc(host, host);
+  doc.SetApplication(&suite.app);
+  ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+  ASSERT_EQ(doc.GetInstallations().GetCount(), 1);
+  EXPECT_EQ(doc.GetInstallations().GetAt(0)->GetDataPointByType(LuventoTypeRed)->GetValue(), 80.0);
+  doc.CloseDocument();
+}
+
+TEST_F(HeadlessService, RefusesToRunWithoutAProjectOrOnALockedOne) {
+  {
+    auto editor = StartEditor({"--headless", "/LuventoEdit"});
+    ASSERT_TRUE(editor->Started());
+    EXPECT_EQ(editor->WaitExit(), std::optional<int>(1));
+    EXPECT_NE(editor->Err().find("project identifier"), std::string::npos) << editor->Err();
+  }
+  CKelLuventoEditorDoc holder(host, host);
+  holder.SetApplication(&suite.app);
+  ASSERT_EQ(holder.OpenProjectAtStart(project), S_OK);
+  auto editor = StartEditor(ServiceArgs());
+  ASSERT_TRUE(editor->Started());
+  EXPECT_EQ(editor->WaitExit(), std::optional<int>(1));
+  EXPECT_NE(editor->Out().find("Current project is locked!"), std::string::npos) << editor->Out();
+  EXPECT_NE(editor->Err().find("cannot be opened"), std::string::npos) << editor->Err();
+  holder.CloseDocument();
+}
+
+}  // namespace
