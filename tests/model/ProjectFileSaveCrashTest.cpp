@@ -60,7 +60,11 @@ TEST(ProjectFileSaveCrash, KilledSaveLeavesEitherTheOldOrTheNewFile) {
   const auto saveMicros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
 
   std::mt19937 random(12345);
-  std::uniform_int_distribution<long> delayMicros(0, 2 * saveMicros.count() + 100);
+  // A forked child's first saves are slower than ours (its pages are copied on write, and a
+  // loaded machine slows it further), so the range widens every ten kills.
+  auto delayMicros = [&](int kill) {
+    return std::uniform_int_distribution<long>(0, (2 * saveMicros.count() + 100) * (1 + kill / 10))(random);
+  };
   bool onDiskIsA = true;
   int sawA = 0, sawB = 0;
   for (int kill = 0; kill < 80; ++kill) {
@@ -78,7 +82,7 @@ TEST(ProjectFileSaveCrash, KilledSaveLeavesEitherTheOldOrTheNewFile) {
     ASSERT_EQ(read(pipeFds[0], &ready, 1), 1);
     close(pipeFds[0]);
     // A busy wait of random length picks the point where the save is interrupted.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(delayMicros(random));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(delayMicros(kill));
     while (std::chrono::steady_clock::now() < until) {
     }
     ::kill(child, SIGKILL);
