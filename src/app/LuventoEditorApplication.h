@@ -41,6 +41,7 @@ class CLuventoEditorApplication final : public ILuventoBoxHost {
   CRegistryAccess& PathStore() { return paths_; }
   CLuventoEditAppModel& AppModel() { return appModel_; }
   // Exists from a successful Start until Exit.
+  bool HasDocument() const { return document_ != nullptr; }
   CKelLuventoEditorDoc& Document() { return *document_; }
   CLuventoMessageOutput& Messages() { return *messages_; }
   CLuventoSequenceService& Sequences() { return *sequences_; }

@@ -4,6 +4,7 @@
 
 #include "app/ui/LuventoDocWindows.h"
 #include "messages/LuventoEditReportTemplate.h"
+#include "organizer/LuventoEditPrjMgrFrameWnd.h"
 #include "organizer/LuventoEditPrjMgrLauncher.h"
 #include "platform/StrPrintf.h"
 #include "resources/StringTable.h"
@@ -76,13 +77,16 @@ bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machi
 }
 
 void CKelLuventoEditor::ExitInstance() {
+  if (!core_) return;
   if (frame_) frame_->StartTimer(0);
-  if (core_) core_->Document().SetUserInterface(nullptr);
+  // The windows go first: the views unregister from the document they observe.
   organizer_.reset();
   report_.reset();
   frame_.reset();
+  if (core_->HasDocument()) core_->Document().SetUserInterface(nullptr);
   windows_.reset();
-  if (core_) core_->Exit();
+  core_->Exit();
+  core_.reset();
 }
 
 void CKelLuventoEditor::ShowAbout() {
@@ -92,3 +96,7 @@ void CKelLuventoEditor::ShowAbout() {
 }
 
 void CKelLuventoEditor::OpenOrganizer() { organizer_->ShowProjectOrganizer(); }
+
+QWidget* CKelLuventoEditor::Organizer() const {
+  return organizer_ ? organizer_->GetOrganizer() : nullptr;
+}

@@ -30,6 +30,8 @@ class CKelLuventoEditor : public QApplication {
 
   CLuventoEditorApplication& Core() { return *core_; }
   CMainFrame* MainFrame() const { return frame_.get(); }
+  // The project organizer's window while it is open, else null.
+  QWidget* Organizer() const;
   const CLuventoEditorCommandLineInfo& CommandLine() const { return commandLine_; }
 
  private:

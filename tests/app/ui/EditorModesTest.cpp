@@ -1,0 +1,110 @@
+// The editor's start in each mode of its command line, with real windows on the offscreen
+// platform, the embedded suite on a private data folder and hives of its own.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "TempDir.h"
+#include "app/ui/KelLuventoEditor.h"
+#include "model/LuventoEditPrjXMLDocument.h"
+#include "model/LuventoEditPrjXMLRecord.h"
+#include "model/LuventoEditPrjXMLWriter.h"
+#include "platform/ClassRegistry.h"
+#include "platform/RegistryHive.h"
+#include "suite/IKelALuventoProjectInfo.h"
+#include "suite/IKelALuventoProjectProcess.h"
+#include "suite/IKelALuventoProjects.h"
+#include "suite/KelSuite.h"
+#include "suite/SuiteIds.h"
+#include "ui/shell/MainFrame.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+class EditorModes : public ::testing::Test {
+ protected:
+  EditorModes() {
+    std::filesystem::create_directories(dir.Path() / "data");
+    std::filesystem::create_directories(dir.Path() / "tmp");
+    dir.Write("machine.reg", "[Software\\Morvanti\\KelC\\KelStation\\Paths]\n\"Data\"=\"" +
+                                 (dir.Path() / "data").string() + "\"\n[Software\\Morvanti\\KelC\\Paths]\n\"Temp\"=\"" +
+                                 (dir.Path() / "tmp").string() + "\"\n");
+    project = CreateProject("Office");
+    // One installation, so that connecting has something to connect (nothing is sent).
+    CLuventoEditPrjXMLPlainDocument file;
+    file.GetInstallationMgr().AddNew()->SetUrl("http://127.0.0.1:9/box");
+    auto record = MakeCom<CLuventoEditPrjXMLRecord>(CLuventoEditPrjXMLRecord::Fields{});
+    CLuventoEditPrjXMLWriter().Write(&file, record.Get(),
+                                     (dir.Path() / "data" / "Projects" / project.ToString36() / "KelLuventoData.xml").string());
+  }
+
+  // A project in the store before the editor starts, as the organizer would make it.
+  GUID CreateProject(const std::string& name) {
+    using namespace KELLUVENTOOBJECTS;
+    RegisterSuiteClasses(dir.Path() / "data");
+    ComPtr<IKelALuventoProjectProcess> process;
+    ComPtr<IKelALuventoProjects> root;
+    ComPtr<IKelALuventoProject> created;
+    ComPtr<IKelALuventoProjectInfo> info;
+    GUID gid;
+    CoCreateInstance(suite::CLSID_KelLuventoProjectProcess, process);
+    CoCreateInstance(suite::CLSID_KelLuventoProjects, root);
+    process->CreateProject(root.Get(), name + ".Luvento", "", "", 0, created.Put());
+    created->GetProjectInfo(info.Put());
+    info->GetId(&gid);
+    created.Reset();
+    info.Reset();
+    root.Reset();
+    process.Reset();
+    UnregisterSuiteClasses();
+    return gid;
+  }
+
+  TempDir dir;
+  RegistryHive user{dir.Path() / "user.reg", false};
+  RegistryHive machine{dir.Path() / "machine.reg", true};
+  GUID project;
+};
+
+TEST_F(EditorModes, EachCommandLineGivesItsWindows) {
+  const std::string braced = project.ToRegistryString();
+  struct Case {
+    std::vector<std::string> args;
+    bool projectOpen, connected, organizer, minimised;
+  };
+  const Case cases[] = {
+      {{}, false, false, true, false},
+      {{"/AutoStart"}, false, false, true, true},
+      {{"/UserEdit", braced}, true, false, false, false},
+      {{"/UserPlay", braced}, true, true, false, false},
+      {{"/LuventoEdit", braced}, true, false, false, false},  // connect-at-start is off in a new project
+      {{"/UserEdit", braced, "/StartFromCtrl"}, true, false, false, true},
+      {{braced, "/UserEdit"}, false, false, true, false},  // the identifier must follow the mode
+      {{"/Embedding"}, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"KelLuventoEditor"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    int argc = static_cast<int>(argv.size());
+    std::string label = c.args.empty() ? "(none)" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+
+    CKelLuventoEditor app(argc, argv.data());
+    ASSERT_TRUE(app.InitInstance(user, machine)) << label;
+    CKelLuventoEditorDoc& doc = app.Core().Document();
+    EXPECT_EQ(doc.HasProject(), c.projectOpen) << label;
+    if (c.projectOpen) {
+      EXPECT_EQ(doc.GetProjectId(), project) << label;
+    }
+    EXPECT_EQ(doc.IsConnected(), c.connected) << label;
+    QWidget* organizer = app.Organizer();
+    EXPECT_EQ(organizer != nullptr && organizer->isVisible(), c.organizer) << label;
+    EXPECT_TRUE(app.MainFrame()->isVisible()) << label;
+    EXPECT_EQ(app.MainFrame()->isMinimized(), c.minimised) << label;
+    app.ExitInstance();
+  }
+}
+
+}  // namespace
