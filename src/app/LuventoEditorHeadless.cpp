@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "model/LuventoInstallationMgr.h"
 #include "platform/Colour.h"
 #include "suite/mqtt/KelMqttGateway.h"
 
@@ -29,6 +30,38 @@ bool StopSignalArrived(std::chrono::milliseconds wait) {
     if (signal > 0) return true;
     if (errno != EINTR) return false;  // EAGAIN: the time is up
   }
+}
+
+// What the gateway announces to Home Assistant: each installation with its data points.
+std::vector<CKelHaInstallation> HomeAssistantInstallations(CLuventoInstallationMgr& installations) {
+  std::vector<CKelHaInstallation> out;
+  for (int i = 0; i < installations.GetCount(); ++i) {
+    const CLuventoInstallation& inst = *installations.GetAt(i);
+    auto gid = [&](int type) {
+      const CLuventoDataPoint* p = inst.GetDataPointByType(type);
+      return p ? p->GetGid() : GUID();
+    };
+    CKelHaInstallation h;
+    h.gid = inst.GetGid();
+    h.name = inst.GetName();
+    h.red = gid(LuventoTypeRed);
+    h.green = gid(LuventoTypeGreen);
+    h.blue = gid(LuventoTypeBlue);
+    h.white = gid(LuventoTypeWhite);
+    h.colourTemperature = gid(LuventoTypeColorTemperature);
+    h.acv = gid(LuventoTypeAcv);
+    h.lightness = gid(LuventoTypeLightness);
+    h.x = gid(LuventoTypeX);
+    h.y = gid(LuventoTypeY);
+    if (const CLuventoDataPoint* p = inst.GetDataPointByType(LuventoTypeAcv)) h.acvName = p->GetName();
+    if (const CLuventoDataPoint* p = inst.GetDataPointByType(LuventoTypeLightness)) h.lightnessName = p->GetName();
+    if (const CLuventoDataPoint* p = inst.GetDataPointByType(LuventoTypeColorTemperature)) {
+      h.minKelvin = p->GetMinimum();
+      h.maxKelvin = p->GetMaximum();
+    }
+    out.push_back(std::move(h));
+  }
+  return out;
 }
 
 }  // namespace
@@ -112,6 +145,7 @@ void CLuventoEditorHeadless::StartGateway() {
                                                  std::lock_guard lock(reportsMutex_);
                                                  reports_.push_back({text, error});
                                                });
+  gateway_->SetInstallations(HomeAssistantInstallations(core_.Document().GetInstallations()));
   if (FAILED(gateway_->Start())) {
     gateway_.reset();
     PrintGatewayReports();

@@ -52,6 +52,7 @@ class ProgramSide final : public ComObject<IKelAPacketListener> {
         {
           std::lock_guard lock(mutex_);
           writes_.push_back(value.ToText());
+          targets_.push_back(point);
         }
         Report(point, 1, suite::kStatusValue, value);
       } else {
@@ -84,12 +85,18 @@ class ProgramSide final : public ComObject<IKelAPacketListener> {
     std::lock_guard lock(mutex_);
     return writes_;
   }
+  // The data points written, in the order of the writes.
+  std::vector<GUID> Targets() {
+    std::lock_guard lock(mutex_);
+    return targets_;
+  }
 
  private:
   GUID project_;
   std::shared_ptr<CKelLuventoProjectChannel> channel_;
   std::mutex mutex_;
   std::vector<std::string> writes_;
+  std::vector<GUID> targets_;
 };
 
 class MqttGatewayPeer : public ::testing::Test {
@@ -105,6 +112,7 @@ class MqttGatewayPeer : public ::testing::Test {
   }
   void StartGateway() {
     gateway = std::make_unique<CKelMqttGateway>(project, settings, "", nullptr);
+    gateway->SetInstallations(installations);
     ASSERT_EQ(gateway->Start(), S_OK);
   }
   // Bounded: the gateway has subscribed, so that no request passes it by.
@@ -140,6 +148,7 @@ class MqttGatewayPeer : public ::testing::Test {
   ComPtr<ProgramSide> program = MakeCom<ProgramSide>(project);
   std::uint32_t cookie = 0;
   CKelMqttSettings settings;
+  std::vector<CKelHaInstallation> installations;
   std::unique_ptr<CKelMqttGateway> gateway;
 };
 
@@ -229,6 +238,51 @@ TEST_F(MqttGatewayPeer, AFullBufferGivesUpTheOldestPackets) {
     return !m.empty() && nlohmann::json::parse(m.back().payload)["value"] == "5";
   }, 20s));
   EXPECT_EQ(gateway->Dropped(), 2u);
+}
+
+TEST_F(MqttGatewayPeer, AHomeAssistantLightCommandBecomesDataPointWrites) {
+  CKelHaInstallation kitchen;
+  kitchen.gid = CoCreateGuid();
+  kitchen.name = "Kitchen";
+  for (GUID* p : {&kitchen.red, &kitchen.green, &kitchen.blue, &kitchen.white, &kitchen.colourTemperature, &kitchen.acv,
+                  &kitchen.lightness, &kitchen.x, &kitchen.y})
+    *p = CoCreateGuid();
+  installations = {kitchen};
+  settings.homeAssistantDiscovery = true;
+  gateway.reset();
+  StartGateway();
+  ASSERT_TRUE(WaitReady());
+
+  const std::string base = "luvento/" + project.ToString36() + "/" + kitchen.gid.ToString36() + "/light/";
+  const std::string config = "homeassistant/light/luvento_" + kitchen.gid.ToString36() + "/config";
+  MqttTestClient ha(broker.Port(), "homeassistant");
+  ASSERT_TRUE(ha.WaitConnected());
+  ha.Subscribe(config);
+  ha.Subscribe(base + "state");
+  // The config is published when the gateway connects, and kept for later subscribers.
+  ASSERT_TRUE(ha.WaitFor([](const auto& m) { return !m.empty(); }));
+  MqttTestClient late(broker.Port(), "late");
+  late.Subscribe(config);
+  ASSERT_TRUE(late.WaitFor([](const auto& m) { return !m.empty(); }));
+  EXPECT_TRUE(late.Messages()[0].retain);
+  EXPECT_EQ(nlohmann::json::parse(ha.Messages()[0].payload)["command_topic"], base + "set");
+
+  ASSERT_TRUE(ha.Publish(base + "set", R"({"state":"ON","color":{"r":255,"g":0,"b":51,"w":0},"brightness":40})"));
+  auto lightState = [&](const auto& m) {
+    return std::any_of(m.begin(), m.end(), [&](const auto& x) {
+      return x.topic == base + "state" && nlohmann::json::parse(x.payload)["brightness"] == 40;
+    });
+  };
+  ASSERT_TRUE(ha.WaitFor(lightState));
+  EXPECT_EQ(program->Writes(), (std::vector<std::string>{"100", "0", "20", "0", "40"}));
+  EXPECT_EQ(program->Targets(),
+            (std::vector<GUID>{kitchen.red, kitchen.green, kitchen.blue, kitchen.white, kitchen.lightness}));
+  nlohmann::json state;
+  for (const auto& m : ha.Messages())
+    if (m.topic == base + "state") state = nlohmann::json::parse(m.payload);
+  EXPECT_EQ(state["state"], "ON");
+  EXPECT_EQ(state["color_mode"], "rgbw");
+  EXPECT_EQ(state["color"], (nlohmann::json{{"r", 255}, {"g", 0}, {"b", 51}, {"w", 0}}));
 }
 
 }  // namespace

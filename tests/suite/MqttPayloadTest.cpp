@@ -125,6 +125,8 @@ TEST_F(MqttFiles, OffByDefaultAndReadFromTheMachineStore) {
   RegistryHive empty(hive, true);
   CKelMqttSettings defaults = CKelMqttSettings::Read(empty);
   EXPECT_FALSE(defaults.enabled);
+  EXPECT_FALSE(defaults.homeAssistantDiscovery);
+  EXPECT_EQ(defaults.discoveryPrefix, "homeassistant");
   EXPECT_EQ(defaults.port, 1883);
   EXPECT_EQ(defaults.ClientIdFor(kProject), "KelLuventoEditor-6B29FC40-CA47-1067-B31D-00DD010662DA");
 
@@ -132,7 +134,8 @@ TEST_F(MqttFiles, OffByDefaultAndReadFromTheMachineStore) {
         "[Software\\Morvanti\\KelC\\KelLuventoEditor\\MQTT]\n\"Enabled\"=dword:00000001\n\"Host\"=\"broker.lan\"\n"
         "\"Port\"=dword:000022b3\n\"ClientId\"=\"hall\"\n\"TopicPrefix\"=\"home/light/\"\n\"Tls\"=dword:00000001\n"
         "\"CaFile\"=\"/etc/ca.pem\"\n\"UserName\"=\"editor\"\n\"PasswordFile\"=\"/etc/KelC/mqtt.pw\"\n"
-        "\"BufferSize\"=dword:00000064\n",
+        "\"BufferSize\"=dword:00000064\n\"HomeAssistantDiscovery\"=dword:00000001\n"
+        "\"HomeAssistantDiscoveryPrefix\"=\"ha/\"\n",
         0644);
   RegistryHive machine(hive, true);
   CKelMqttSettings s = CKelMqttSettings::Read(machine);
@@ -146,6 +149,8 @@ TEST_F(MqttFiles, OffByDefaultAndReadFromTheMachineStore) {
   EXPECT_EQ(s.userName, "editor");
   EXPECT_EQ(s.passwordFile, "/etc/KelC/mqtt.pw");
   EXPECT_EQ(s.bufferSize, 100u);
+  EXPECT_TRUE(s.homeAssistantDiscovery);
+  EXPECT_EQ(s.discoveryPrefix, "ha");
 }
 
 TEST_F(MqttFiles, ThePasswordFileMustBeClosedToOthers) {

@@ -55,6 +55,9 @@ HRESULT CKelMqttGateway::Start() {
   // Subscribers learn that the program is out of reach when this client vanishes.
   std::string will = MqttConnectionPayload(suite::kNotConnected, 0);
   mosquitto_will_set(client_, topics_.Connection().c_str(), static_cast<int>(will.size()), will.data(), 1, true);
+  // A state message follows the acknowledgement of its request at once; Nagle's algorithm
+  // would hold it back until the broker's delayed ACK, tens of milliseconds a write.
+  mosquitto_int_option(client_, MOSQ_OPT_TCP_NODELAY, 1);
   // Publishing happens on the forwarding thread, the network on a thread of its own.
   mosquitto_threaded_set(client_, true);
   mosquitto_connect_callback_set(client_, &CKelMqttGateway::OnConnect);
@@ -70,6 +73,11 @@ HRESULT CKelMqttGateway::Start() {
   network_ = std::thread([this] { Network(); });
   forwarder_ = std::thread([this] { Forward(); });
   return S_OK;
+}
+
+void CKelMqttGateway::SetInstallations(std::vector<CKelHaInstallation> installations) {
+  if (client_ || !settings_.homeAssistantDiscovery) return;
+  homeAssistant_ = std::make_unique<CKelHomeAssistant>(settings_.discoveryPrefix, topics_, std::move(installations));
 }
 
 void CKelMqttGateway::Stop(std::chrono::milliseconds drain) {
@@ -127,8 +135,12 @@ void CKelMqttGateway::Forward() {
   for (;;) {
     Take(std::chrono::milliseconds(20));
     Flush();  // first what waited, so that the announcement pushes nothing out
-    if (announce_.exchange(false))
+    if (announce_.exchange(false)) {
+      // Retained, so announcing again after each connection only refreshes them.
+      if (homeAssistant_)
+        for (CKelMqttMessage& config : homeAssistant_->Discovery()) Enqueue(std::move(config));
       Enqueue({topics_.Connection(), MqttConnectionPayload(port_.ConnectionState(), SystemClock::Instance().Now())});
+    }
     Flush();
 
     std::unique_lock lock(stopMutex_);
@@ -144,7 +156,11 @@ void CKelMqttGateway::Forward() {
 
 void CKelMqttGateway::Take(std::chrono::milliseconds wait) {
   for (ComPtr<IKelAPacket> p = port_.WaitForPacket(wait); p; p = port_.WaitForPacket(std::chrono::milliseconds(0))) {
-    if (auto message = MqttMessageFor(p.Get(), topics_)) Enqueue(std::move(*message));
+    auto message = MqttMessageFor(p.Get(), topics_);
+    if (!message) continue;
+    std::optional<CKelMqttMessage> light = homeAssistant_ ? homeAssistant_->StateAfter(*message) : std::nullopt;
+    Enqueue(std::move(*message));
+    if (light) Enqueue(std::move(*light));
   }
 }
 
@@ -184,6 +200,7 @@ void CKelMqttGateway::OnConnect(mosquitto* client, void* self, int rc) {
   g->subscribed_ = 0;
   mosquitto_subscribe(client, nullptr, g->topics_.WriteFilter().c_str(), 1);
   mosquitto_subscribe(client, nullptr, g->topics_.ReadFilter().c_str(), 1);
+  if (g->homeAssistant_) mosquitto_subscribe(client, nullptr, g->homeAssistant_->CommandFilter().c_str(), 1);
   g->connected_ = true;
   g->announce_ = true;
   if (g->report_) g->report_("MQTT: connected to " + where, false);
@@ -208,13 +225,22 @@ void CKelMqttGateway::OnMessage(mosquitto*, void* self, const mosquitto_message*
   auto* g = static_cast<CKelMqttGateway*>(self);
   // A retained request would be carried out again at every subscription: only live ones count.
   if (!message || !message->topic || message->retain) return;
-  auto request = g->topics_.Parse(message->topic);
-  if (!request) return;
-  if (!request->write) {
-    g->port_.ReadDataPoint(request->dataPoint, 1);
+  g->HandOn(*message);
+}
+
+void CKelMqttGateway::HandOn(const mosquitto_message& message) {
+  std::string payload;
+  if (message.payloadlen > 0)
+    payload.assign(static_cast<const char*>(message.payload), static_cast<std::size_t>(message.payloadlen));
+  if (auto request = topics_.Parse(message.topic)) {
+    if (!request->write)
+      port_.ReadDataPoint(request->dataPoint, 1);
+    else if (!payload.empty())
+      port_.WriteDataPoint(request->dataPoint, Variant(std::move(payload)));
     return;
   }
-  if (message->payloadlen <= 0) return;
-  std::string value(static_cast<const char*>(message->payload), static_cast<std::size_t>(message->payloadlen));
-  g->port_.WriteDataPoint(request->dataPoint, Variant(std::move(value)));
+  // A light's command: the same writes, one packet per data point.
+  if (!homeAssistant_) return;
+  if (auto writes = homeAssistant_->Command(message.topic, payload))
+    for (const CKelHaWrite& w : *writes) port_.WriteDataPoint(w.dataPoint, Variant(w.value));
 }

@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "suite/KelVisualisationPort.h"
+#include "suite/mqtt/KelHomeAssistant.h"
 #include "suite/mqtt/KelMqttPayload.h"
 #include "suite/mqtt/KelMqttSettings.h"
 #include "suite/mqtt/KelMqttTopics.h"
@@ -36,13 +38,15 @@ class CKelMqttGateway {
   // Starts connecting; a broker that is not there yet is retried. E_FAIL when the client
   // cannot be set up at all (bad TLS files, no memory).
   HRESULT Start();
+  // The installations Home Assistant is told about when its discovery is on; before Start.
+  void SetInstallations(std::vector<CKelHaInstallation> installations);
   // Forwards what the program has sent by now, waits up to `drain` for the broker's
   // acknowledgements, then leaves the broker cleanly.
   void Stop(std::chrono::milliseconds drain = std::chrono::seconds(3));
 
   bool IsConnected() const { return connected_.load(); }
   // Connected, and the broker has confirmed the request subscriptions.
-  bool IsReady() const { return connected_.load() && subscribed_.load() >= 2; }
+  bool IsReady() const { return connected_.load() && subscribed_.load() >= (homeAssistant_ ? 3 : 2); }
   // Packets given up because the buffer was full.
   std::uint64_t Dropped() const { return dropped_.load(); }
 
@@ -58,6 +62,7 @@ class CKelMqttGateway {
   void Take(std::chrono::milliseconds wait);
   void Enqueue(CKelMqttMessage message);
   void Flush();
+  void HandOn(const mosquitto_message& message);
 
   GUID project_;
   CKelMqttSettings settings_;
@@ -65,6 +70,7 @@ class CKelMqttGateway {
   Report report_;
   CKelMqttTopics topics_;
   CKelVisualisationPort port_;
+  std::unique_ptr<CKelHomeAssistant> homeAssistant_;  // its light states: forwarding thread only
   mosquitto* client_ = nullptr;
   bool initiallyLinked_ = false;
 

@@ -40,6 +40,10 @@ CKelMqttSettings CKelMqttSettings::Read(RegistryHive& machine) {
   s.caFile = Text(machine, "CaFile", s.caFile);
   s.userName = Text(machine, "UserName", s.userName);
   s.passwordFile = Text(machine, "PasswordFile", s.passwordFile);
+  s.homeAssistantDiscovery = Number(machine, "HomeAssistantDiscovery", 0) != 0;
+  s.discoveryPrefix = Text(machine, "HomeAssistantDiscoveryPrefix", s.discoveryPrefix);
+  while (!s.discoveryPrefix.empty() && s.discoveryPrefix.back() == '/') s.discoveryPrefix.pop_back();
+  if (s.discoveryPrefix.empty()) s.discoveryPrefix = "homeassistant";
   s.bufferSize = std::max<std::uint32_t>(1, Number(machine, "BufferSize", s.bufferSize));
   return s;
 }

@@ -28,6 +28,9 @@ struct CKelMqttSettings {
   // Reconnection: the delay doubles from the first to the last value.
   int reconnectMinMs = 500;
   int reconnectMaxMs = 30000;
+  // Home Assistant discovery: the installations announced under this prefix.
+  bool homeAssistantDiscovery = false;
+  std::string discoveryPrefix = "homeassistant";
 
   static CKelMqttSettings Read(RegistryHive& machine);
   std::string ClientIdFor(const GUID& project) const;

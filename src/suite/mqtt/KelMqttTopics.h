@@ -11,7 +11,10 @@ class CKelMqttTopics {
  public:
   CKelMqttTopics(const std::string& prefix, const GUID& project);
 
+  // "<prefix>/<project>/", the root of everything of this project.
+  const std::string& Base() const { return base_; }
   std::string State(const GUID& dataPoint) const { return base_ + dataPoint.ToString36() + "/state"; }
+  std::string Write(const GUID& dataPoint) const { return base_ + dataPoint.ToString36() + "/set"; }
   std::string Connection() const { return base_ + "connection"; }
   std::string WriteFilter() const { return base_ + "+/set"; }
   std::string ReadFilter() const { return base_ + "+/get"; }

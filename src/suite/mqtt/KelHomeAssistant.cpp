@@ -1,0 +1,179 @@
+#include "suite/mqtt/KelHomeAssistant.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kMaker = "Morvanti";
+constexpr const char* kModel = "Luvento";
+
+std::string UniqueId(const GUID& installation) { return "luvento_" + installation.ToString36(); }
+
+std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+std::int32_t Rounded(double v, double low, double high) {
+  return static_cast<std::int32_t>(std::lround(std::clamp(v, low, high)));
+}
+
+// Home Assistant counts colour channels 0..255, the data points in percent.
+std::int32_t Percent(const json& channel) { return Rounded(channel.get<double>() * 100.0 / 255.0, 0, 100); }
+std::int32_t Channel(double percent) { return Rounded(percent * 255.0 / 100.0, 0, 255); }
+
+bool IsNumber(const json& j, const char* key) { return j.contains(key) && j[key].is_number(); }
+
+std::string Text(const json& j, const char* key) {
+  return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+}
+
+// A state value as a number: the document reports numbers, the set road may echo text.
+std::optional<double> NumberOf(const json& value) {
+  if (value.is_number()) return value.get<double>();
+  if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
+  if (!value.is_string()) return std::nullopt;
+  try {
+    json parsed = json::parse(value.get<std::string>());
+    if (parsed.is_number()) return parsed.get<double>();
+  } catch (const json::exception&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CKelHomeAssistant::CKelHomeAssistant(std::string discoveryPrefix, const CKelMqttTopics& topics,
+                                     std::vector<CKelHaInstallation> installations)
+    : discoveryPrefix_(std::move(discoveryPrefix)), topics_(topics), installations_(std::move(installations)),
+      values_(installations_.size()) {
+  for (std::size_t i = 0; i < installations_.size(); ++i) {
+    const CKelHaInstallation& in = installations_[i];
+    const std::pair<GUID, Role> members[] = {{in.red, Role::Red},     {in.green, Role::Green},
+                                             {in.blue, Role::Blue},   {in.white, Role::White},
+                                             {in.colourTemperature, Role::ColourTemperature},
+                                             {in.lightness, Role::Lightness},
+                                             {in.x, Role::X},         {in.y, Role::Y}};
+    for (const auto& [point, role] : members)
+      if (!point.IsNull()) byStateTopic_.emplace(topics_.State(point), Member{i, role});
+  }
+}
+
+std::vector<CKelMqttMessage> CKelHomeAssistant::Discovery() const {
+  std::vector<CKelMqttMessage> out;
+  for (const CKelHaInstallation& in : installations_) {
+    const std::string id = UniqueId(in.gid);
+    const std::string name = in.name.empty() ? "Luvento " + in.gid.ToString36() : in.name;
+    const json device = {{"identifiers", json::array({id})}, {"name", name}, {"manufacturer", kMaker}, {"model", kModel}};
+    json light = {{"name", name},
+                  {"unique_id", id},
+                  {"schema", "json"},
+                  {"command_topic", CommandTopic(in.gid)},
+                  {"state_topic", StateTopic(in.gid)},
+                  {"brightness", true},
+                  {"brightness_scale", 100},
+                  {"supported_color_modes", {"rgbw", "color_temp", "xy"}},
+                  {"device", device}};
+    if (in.minKelvin > 0 && in.maxKelvin >= in.minKelvin) {
+      light["min_mireds"] = Rounded(1e6 / in.maxKelvin, 1, 1e6);
+      light["max_mireds"] = Rounded(1e6 / in.minKelvin, 1, 1e6);
+    }
+    out.push_back({discoveryPrefix_ + "/light/" + id + "/config", Dump(light)});
+
+    const std::tuple<const char*, const GUID*, const std::string*> numbers[] = {{"acv", &in.acv, &in.acvName},
+                                                                                 {"lightness", &in.lightness, &in.lightnessName}};
+    for (const auto& [suffix, point, pointName] : numbers) {
+      if (point->IsNull()) continue;
+      const std::string numberId = id + "_" + suffix;
+      json number = {{"name", name + " " + *pointName},
+                     {"unique_id", numberId},
+                     {"command_topic", topics_.Write(*point)},
+                     {"state_topic", topics_.State(*point)},
+                     {"value_template", "{{ value_json.value }}"},
+                     {"min", 0},
+                     {"max", 100},
+                     {"step", 1},
+                     {"device", device}};
+      out.push_back({discoveryPrefix_ + "/number/" + numberId + "/config", Dump(number)});
+    }
+  }
+  return out;
+}
+
+std::optional<std::vector<CKelHaWrite>> CKelHomeAssistant::Command(std::string_view topic, std::string_view payload) const {
+  auto in = std::find_if(installations_.begin(), installations_.end(),
+                         [&](const CKelHaInstallation& i) { return CommandTopic(i.gid) == topic; });
+  if (in == installations_.end()) return std::nullopt;
+  json command = json::parse(payload, nullptr, /*allow_exceptions=*/false);
+  if (!command.is_object()) return std::nullopt;
+
+  std::vector<CKelHaWrite> writes;
+  auto write = [&](const GUID& point, std::int32_t value) {
+    if (!point.IsNull()) writes.push_back({point, value});
+  };
+  // Off is lightness 0; whatever else came with it would light the box again.
+  if (Text(command, "state") == "OFF") {
+    write(in->lightness, 0);
+    return writes;
+  }
+  bool changed = false;
+  if (command.contains("color") && command["color"].is_object()) {
+    const json& c = command["color"];
+    if (IsNumber(c, "x") && IsNumber(c, "y")) {
+      write(in->x, Rounded(c["x"].get<double>() * 1000.0, 0, 1000));
+      write(in->y, Rounded(c["y"].get<double>() * 1000.0, 0, 1000));
+      changed = true;
+    } else if (IsNumber(c, "r") && IsNumber(c, "g") && IsNumber(c, "b")) {
+      write(in->red, Percent(c["r"]));
+      write(in->green, Percent(c["g"]));
+      write(in->blue, Percent(c["b"]));
+      if (IsNumber(c, "w")) write(in->white, Percent(c["w"]));
+      changed = true;
+    }
+  }
+  if (IsNumber(command, "color_temp") && command["color_temp"].get<double>() > 0) {
+    // The data point clamps the Kelvin into its own range.
+    write(in->colourTemperature, Rounded(1e6 / command["color_temp"].get<double>(), 0, 1e6));
+    changed = true;
+  }
+  if (IsNumber(command, "brightness")) {
+    write(in->lightness, Rounded(command["brightness"].get<double>(), 0, 100));
+    changed = true;
+  }
+  // A bare "ON" (the toggle) has no level of its own: full lightness.
+  if (!changed && Text(command, "state") == "ON") write(in->lightness, 100);
+  return writes;
+}
+
+std::optional<CKelMqttMessage> CKelHomeAssistant::StateAfter(const CKelMqttMessage& dataPointState) {
+  auto member = byStateTopic_.find(dataPointState.topic);
+  if (member == byStateTopic_.end()) return std::nullopt;
+  json report = json::parse(dataPointState.payload, nullptr, false);
+  if (!report.is_object() || !report.contains("value")) return std::nullopt;
+  std::optional<double> value = NumberOf(report["value"]);
+  if (!value) return std::nullopt;
+
+  LightValues& v = values_[member->second.installation];
+  switch (member->second.role) {
+    case Role::Red: v.red = *value; v.mode = "rgbw"; break;
+    case Role::Green: v.green = *value; v.mode = "rgbw"; break;
+    case Role::Blue: v.blue = *value; v.mode = "rgbw"; break;
+    case Role::White: v.white = *value; v.mode = "rgbw"; break;
+    case Role::ColourTemperature: v.kelvin = *value; v.mode = "color_temp"; break;
+    case Role::Lightness: v.lightness = *value; break;
+    case Role::X: v.x = *value; v.mode = "xy"; break;
+    case Role::Y: v.y = *value; v.mode = "xy"; break;
+  }
+  json state = {{"state", v.lightness > 0 ? "ON" : "OFF"},
+                {"brightness", Rounded(v.lightness, 0, 100)},
+                {"color_mode", v.mode}};
+  const std::string mode = v.mode;
+  if (mode == "rgbw")
+    state["color"] = {{"r", Channel(v.red)}, {"g", Channel(v.green)}, {"b", Channel(v.blue)}, {"w", Channel(v.white)}};
+  else if (mode == "xy")
+    state["color"] = {{"x", v.x / 1000.0}, {"y", v.y / 1000.0}};
+  else if (v.kelvin > 0)
+    state["color_temp"] = Rounded(1e6 / v.kelvin, 1, 1e6);
+  return CKelMqttMessage{StateTopic(installations_[member->second.installation].gid), Dump(state)};
+}

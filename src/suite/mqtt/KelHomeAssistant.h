@@ -1,0 +1,72 @@
+#pragma once
+// Home Assistant's view of a project's installations: each one is announced (retained
+// discovery config) as an MQTT light of the JSON schema with number entities for its
+// circadian effect and lightness. The light's JSON commands become data point writes,
+// and the light's state is put together from the data points' value reports.
+// The numbers use the data points' own topics, so their writes take the ordinary road.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Guid.h"
+#include "suite/mqtt/KelMqttPayload.h"
+#include "suite/mqtt/KelMqttTopics.h"
+
+// What the gateway needs to know of one installation; handed over by the program's side.
+struct CKelHaInstallation {
+  GUID gid;
+  std::string name;
+  GUID red, green, blue, white, colourTemperature, acv, lightness, x, y;
+  std::string acvName = "ACV";
+  std::string lightnessName = "Lightness";
+  // The colour temperature data point's bounds, announced as the light's mired range.
+  double minKelvin = 2700;
+  double maxKelvin = 6500;
+};
+
+// One data point write (kind 2, code 2); percent, Kelvin or per mille as the data point counts.
+struct CKelHaWrite {
+  GUID dataPoint;
+  std::int32_t value = 0;
+  bool operator==(const CKelHaWrite&) const = default;
+};
+
+class CKelHomeAssistant {
+ public:
+  CKelHomeAssistant(std::string discoveryPrefix, const CKelMqttTopics& topics, std::vector<CKelHaInstallation> installations);
+
+  // The retained config messages: one light and two numbers per installation.
+  std::vector<CKelMqttMessage> Discovery() const;
+  // The subscription that carries the lights' commands.
+  std::string CommandFilter() const { return topics_.Base() + "+/light/set"; }
+  std::string CommandTopic(const GUID& installation) const { return topics_.Base() + installation.ToString36() + "/light/set"; }
+  std::string StateTopic(const GUID& installation) const { return topics_.Base() + installation.ToString36() + "/light/state"; }
+
+  // The writes a light's JSON command asks for, in the order they are to be sent; nothing
+  // when the topic is no light of ours or the payload is no JSON object.
+  std::optional<std::vector<CKelHaWrite>> Command(std::string_view topic, std::string_view payload) const;
+
+  // After a data point's state message: the light's new state when the data point is
+  // part of a light. Not thread safe: called on one thread only.
+  std::optional<CKelMqttMessage> StateAfter(const CKelMqttMessage& dataPointState);
+
+ private:
+  enum class Role { Red, Green, Blue, White, ColourTemperature, Lightness, X, Y };
+  struct LightValues {
+    double red = 0, green = 0, blue = 0, white = 0, kelvin = 0, lightness = 0, x = 0, y = 0;
+    const char* mode = "rgbw";
+  };
+  struct Member {
+    std::size_t installation;
+    Role role;
+  };
+
+  std::string discoveryPrefix_;
+  CKelMqttTopics topics_;
+  std::vector<CKelHaInstallation> installations_;
+  std::map<std::string, Member> byStateTopic_;
+  std::vector<LightValues> values_;
+};

@@ -1,0 +1,125 @@
+// Home Assistant discovery: the config a light of the JSON schema needs, the mapping of
+// the light's commands to data point writes, and the light's state from value reports.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "suite/mqtt/KelHomeAssistant.h"
+
+namespace {
+
+using nlohmann::json;
+
+class HomeAssistant : public ::testing::Test {
+ protected:
+  static CKelHaInstallation Installation(const std::string& name) {
+    CKelHaInstallation in;
+    in.gid = CoCreateGuid();
+    in.name = name;
+    for (GUID* p : {&in.red, &in.green, &in.blue, &in.white, &in.colourTemperature, &in.acv, &in.lightness, &in.x, &in.y})
+      *p = CoCreateGuid();
+    in.minKelvin = 2500;
+    in.maxKelvin = 10000;
+    return in;
+  }
+  json Config(const std::string& topic) {
+    for (const auto& m : ha.Discovery())
+      if (m.topic == topic) return json::parse(m.payload);
+    ADD_FAILURE() << "no config on " << topic;
+    return json();
+  }
+  std::vector<CKelHaWrite> Command(const std::string& payload) {
+    auto writes = ha.Command(ha.CommandTopic(kitchen.gid), payload);
+    EXPECT_TRUE(writes.has_value()) << payload;
+    return writes.value_or(std::vector<CKelHaWrite>{});
+  }
+
+  GUID project = CoCreateGuid();
+  CKelMqttTopics topics{"luvento", project};
+  CKelHaInstallation kitchen = Installation("Kitchen");
+  CKelHaInstallation hall = Installation("");
+  CKelHomeAssistant ha{"homeassistant", topics, {kitchen, hall}};
+};
+
+TEST_F(HomeAssistant, EachInstallationIsALightOfTheJsonSchemaWithTwoNumbers) {
+  EXPECT_EQ(ha.Discovery().size(), 6u);
+  const std::string id = "luvento_" + kitchen.gid.ToString36();
+  json light = Config("homeassistant/light/" + id + "/config");
+  // What Home Assistant insists on for an MQTT light with the JSON schema.
+  for (const char* key : {"name", "unique_id", "command_topic", "state_topic", "schema", "supported_color_modes"})
+    EXPECT_TRUE(light.contains(key)) << key;
+  EXPECT_EQ(light["schema"], "json");
+  EXPECT_EQ(light["supported_color_modes"], json({"rgbw", "color_temp", "xy"}));
+  EXPECT_EQ(light["brightness"], true);
+  EXPECT_EQ(light["brightness_scale"], 100);
+  EXPECT_EQ(light["unique_id"], id);
+  EXPECT_EQ(light["name"], "Kitchen");
+  EXPECT_EQ(light["command_topic"], ha.CommandTopic(kitchen.gid));
+  EXPECT_EQ(light["state_topic"], ha.StateTopic(kitchen.gid));
+  EXPECT_EQ(light["min_mireds"], 100);
+  EXPECT_EQ(light["max_mireds"], 400);
+  EXPECT_EQ(light["device"]["identifiers"], json({id}));
+
+  // The numbers use the data points' own topics, so their writes take the ordinary road.
+  json acv = Config("homeassistant/number/" + id + "_acv/config");
+  EXPECT_EQ(acv["command_topic"], topics.Write(kitchen.acv));
+  EXPECT_EQ(acv["state_topic"], topics.State(kitchen.acv));
+  EXPECT_EQ(acv["min"], 0);
+  EXPECT_EQ(acv["max"], 100);
+  EXPECT_EQ(acv["device"], light["device"]);
+  json lightness = Config("homeassistant/number/" + id + "_lightness/config");
+  EXPECT_EQ(lightness["command_topic"], topics.Write(kitchen.lightness));
+
+  // A nameless installation still has a name Home Assistant can show.
+  EXPECT_EQ(Config("homeassistant/light/luvento_" + hall.gid.ToString36() + "/config")["name"],
+            "Luvento " + hall.gid.ToString36());
+}
+
+TEST_F(HomeAssistant, CommandsBecomeDataPointWrites) {
+  struct Case {
+    const char* payload;
+    std::vector<CKelHaWrite> writes;
+  };
+  const Case cases[] = {
+      {R"({"state":"ON","brightness":40})", {{kitchen.lightness, 40}}},
+      {R"({"state":"OFF","brightness":40})", {{kitchen.lightness, 0}}},
+      {R"({"state":"ON"})", {{kitchen.lightness, 100}}},
+      {R"({"state":"ON","color":{"r":255,"g":128,"b":0,"w":51},"brightness":150})",
+       {{kitchen.red, 100}, {kitchen.green, 50}, {kitchen.blue, 0}, {kitchen.white, 20}, {kitchen.lightness, 100}}},
+      {R"({"state":"ON","color":{"x":0.3127,"y":0.329}})", {{kitchen.x, 313}, {kitchen.y, 329}}},
+      // Kelvin = 1,000,000 / mireds; the data point clamps it into its range.
+      {R"({"state":"ON","color_temp":250})", {{kitchen.colourTemperature, 4000}}},
+      {R"({"state":"ON","color_temp":0})", {{kitchen.lightness, 100}}},
+      {R"({"state":7,"brightness":"high"})", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Command(c.payload), c.writes) << c.payload;
+
+  EXPECT_FALSE(ha.Command(ha.CommandTopic(kitchen.gid), "not json"));
+  EXPECT_FALSE(ha.Command(ha.CommandTopic(CoCreateGuid()), R"({"state":"ON"})"));
+  EXPECT_FALSE(ha.Command(topics.Write(kitchen.lightness), R"({"state":"ON"})"));
+}
+
+TEST_F(HomeAssistant, TheLightStateFollowsTheValueReports) {
+  auto report = [&](const GUID& point, const json& value) {
+    return ha.StateAfter({topics.State(point), json{{"value", value}, {"status", 192}, {"time", 1}}.dump()});
+  };
+  EXPECT_FALSE(report(kitchen.acv, 20));  // no part of the light
+  auto state = report(kitchen.lightness, "60");
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->topic, ha.StateTopic(kitchen.gid));
+  EXPECT_EQ(json::parse(state->payload)["state"], "ON");
+  EXPECT_EQ(json::parse(state->payload)["brightness"], 60);
+
+  json rgbw = json::parse(report(kitchen.red, 100)->payload);
+  EXPECT_EQ(rgbw["color_mode"], "rgbw");
+  EXPECT_EQ(rgbw["color"], (json{{"r", 255}, {"g", 0}, {"b", 0}, {"w", 0}}));
+  json warm = json::parse(report(kitchen.colourTemperature, 2500.0)->payload);
+  EXPECT_EQ(warm["color_mode"], "color_temp");
+  EXPECT_EQ(warm["color_temp"], 400);
+  json off = json::parse(report(kitchen.lightness, 0)->payload);
+  EXPECT_EQ(off["state"], "OFF");
+  // The other installation's light is untouched by the kitchen's reports.
+  EXPECT_EQ(json::parse(report(hall.x, 313)->payload)["state"], "OFF");
+}
+
+}  // namespace
