@@ -8,7 +8,7 @@
 #include "model/ItLuventoInst.h"
 #include "model/LuventoEditPrjXMLDateText.h"
 #include "model/LuventoEditPrjXMLTokens.h"
-#include "suite/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/AtomicFile.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -94,25 +96,6 @@ std::function<void(const std::string&)>& DamageReporter() {
     std::fprintf(stderr, "%s\n", text.c_str());
   };
   return reporter;
-}
-
-bool WriteAtomically(const fs::path& file, const std::string& content) {
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  std::string tmpl = (file.parent_path() / (file.filename().string() + ".XXXXXX")).string();
-  int fd = mkstemp(tmpl.data());
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, 0600) == 0;
-  for (std::size_t done = 0; ok && done < content.size();) {
-    ssize_t n = write(fd, content.data() + done, content.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(tmpl.c_str(), file.c_str()) == 0;
-  if (!ok) unlink(tmpl.c_str());
-  return ok;
 }
 
 }  // namespace
@@ -236,7 +219,7 @@ long RegistryHive::ModifyLocked(const std::function<long(Keys&)>& change) {
   Keys changed = keys_;
   long rc = change(changed);
   if (rc != ERROR_SUCCESS) return rc;
-  if (!WriteAtomically(file_, Serialise(changed))) return ERROR_WRITE_FAULT;
+  if (WriteFileAtomically(file_, Serialise(changed), 0600)) return ERROR_WRITE_FAULT;
   keys_ = std::move(changed);
   loadedStamp_ = FileStamp(file_);
   return ERROR_SUCCESS;

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "suite/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "suite/KelAPacket.h"
 #include "suite/KelAPacketCarrier.h"
 #include "suite/KelAPacketList.h"

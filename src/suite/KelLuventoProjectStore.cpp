@@ -5,7 +5,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "suite/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "suite/KelLuventoProjectName.h"
 #include "suite/SuiteIds.h"
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "suite/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "suite/FileLock.h"
 
 namespace {
