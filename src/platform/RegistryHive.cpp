@@ -1,7 +1,5 @@
 #include "platform/RegistryHive.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <sstream>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileLock.h"
 
 namespace fs = std::filesystem;
 
@@ -72,24 +71,6 @@ bool ReadQuoted(const std::string& text, std::size_t& pos, std::string& out) {
   }
   return false;
 }
-
-class FileLock {
- public:
-  explicit FileLock(const fs::path& lockFile) {
-    fd_ = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~FileLock() {
-    if (fd_ >= 0) close(fd_);  // closing releases the lock
-  }
-  bool Held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
 
 std::function<void(const std::string&)>& DamageReporter() {
   static std::function<void(const std::string&)> reporter = [](const std::string& text) {
@@ -213,8 +194,8 @@ long RegistryHive::ModifyLocked(const std::function<long(Keys&)>& change) {
   if (readOnly_) return ERROR_ACCESS_DENIED;
   std::error_code ec;
   fs::create_directories(file_.parent_path(), ec);
-  FileLock lock(file_.string() + ".lock");
-  if (!lock.Held()) return ERROR_ACCESS_DENIED;
+  CFileLock lock;
+  if (lock.Acquire(file_.string() + ".lock", true, true) != CFileLock::Result::Locked) return ERROR_ACCESS_DENIED;
   RefreshLocked();  // another process may have written since we last looked
   Keys changed = keys_;
   long rc = change(changed);

@@ -1,5 +1,5 @@
 #pragma once
-#include "suite/FileLock.h"
+#include "platform/FileLock.h"
 #include "suite/IKelALuventoProjectLock.h"
 #include "suite/KelSuiteContext.h"
 

@@ -8,7 +8,7 @@
 
 #include "platform/Clock.h"
 #include "platform/HResult.h"
-#include "suite/FileLock.h"
+#include "platform/FileLock.h"
 #include "suite/KelLuventoProjectRecord.h"
 
 class CKelLuventoProjectStore {

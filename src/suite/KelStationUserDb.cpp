@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "platform/AtomicFile.h"
-#include "suite/FileLock.h"
+#include "platform/FileLock.h"
 
 namespace {
 

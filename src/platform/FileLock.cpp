@@ -1,4 +1,4 @@
-#include "suite/FileLock.h"
+#include "platform/FileLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
