@@ -7,6 +7,7 @@
 #include "app/LuventoDocCommands.h"
 #include "app/UpdateMessage.h"
 #include "model/LuventoEditPrjXMLWriter.h"
+#include "platform/Colour.h"
 #include "platform/ComError.h"
 #include "platform/StrPrintf.h"
 #include "resources/StringTable.h"
