@@ -1,5 +1,6 @@
 #include "app/KelLuventoEditorDoc.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "app/UpdateMessage.h"
 #include "model/LuventoEditPrjXMLReader.h"
 #include "model/LuventoEditPrjXMLWriter.h"
+#include "platform/AtomicFile.h"
 #include "platform/ComError.h"
 #include "platform/StrPrintf.h"
 #include "resources/StringTable.h"
@@ -136,6 +138,14 @@ void CKelLuventoEditorDoc::ReadProjectFile() {
   installations_.RemoveAll();
   CLuventoEditPrjXMLReader reader(this, settings_->GetProjectPasswordKey());
   keepFileBeforeSave_ = FAILED(reader.Load(file));
+  if (!keepFileBeforeSave_) return;
+  // Told at once, not only when the close moves the file aside.
+  std::string reason = reader.GetParseErrorText();
+  std::replace(reason.begin(), reason.end(), '\n', ' ');
+  while (!reason.empty() && reason.back() == ' ') reason.pop_back();
+  messages_->AddSystemMessage(
+      StrPrintfV(LoadResourceString(IDS_PROJECT_FILE_UNREADABLE).c_str(), file.c_str(), reason.c_str()),
+      colours::kError);
 }
 
 void CKelLuventoEditorDoc::RegisterPacketSink() {
@@ -160,10 +170,11 @@ void CKelLuventoEditorDoc::UnregisterPacketSink() {
   }
 }
 
-void CKelLuventoEditorDoc::CloseProject() {
+HRESULT CKelLuventoEditorDoc::CloseProject() {
+  HRESULT saved = S_OK;
   if (model_) {
     StopAllSequences();
-    Save();
+    saved = Save();
     UnregisterPacketSink();
     // What arrived for this project before the sink was withdrawn is no longer answerable.
     EmptyPacketQueue();
@@ -176,39 +187,72 @@ void CKelLuventoEditorDoc::CloseProject() {
   }
   archive_.reset();
   title_.clear();
+  return saved;
 }
 
-void CKelLuventoEditorDoc::CloseDocument() {
-  if (closing_) return;
+HRESULT CKelLuventoEditorDoc::CloseDocument() {
+  if (closing_) return S_OK;
   closing_ = true;
   EmptyPacketQueue();
-  CloseProject();
+  HRESULT saved = CloseProject();
   closing_ = false;
+  return saved;
 }
 
-void CKelLuventoEditorDoc::Save() {
-  if (!model_) return;
+HRESULT CKelLuventoEditorDoc::Save() {
+  if (!model_) return S_FALSE;
+  lastSaveError_.clear();
   Update(CUpdateMessage::kAboutToSave);
   ComPtr<IKelALuventoProjectInfo> record;
-  if (FAILED(model_->GetProjectInfo(record.Put())) || !record) return;
+  HRESULT hr = model_->GetProjectInfo(record.Put());
+  if (FAILED(hr) || !record)
+    return SaveFailed(StrPrintfV(LoadResourceString(IDS_PROJECT_RECORD_FAILED).c_str(), static_cast<unsigned>(hr)));
   record->SetLastModified(clock_->Now());
-  model_->CommitProjectInfo(record.Get());
+  // A record that cannot be stored does not keep the data from the file.
+  HRESULT committed = model_->CommitProjectInfo(record.Get());
   std::string file = model_->GetProjectFile();
-  if (keepFileBeforeSave_) KeepDamagedFile(file);
+  if (keepFileBeforeSave_ && !KeepDamagedFile(file)) return E_FAIL;
   CLuventoEditPrjXMLWriter writer(settings_->GetProjectPasswordKey());
-  writer.Write(this, record.Get(), file);
-  CLuventoEditPrjXMLWriter::CopyAtomically(file, (std::filesystem::path(model_->GetFolder()) / kReportFileName).string());
+  std::error_code reason;
+  if (FAILED(writer.Write(this, record.Get(), file, &reason)))
+    return SaveFailed(StrPrintfV(LoadResourceString(IDS_PROJECT_SAVE_FAILED).c_str(), file.c_str(),
+                                 reason ? reason.message().c_str() : "the project text could not be made"));
+  std::string copy = (std::filesystem::path(model_->GetFolder()) / kReportFileName).string();
+  if (FAILED(CLuventoEditPrjXMLWriter::CopyAtomically(file, copy, &reason)))
+    return SaveFailed(
+        StrPrintfV(LoadResourceString(IDS_REPORT_COPY_FAILED).c_str(), copy.c_str(), reason.message().c_str()));
+  if (FAILED(committed))
+    return SaveFailed(
+        StrPrintfV(LoadResourceString(IDS_PROJECT_RECORD_FAILED).c_str(), static_cast<unsigned>(committed)));
+  return S_OK;
 }
 
-// A project file that did not load would otherwise be replaced by the empty project.
-void CKelLuventoEditorDoc::KeepDamagedFile(const std::string& file) {
+HRESULT CKelLuventoEditorDoc::SaveFailed(const std::string& text) {
+  lastSaveError_ = text;
+  messages_->AddSystemMessage(text, colours::kError);
+  return E_FAIL;
+}
+
+// A project file that did not load would otherwise be replaced by the empty project, so
+// it must be out of the way first; a second damaged load in the same second gets a
+// suffix instead of replacing the first kept file.
+bool CKelLuventoEditorDoc::KeepDamagedFile(const std::string& file) {
+  const std::string stem = file + ".damaged-" + filetime::FormatLocal(clock_->Now(), "%Y%m%d-%H%M%S");
+  std::string kept = stem;
+  std::error_code ec = RenameWithoutReplacing(file, stem, kept);
+  if (ec == std::errc::no_such_file_or_directory) {
+    keepFileBeforeSave_ = false;  // gone meanwhile: nothing left to overwrite
+    return true;
+  }
+  if (ec) {
+    SaveFailed(StrPrintfV(LoadResourceString(IDS_PROJECT_FILE_NOT_KEPT).c_str(), file.c_str(), kept.c_str(),
+                          ec.message().c_str()));
+    return false;
+  }
   keepFileBeforeSave_ = false;
-  std::string kept = file + ".damaged-" + filetime::FormatLocal(clock_->Now(), "%Y%m%d-%H%M%S");
-  std::error_code ec;
-  std::filesystem::rename(file, kept, ec);
-  if (ec) return;
   messages_->AddSystemMessage(StrPrintfV(LoadResourceString(IDS_PROJECT_FILE_DAMAGED).c_str(), kept.c_str()),
                               colours::kError);
+  return true;
 }
 
 void CKelLuventoEditorDoc::Connect() {

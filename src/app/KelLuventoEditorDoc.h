@@ -68,10 +68,14 @@ class CKelLuventoEditorDoc : public CMvcModel,
   // Empties the installations, starts fresh status identities, updates 1 and 3.
   void OnNewDocument();
   void AttachProject(std::unique_ptr<CLuventoEditProjectModel> model);
-  void CloseProject();
+  // The result of the save that closing makes (S_OK without a project).
+  HRESULT CloseProject();
   // The window's close: queued packets are dropped, then the project is closed.
-  void CloseDocument();
-  void Save();
+  HRESULT CloseDocument();
+  // S_OK; S_FALSE when there is nothing to save; else the failure, already reported as a
+  // red System line (GetLastSaveError holds its text).
+  HRESULT Save();
+  const std::string& GetLastSaveError() const { return lastSaveError_; }
   void Connect();
   void Disconnect();
 
@@ -133,7 +137,8 @@ class CKelLuventoEditorDoc : public CMvcModel,
   void UnregisterPacketSink();
   void SetConnectionState(bool on);
   void SendPacket(IKelAPacket* packet);
-  void KeepDamagedFile(const std::string& file);
+  bool KeepDamagedFile(const std::string& file);
+  HRESULT SaveFailed(const std::string& text);
   void ReportStopped(const CLuventoColorSequence& sequence);
   bool MayEdit() const;
 
@@ -167,6 +172,7 @@ class CKelLuventoEditorDoc : public CMvcModel,
   bool closing_ = false;
   // The project file did not load: it is moved aside before the first save.
   bool keepFileBeforeSave_ = false;
+  std::string lastSaveError_;
   std::unique_ptr<ILuventoDocArchive> archive_;
   GUID statusFolderGid_ = CoCreateGuid();
   GUID connectionStateGid_ = CoCreateGuid();

@@ -7,6 +7,7 @@
 #include "app/LuventoDocCommands.h"
 #include "app/UpdateMessage.h"
 #include "model/LuventoEditPrjXMLWriter.h"
+#include "platform/Colour.h"
 #include "platform/ComError.h"
 #include "platform/StrPrintf.h"
 #include "resources/StringTable.h"
@@ -62,9 +63,11 @@ HRESULT CKelLuventoEditorDoc::OnCommand(unsigned id) {
   if (!IsCommandEnabled(id)) return S_FALSE;
   try {
     switch (id) {
-      case ID_FILE_SAVE:
-        Save();
-        return S_OK;
+      case ID_FILE_SAVE: {
+        HRESULT hr = Save();
+        if (FAILED(hr) && ui_) ui_->ShowMessageBox(lastSaveError_, ILuventoDocUserInterface::BoxKind::Stop);
+        return hr;
+      }
       case ID_LUVENTO_NEW_INSTALLATION:
         return NewInstallation();
       case ID_LUVENTO_DELETE_INSTALLATION:
@@ -142,9 +145,18 @@ HRESULT CKelLuventoEditorDoc::CopyReport() {
   std::string folder = settings_->GetReportHtmlPath();
   while (folder.size() > 1 && folder.back() == '\\') folder.pop_back();
   std::string reportFile = (std::filesystem::path(folder) / kReportFileName).string();
-  HRESULT hr = CLuventoEditPrjXMLWriter::WriteReportCopy(model_->GetProjectFile(), reportFile);
+  std::error_code reason;
+  HRESULT hr = CLuventoEditPrjXMLWriter::WriteReportCopy(model_->GetProjectFile(), reportFile, &reason);
+  if (FAILED(hr)) {
+    // The page would show an old copy, or none, as if it were the project.
+    std::string text = StrPrintfV(LoadResourceString(IDS_REPORT_COPY_FAILED).c_str(), reportFile.c_str(),
+                                  reason.message().c_str());
+    messages_->AddSystemMessage(text, colours::kError);
+    if (ui_) ui_->ShowMessageBox(text, ILuventoDocUserInterface::BoxKind::Stop);
+    return hr;
+  }
   if (ui_) ui_->OpenReport(reportFile);
-  return hr;
+  return S_OK;
 }
 
 HRESULT CKelLuventoEditorDoc::EditProjectProperties() {

@@ -1,7 +1,7 @@
 #pragma once
 // The message lists of the service without windows: every message becomes one line on
 // standard output, "Luvento: " or "System: " in front, flushed at once so that the
-// journal of a service manager shows it as it happens.
+// journal of a service manager shows it as it happens, and the same line in the trace log.
 #include <cstdio>
 #include <mutex>
 

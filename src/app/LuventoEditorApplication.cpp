@@ -6,6 +6,7 @@
 #include "resources/StringTable.h"
 #include "sequences/BoxSession.h"
 #include "suite/KelSuite.h"
+#include "support/TraceSink.h"
 
 namespace {
 constexpr const char* kCompany = "Morvanti";
@@ -20,6 +21,7 @@ CLuventoEditorApplication::CLuventoEditorApplication(RegistryHive& userHive, Reg
 CLuventoEditorApplication::~CLuventoEditorApplication() { Exit(); }
 
 HRESULT CLuventoEditorApplication::Start(std::string& error) {
+  RegistryHive::SetProblemReporter([this](const std::string& text) { ReportSettingsProblem(text); });
   CLuventoEditorSettings::CheckSettingsVersion(*userHive_);
 
   machine_.SetRoot(*machineHive_);
@@ -66,7 +68,26 @@ HRESULT CLuventoEditorApplication::Start(std::string& error) {
   return S_OK;
 }
 
+void CLuventoEditorApplication::ReportSettingsProblem(const std::string& text) {
+  {
+    std::lock_guard lock(problemsMutex_);
+    if (!problemsShown_) {
+      pendingProblems_.push_back(text);
+      return;
+    }
+  }
+  KelUtil::WriteTrace(text);
+  messages_->AddSystemMessage(text, colours::kError);
+}
+
 void CLuventoEditorApplication::CheckDirectories() {
+  std::vector<std::string> pending;
+  {
+    std::lock_guard lock(problemsMutex_);
+    problemsShown_ = true;
+    pending.swap(pendingProblems_);
+  }
+  for (const std::string& text : pending) ReportSettingsProblem(text);
   if (auto problem = CheckTemporaryDirectory(settings_->GetTemporaryDirectory()))
     messages_->AddSystemMessage(*problem, colours::kError);
   std::string warning;
@@ -88,9 +109,10 @@ void CLuventoEditorApplication::ConnectForMode(const CLuventoEditorCommandLineIn
   if (document_->GetConnectAtStart() && !commandLine.projectId.IsNull()) document_->Connect();
 }
 
-void CLuventoEditorApplication::Exit() {
+HRESULT CLuventoEditorApplication::Exit() {
+  HRESULT closed = S_OK;
   if (document_) {
-    document_->CloseDocument();
+    closed = document_->CloseDocument();
     sequences_->SetDocument(nullptr);
     appModel_.SetDocument(nullptr);
     document_.reset();
@@ -104,6 +126,8 @@ void CLuventoEditorApplication::Exit() {
     UnregisterSuiteClasses();
     suiteRegistered_ = false;
   }
+  RegistryHive::SetProblemReporter(nullptr);
+  return closed;
 }
 
 void CLuventoEditorApplication::AddLuventoMessage(const std::string& text, COLORREF colour) {

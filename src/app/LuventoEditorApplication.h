@@ -4,6 +4,8 @@
 // the message output, the sequence service and the main document. The Qt application
 // object and the headless service both drive it.
 #include <memory>
+#include <mutex>
+#include <vector>
 #include <string>
 
 #include "app/KelLuventoEditorDoc.h"
@@ -25,7 +27,8 @@ class CLuventoEditorApplication final : public ILuventoBoxHost {
   // suite's classes, the station coupling and the (empty) main document. On failure the
   // start ends; error tells why (empty when nobody is to be told).
   HRESULT Start(std::string& error);
-  // The temporary and sequence directory checks; their texts go to the System list.
+  // The temporary and sequence directory checks; their texts go to the System list, after
+  // the settings files' problems met so far (a damaged hive, a failed write).
   void CheckDirectories();
   // Opens the project the command line names (none: an empty document).
   HRESULT OpenDocument(const CLuventoEditorCommandLineInfo& commandLine);
@@ -33,7 +36,8 @@ class CLuventoEditorApplication final : public ILuventoBoxHost {
   // no mode connect when the project says so.
   void ConnectForMode(const CLuventoEditorCommandLineInfo& commandLine);
   // The exit in its order: document, station user, packet queue, suite, HTTP library.
-  void Exit();
+  // The result of the save the document's close made (S_OK when nothing was open).
+  HRESULT Exit();
 
   CLuventoEditorSettings& Settings() { return *settings_; }
   CRegistryAccess& UserStore() { return user_; }
@@ -69,4 +73,10 @@ class CLuventoEditorApplication final : public ILuventoBoxHost {
   std::unique_ptr<CKelLuventoEditorDoc> document_;
   bool suiteRegistered_ = false;
   bool stationStarted_ = false;
+  // Settings problems wait for the message lists, which exist only once the start is
+  // past the directory checks; from then on they are shown at once.
+  void ReportSettingsProblem(const std::string& text);
+  std::mutex problemsMutex_;
+  std::vector<std::string> pendingProblems_;
+  bool problemsShown_ = false;
 };

@@ -119,11 +119,12 @@ int CLuventoEditorHeadless::Run(const std::vector<std::string>& args) {
   // The document goes first, so that its last reports (connection off) still pass the
   // gateway before it leaves the broker.
   core_.Document().SetUserInterface(nullptr);
-  core_.Exit();
+  const HRESULT closed = core_.Exit();
   if (gateway_) gateway_->Stop();
   PrintGatewayReports();
   core_.Messages().SetLists(nullptr);
-  return ui_.QuitRequested() ? ui_.ExitCode() : 0;
+  if (ui_.QuitRequested()) return ui_.ExitCode();
+  return FAILED(closed) ? kSaveFailedExitCode : 0;  // the red line above says why
 }
 
 void CLuventoEditorHeadless::StartGateway() {

@@ -22,6 +22,8 @@ class CLuventoEditorHeadless {
  public:
   static constexpr const char* kOption = "--headless";
   static constexpr std::chrono::milliseconds kTickInterval{50};
+  // The exit status when the project could not be saved at the stop.
+  static constexpr int kSaveFailedExitCode = 1;
 
   CLuventoEditorHeadless(RegistryHive& userHive, RegistryHive& machineHive,
                          const IClock& clock = SystemClock::Instance());

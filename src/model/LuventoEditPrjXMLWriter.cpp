@@ -1,5 +1,6 @@
 #include "model/LuventoEditPrjXMLWriter.h"
 
+#include <cerrno>
 #include <charconv>
 #include <pugixml.hpp>
 #include <fstream>
@@ -69,8 +70,14 @@ void AppendDeclaration(pugi::xml_document& xml) {
   declaration.set_value("version='1.0' encoding='UTF-8'");
 }
 
-HRESULT SaveText(const std::string& fileName, const std::string& text) {
-  return WriteFileAtomically(fileName, text) ? E_FAIL : S_OK;
+HRESULT Failed(std::error_code error, std::error_code* reason) {
+  if (reason) *reason = error;
+  return E_FAIL;
+}
+
+HRESULT SaveText(const std::string& fileName, const std::string& text, std::error_code* reason) {
+  std::error_code error = WriteFileAtomically(fileName, text);
+  return error ? Failed(error, reason) : S_OK;
 }
 
 }  // namespace
@@ -79,11 +86,11 @@ CLuventoEditPrjXMLWriter::CLuventoEditPrjXMLWriter(std::string passwordKey) : pa
 
 HRESULT CLuventoEditPrjXMLWriter::Write(ILuventoEditPrjXMLDocument* document,
                                         KELLUVENTOOBJECTS::IKelALuventoProjectInfo* record,
-                                        const std::string& fileName) {
+                                        const std::string& fileName, std::error_code* reason) {
   if (fileName.empty()) return S_FALSE;
   std::string text;
   if (HRESULT hr = BuildText(document, record, text); FAILED(hr)) return hr;
-  return SaveText(fileName, text);
+  return SaveText(fileName, text, reason);
 }
 
 HRESULT CLuventoEditPrjXMLWriter::BuildText(ILuventoEditPrjXMLDocument* document,
@@ -201,9 +208,12 @@ void CLuventoEditPrjXMLWriter::AppendItems(pugi::xml_node& root) {
   }
 }
 
-HRESULT CLuventoEditPrjXMLWriter::WriteReportCopy(const std::string& projectFile, const std::string& reportFile) {
+HRESULT CLuventoEditPrjXMLWriter::WriteReportCopy(const std::string& projectFile, const std::string& reportFile,
+                                                  std::error_code* reason) {
   pugi::xml_document xml;
-  if (!xml.load_file(projectFile.c_str(), pugi::parse_default)) return E_FAIL;
+  pugi::xml_parse_result read = xml.load_file(projectFile.c_str(), pugi::parse_default);
+  if (read.status == pugi::status_file_not_found) return Failed(std::make_error_code(std::errc::no_such_file_or_directory), reason);
+  if (!read) return Failed(std::make_error_code(std::errc::io_error), reason);
   AppendDeclaration(xml);
   for (pugi::xml_node luvento : xml.document_element().children()) {
     if (Tokens::Lookup(luvento.name()) != Tokens::Luvento) continue;
@@ -214,14 +224,15 @@ HRESULT CLuventoEditPrjXMLWriter::WriteReportCopy(const std::string& projectFile
           if (Tokens::Lookup(attribute.name()) == Tokens::Password) attribute.set_value("");
     }
   }
-  return SaveText(reportFile, Serialise(xml));
+  return SaveText(reportFile, Serialise(xml), reason);
 }
 
-HRESULT CLuventoEditPrjXMLWriter::CopyAtomically(const std::string& from, const std::string& to) {
+HRESULT CLuventoEditPrjXMLWriter::CopyAtomically(const std::string& from, const std::string& to,
+                                                 std::error_code* reason) {
   std::ifstream in(from, std::ios::binary);
-  if (!in) return E_FAIL;
+  if (!in) return Failed(std::error_code(errno ? errno : ENOENT, std::generic_category()), reason);
   std::ostringstream content;
   content << in.rdbuf();
-  if (in.bad()) return E_FAIL;
-  return SaveText(to, content.str());
+  if (in.bad()) return Failed(std::make_error_code(std::errc::io_error), reason);
+  return SaveText(to, content.str(), reason);
 }

@@ -3,6 +3,7 @@
 // their data points, and the export of the data points as visualisation items. The file
 // is replaced atomically, so a failed save leaves the previous file as it was.
 #include <string>
+#include <system_error>
 
 #include "model/LuventoEditPrjXMLDocument.h"
 #include "model/LuventoEditPrjXMLPassword.h"
@@ -21,18 +22,20 @@ class CLuventoEditPrjXMLWriter {
   virtual ~CLuventoEditPrjXMLWriter() = default;
 
   // S_FALSE without doing anything for an empty file name; E_POINTER without a document
-  // or record; E_FAIL when the file cannot be written (the old file stays); else S_OK.
+  // or record; E_FAIL when the file cannot be written (the old file stays; reason, when
+  // given, receives the system's error); else S_OK.
   HRESULT Write(ILuventoEditPrjXMLDocument* document, KELLUVENTOOBJECTS::IKelALuventoProjectInfo* record,
-                const std::string& fileName);
+                const std::string& fileName, std::error_code* reason = nullptr);
   // The text Write saves, for callers that do not want a file.
   HRESULT BuildText(ILuventoEditPrjXMLDocument* document, KELLUVENTOOBJECTS::IKelALuventoProjectInfo* record,
                     std::string& text);
 
   // The copy of a project file for the report folder: the same file with every PASSWORD
   // attribute emptied (the report page never needs it), written atomically.
-  static HRESULT WriteReportCopy(const std::string& projectFile, const std::string& reportFile);
+  static HRESULT WriteReportCopy(const std::string& projectFile, const std::string& reportFile,
+                                 std::error_code* reason = nullptr);
   // A byte-for-byte copy (the report copy in the project folder), written atomically.
-  static HRESULT CopyAtomically(const std::string& from, const std::string& to);
+  static HRESULT CopyAtomically(const std::string& from, const std::string& to, std::error_code* reason = nullptr);
 
  private:
   struct Identity {

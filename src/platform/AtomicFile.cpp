@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -46,4 +47,27 @@ std::error_code WriteFileAtomically(const std::filesystem::path& file, std::stri
   }
   SyncFolder(file.parent_path());
   return {};
+}
+
+std::error_code RenameWithoutReplacing(const std::filesystem::path& from, const std::string& stem, std::string& kept) {
+  constexpr int kMaxSuffix = 1000;
+  for (int suffix = 0; suffix <= kMaxSuffix; ++suffix) {
+    kept = suffix == 0 ? stem : stem + "-" + std::to_string(suffix);
+    int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && errno == EINVAL) {
+      // A file system without the no-replace flag: check, then rename.
+      struct stat st{};
+      if (::lstat(kept.c_str(), &st) == 0) {
+        errno = EEXIST;
+      } else {
+        rc = ::rename(from.c_str(), kept.c_str());
+      }
+    }
+    if (rc == 0) {
+      SyncFolder(from.parent_path());
+      return {};
+    }
+    if (errno != EEXIST) return LastError();
+  }
+  return std::make_error_code(std::errc::file_exists);
 }

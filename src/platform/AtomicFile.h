@@ -10,3 +10,7 @@ std::error_code WriteFileAtomically(const std::filesystem::path& file, std::stri
 
 // Flushes a folder's entries, so that a rename inside it survives a crash.
 void SyncFolder(const std::filesystem::path& folder);
+
+// Moves `from` to `stem`, or to "stem-1", "stem-2", ... when that name is taken: an
+// existing file is never replaced. `kept` receives the name used (or last tried).
+std::error_code RenameWithoutReplacing(const std::filesystem::path& from, const std::string& stem, std::string& kept);

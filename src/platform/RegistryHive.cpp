@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -72,19 +73,40 @@ bool ReadQuoted(const std::string& text, std::size_t& pos, std::string& out) {
   return false;
 }
 
-std::function<void(const std::string&)>& DamageReporter() {
-  static std::function<void(const std::string&)> reporter = [](const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
-  };
+std::function<void(const std::string&)>& ProblemReporter() {
+  static std::function<void(const std::string&)> reporter;
   return reporter;
+}
+
+void ReportProblem(const std::string& text) {
+  if (ProblemReporter()) ProblemReporter()(text);
+  else std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// "hex:", "hex(2):", "hex(7):", "hex(b):" ...: the types kept as they stand.
+bool IsHexType(const std::string& line, std::size_t pos) {
+  if (line.compare(pos, 4, "hex:") == 0) return true;
+  if (line.compare(pos, 4, "hex(") != 0) return false;
+  std::size_t close = line.find("):", pos + 4);
+  return close != std::string::npos && close > pos + 4 &&
+         line.find_first_not_of("0123456789abcdefABCDEF", pos + 4) == close;
+}
+
+std::string LocalStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
 }
 
 }  // namespace
 
 RegistryHive::RegistryHive(fs::path file, bool readOnly) : file_(std::move(file)), readOnly_(readOnly) {}
 
-void RegistryHive::SetDamageReporter(std::function<void(const std::string&)> reporter) {
-  DamageReporter() = std::move(reporter);
+void RegistryHive::SetProblemReporter(std::function<void(const std::string&)> reporter) {
+  ProblemReporter() = std::move(reporter);
 }
 
 RegistryHive::Keys RegistryHive::Parse(const std::string& text, std::optional<std::string>& damage) {
@@ -109,7 +131,8 @@ RegistryHive::Keys RegistryHive::Parse(const std::string& text, std::optional<st
       std::size_t close = line.rfind(']');
       if (close == std::string::npos) {
         fail("section without \"]\"");
-        break;  // what follows cannot be placed in a key
+        inSection = false;  // its values cannot be placed in a key: skipped up to the next section
+        continue;
       }
       std::string path = NormalisePath(line.substr(1, close - 1));
       for (std::string p = path; !p.empty(); p = Parent(p)) keys.try_emplace(Lower(p), Key{p, {}});
@@ -121,6 +144,7 @@ RegistryHive::Keys RegistryHive::Parse(const std::string& text, std::optional<st
       fail("value outside a section");
       continue;
     }
+    std::string raw;  // set for a kept type: its text with the continuation lines
     std::size_t pos = 0;
     std::string name;
     if (line[0] == '@') {
@@ -145,6 +169,13 @@ RegistryHive::Keys RegistryHive::Parse(const std::string& text, std::optional<st
     } else if (line.compare(pos, 6, "dword:") == 0 && line.size() - pos - 6 == 8 &&
                line.find_first_not_of("0123456789abcdefABCDEF", pos + 6) == std::string::npos) {
       value = RegistryValue::Dword(static_cast<std::uint32_t>(std::strtoul(line.c_str() + pos + 6, nullptr, 16)));
+    } else if (IsHexType(line, pos)) {
+      std::string kept = line.substr(pos);
+      for (std::string next; !kept.empty() && kept.back() == '\\' && std::getline(in, next); ++number) {
+        if (!next.empty() && next.back() == '\r') next.pop_back();
+        kept += "\n" + next;
+      }
+      value = RegistryValue::Raw(kept);
     } else {
       fail("unknown value type");
       continue;
@@ -162,7 +193,9 @@ std::string RegistryHive::Serialise(const Keys& keys) {
     for (const auto& [lowerName, entry] : key.values) {
       const auto& [name, value] = entry;
       out += name.empty() ? "@" : "\"" + Escape(name) + "\"";
-      if (value.type == RegistryValue::Type::Dword) {
+      if (value.type == RegistryValue::Type::Raw) {
+        out += "=" + value.text + "\n";
+      } else if (value.type == RegistryValue::Type::Dword) {
         char buf[16];
         std::snprintf(buf, sizeof buf, "%08x", value.dword);
         out += std::string("=dword:") + buf + "\n";
@@ -185,9 +218,28 @@ void RegistryHive::RefreshLocked() {
   keys_ = Parse(text.str(), damage_);
   if (damage_ && *damage_ != reportedDamage_) {
     reportedDamage_ = *damage_;
-    DamageReporter()("The settings file " + file_.string() + " is damaged (" + *damage_ +
-                     "); it is read as far as it can be.");
+    ReportProblem("The settings file " + file_.string() + " is damaged (" + *damage_ +
+                  "); the lines that cannot be read are skipped.");
   }
+}
+
+bool RegistryHive::KeepDamagedLocked() {
+  if (!damage_ || damagedKept_) return true;
+  std::error_code ec;
+  if (!fs::exists(file_, ec)) return true;
+  const std::string stem = file_.string() + ".damaged-" + LocalStamp();
+  std::string kept = stem;
+  for (int suffix = 1; fs::exists(kept, ec) && suffix < 1000; ++suffix) kept = stem + "-" + std::to_string(suffix);
+  fs::copy_file(file_, kept, fs::copy_options::none, ec);
+  if (!ec) fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write, ec);
+  if (ec) {
+    ReportProblem("The damaged settings file " + file_.string() + " cannot be kept as " + kept + " (" + ec.message() +
+                  "); it is not overwritten.");
+    return false;
+  }
+  damagedKept_ = true;
+  ReportProblem("The damaged settings file " + file_.string() + " was kept as " + kept + ".");
+  return true;
 }
 
 long RegistryHive::ModifyLocked(const std::function<long(Keys&)>& change) {
@@ -200,7 +252,16 @@ long RegistryHive::ModifyLocked(const std::function<long(Keys&)>& change) {
   Keys changed = keys_;
   long rc = change(changed);
   if (rc != ERROR_SUCCESS) return rc;
-  if (WriteFileAtomically(file_, Serialise(changed), 0600)) return ERROR_WRITE_FAULT;
+  if (!KeepDamagedLocked()) return ERROR_WRITE_FAULT;
+  if (std::error_code ec = WriteFileAtomically(file_, Serialise(changed), 0600)) {
+    // Once per kind of failure: a full disk would otherwise repeat it for every value.
+    if (ec.message() != reportedWriteError_) {
+      reportedWriteError_ = ec.message();
+      ReportProblem("The settings file " + file_.string() + " cannot be written: " + ec.message());
+    }
+    return ERROR_WRITE_FAULT;
+  }
+  reportedWriteError_.clear();
   keys_ = std::move(changed);
   loadedStamp_ = FileStamp(file_);
   return ERROR_SUCCESS;

@@ -7,10 +7,15 @@
 //   "Folder"="C:\\Data"
 //   @="default value"
 //
+// Values of the other export types ("hex:", "hex(2):", "hex(7):", ...; continued over
+// lines ending in "\") are kept as they stand and written back unchanged.
+//
 // Key and value names compare without regard to case. Every change is made under an
 // advisory lock on "<file>.lock": the file is read again, changed and replaced
-// atomically, so two processes never lose each other's values. A damaged file is read as
-// far as it parses and reported once.
+// atomically, so two processes never lose each other's values. A line that does not
+// parse is skipped and the rest is read; the damage is reported once, and before the
+// first write replaces a damaged file its original is kept beside it as
+// "<name>.damaged-<date>-<time>". A write that fails is reported too.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -28,13 +33,15 @@ constexpr long ERROR_INVALID_PARAMETER = 87;
 constexpr long ERROR_WRITE_FAULT = 29;
 
 struct RegistryValue {
-  enum class Type { Text, Dword };
+  // Raw: any other export type, its text after "=" as it stands in the file.
+  enum class Type { Text, Dword, Raw };
   Type type = Type::Text;
   std::string text;
   std::uint32_t dword = 0;
 
   static RegistryValue Text(std::string t) { return {Type::Text, std::move(t), 0}; }
   static RegistryValue Dword(std::uint32_t d) { return {Type::Dword, {}, d}; }
+  static RegistryValue Raw(std::string t) { return {Type::Raw, std::move(t), 0}; }
   friend bool operator==(const RegistryValue&, const RegistryValue&) = default;
 };
 
@@ -61,9 +68,10 @@ class RegistryHive {
   // The first damage found in the file, if any ("line 7: ...").
   std::optional<std::string> Damage();
 
-  // Where damaged hive files are reported, once per file and damage; standard error
-  // until the program sets its own.
-  static void SetDamageReporter(std::function<void(const std::string&)> reporter);
+  // Where damaged hive files, the kept originals and failed writes are reported, once
+  // per file and problem; standard error until the program sets its own (and again
+  // after an empty function).
+  static void SetProblemReporter(std::function<void(const std::string&)> reporter);
 
   // The hives of this user and this machine, at the places the environment names.
   static RegistryHive& CurrentUser();
@@ -79,6 +87,8 @@ class RegistryHive {
   using Keys = std::map<std::string, Key>;  // lower-case path -> key
 
   void RefreshLocked();
+  // Keeps the damaged file as it is before its first replacement; false when it cannot.
+  bool KeepDamagedLocked();
   long ModifyLocked(const std::function<long(Keys&)>& change);
   static Keys Parse(const std::string& text, std::optional<std::string>& damage);
   static std::string Serialise(const Keys& keys);
@@ -90,4 +100,6 @@ class RegistryHive {
   std::string loadedStamp_;  // inode, size and change time of the file last read
   std::optional<std::string> damage_;
   std::string reportedDamage_;
+  bool damagedKept_ = false;
+  std::string reportedWriteError_;
 };

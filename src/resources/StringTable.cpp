@@ -54,6 +54,14 @@ const std::unordered_map<unsigned, std::string>& Table() {
       {IDS_SEQ_STOPPED, "Sequence '%s' stopped"},
 
       {IDS_PROJECT_FILE_DAMAGED, "Error: The project file could not be read; it was kept as '%s'."},
+      {IDS_PROJECT_FILE_UNREADABLE,
+       "Error: The project file '%s' could not be read (%s); it will be kept aside before the project is saved."},
+      {IDS_PROJECT_FILE_NOT_KEPT,
+       "Error: The damaged project file '%s' could not be kept as '%s' (%s); it is not overwritten, the project "
+       "was not saved."},
+      {IDS_PROJECT_SAVE_FAILED, "Error: The project could not be saved to '%s': %s"},
+      {IDS_PROJECT_RECORD_FAILED, "Error: The project record could not be stored (0x%08X)."},
+      {IDS_REPORT_COPY_FAILED, "Error: The report copy '%s' could not be written: %s"},
 
       {IDS_MSG_BAR_TITLE, "Messages"},
       {IDS_MSG_TAB_LUVENTO, "Luvento"},

@@ -59,6 +59,11 @@ enum StringId : unsigned {
 
   // The main document's own reports.
   IDS_PROJECT_FILE_DAMAGED = 1140,
+  IDS_PROJECT_FILE_UNREADABLE,
+  IDS_PROJECT_FILE_NOT_KEPT,
+  IDS_PROJECT_SAVE_FAILED,
+  IDS_PROJECT_RECORD_FAILED,
+  IDS_REPORT_COPY_FAILED,
 
   // Start of the application.
   IDS_OLE_INIT_FAILED = 100,

@@ -1,6 +1,7 @@
 #include "suite/KelLuventoProjectChannel.h"
 
 #include <map>
+#include <utility>
 
 #include "suite/IKelAPacketList.h"
 
@@ -28,10 +29,38 @@ HRESULT CKelLuventoProjectChannel::SendToVisualisation(IKelAPacketCarrier* carri
   }
   {
     std::lock_guard lock(mutex_);
+    if (consumers_ == 0) return S_OK;  // nobody reads them: released on leaving here
     for (auto& p : packets) inbox_.push_back(std::move(p));
+    while (inbox_.size() > kMaxInbox) {
+      inbox_.pop_front();
+      ++dropped_;
+    }
   }
   arrived_.notify_all();
   return S_OK;
+}
+
+void CKelLuventoProjectChannel::AttachConsumer() {
+  std::lock_guard lock(mutex_);
+  ++consumers_;
+}
+
+void CKelLuventoProjectChannel::DetachConsumer() {
+  std::deque<ComPtr<IKelAPacket>> released;
+  {
+    std::lock_guard lock(mutex_);
+    if (consumers_ > 0 && --consumers_ == 0) released.swap(inbox_);
+  }
+}
+
+std::size_t CKelLuventoProjectChannel::InboxSize() const {
+  std::lock_guard lock(mutex_);
+  return inbox_.size();
+}
+
+std::uint64_t CKelLuventoProjectChannel::TakeDroppedCount() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(dropped_, 0);
 }
 
 ComPtr<IKelAPacket> CKelLuventoProjectChannel::WaitForPacket(std::chrono::milliseconds timeout) {

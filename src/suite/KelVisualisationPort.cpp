@@ -7,7 +7,11 @@
 #include "suite/SuiteIds.h"
 
 CKelVisualisationPort::CKelVisualisationPort(const GUID& project, const IClock& clock)
-    : project_(project), clock_(clock), channel_(CKelLuventoProjectChannel::For(project)) {}
+    : project_(project), clock_(clock), channel_(CKelLuventoProjectChannel::For(project)) {
+  channel_->AttachConsumer();
+}
+
+CKelVisualisationPort::~CKelVisualisationPort() { channel_->DetachConsumer(); }
 
 HRESULT CKelVisualisationPort::WriteDataPoint(const GUID& dataPoint, const Variant& value) {
   auto v = MakeCom<CKelAPacketValue>();

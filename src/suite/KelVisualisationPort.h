@@ -11,7 +11,11 @@
 
 class CKelVisualisationPort {
  public:
+  // While a port exists, the program's packets wait for it in the channel's inbox.
   explicit CKelVisualisationPort(const GUID& project, const IClock& clock = SystemClock::Instance());
+  ~CKelVisualisationPort();
+  CKelVisualisationPort(const CKelVisualisationPort&) = delete;
+  CKelVisualisationPort& operator=(const CKelVisualisationPort&) = delete;
 
   // A write request (code 2) carrying the value in a packet value.
   HRESULT WriteDataPoint(const GUID& dataPoint, const Variant& value);
@@ -24,6 +28,8 @@ class CKelVisualisationPort {
   ComPtr<IKelAPacket> WaitForPacket(std::chrono::milliseconds timeout);
   // What the program last reported: 1 connected, 2 not connected.
   std::int32_t ConnectionState() const;
+  // The program's packets given up since the last call because the inbox was full.
+  std::uint64_t TakeDroppedCount() { return channel_->TakeDroppedCount(); }
 
  private:
   HRESULT SendPacket(std::int32_t code, const GUID& dataPoint, const Variant& value);

@@ -3,10 +3,14 @@
 // the connection state and the commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "DocRig.h"
+#include "FullFileSystem.h"
 #include "app/LuventoDocCommands.h"
 #include "app/LuventoDocMessageArchive.h"
 #include "suite/IKelALuventoProjectLock.h"
@@ -90,20 +94,52 @@ TEST_F(Document, OpeningAttachesAndLocksTheProjectAndClosingSavesAndReleasesIt) 
 
 TEST_F(Document, AProjectFileThatDoesNotLoadIsKeptAsideBeforeItIsOverwritten) {
   const std::filesystem::path folder = rig.Folder();
+  const std::string file = (folder / "KelLuventoData.xml").string();
   rig.doc.CloseDocument();
-  std::ofstream(folder / "KelLuventoData.xml") << "<PVPROJECT><LUVENTO>";
-  rig.host.lines.clear();
-  ASSERT_EQ(rig.Open(), S_OK);
-  rig.doc.CloseDocument();
-  std::vector<std::filesystem::path> kept;
+  // Twice within the same second of the clock: the second kept file must not replace
+  // the first.
+  for (const char* damaged : {"<PVPROJECT><LUVENTO>", "<PVPROJECT>second"}) {
+    std::ofstream(file) << damaged;
+    rig.host.lines.clear();
+    ASSERT_EQ(rig.Open(), S_OK);
+    // Told at once, not only at the close.
+    ASSERT_EQ(rig.host.lines.size(), 1u);
+    EXPECT_TRUE(rig.host.lines[0].system);
+    EXPECT_EQ(rig.host.lines[0].colour, RGB(255, 0, 0));
+    EXPECT_NE(rig.host.lines[0].text.find(file), std::string::npos) << rig.host.lines[0].text;
+    EXPECT_EQ(rig.doc.CloseDocument(), S_OK);
+  }
+  std::vector<std::string> kept;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.path().filename().string().starts_with("KelLuventoData.xml.damaged-")) kept.push_back(entry.path());
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(ReadAll(kept[0]), "<PVPROJECT><LUVENTO>");
-  EXPECT_NE(ReadAll(folder / "KelLuventoData.xml").find("PVPROJECT"), std::string::npos);
-  ASSERT_FALSE(rig.host.lines.empty());
-  EXPECT_TRUE(rig.host.lines[0].system);
-  EXPECT_EQ(rig.host.lines[0].colour, RGB(255, 0, 0));
+    if (entry.path().filename().string().starts_with("KelLuventoData.xml.damaged-")) kept.push_back(ReadAll(entry.path()));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"<PVPROJECT><LUVENTO>", "<PVPROJECT>second"}));
+  EXPECT_NE(ReadAll(file).find("PVPROJECT"), std::string::npos);
+}
+
+// A save that cannot be written says so in the System list, through the Save command's
+// box and in the close's result; it never reports success.
+TEST_F(Document, ASaveThatCannotBeWrittenIsReportedAndNeverClaimsSuccess) {
+  rig.suite.app.RecomputeMayEdit();
+  AddInstallation().SetName("Foyer");
+  const std::filesystem::path folder = rig.Folder();
+  rig.host.lines.clear();
+  FullFileSystem full(folder);
+  const std::string reason = full.Mounted() ? std::strerror(ENOSPC) : std::strerror(EFBIG);
+
+  EXPECT_TRUE(FAILED(rig.doc.OnCommand(ID_FILE_SAVE)));
+  ASSERT_EQ(rig.ui.boxes.size(), 1u);
+  const std::string& shown = rig.ui.boxes[0];
+  EXPECT_NE(shown.find((folder / "KelLuventoData.xml").string()), std::string::npos) << shown;
+  EXPECT_NE(shown.find(reason), std::string::npos) << shown;
+  auto red = std::find_if(rig.host.lines.begin(), rig.host.lines.end(), [&](const auto& line) {
+    return line.system && line.colour == RGB(255, 0, 0) && line.text == shown;
+  });
+  EXPECT_NE(red, rig.host.lines.end());
+
+  EXPECT_TRUE(FAILED(rig.doc.CloseDocument()));
+  EXPECT_FALSE(rig.doc.GetLastSaveError().empty());
+  EXPECT_EQ(rig.ui.boxes.size(), 1u) << "the close reports through its result, not a box";
 }
 
 TEST_F(Document, TheMessageArchiveLivesInTheProjectFolderWhileTheProjectIsOpen) {

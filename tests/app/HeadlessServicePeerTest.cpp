@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 
@@ -18,6 +19,7 @@
 
 #include "BoxServer.h"
 #include "DocTestSupport.h"
+#include "FullFileSystem.h"
 #include "MosquittoBroker.h"
 #include "MqttTestClient.h"
 #include "RecordingBoxHost.h"
@@ -239,3 +241,73 @@ TEST_F(HeadlessService, RefusesToRunWithoutAProjectOrOnALockedOne) {
 }
 
 }  // namespace
+
+// Whether some process holds a flock on the file, from /proc/locks.
+static bool HoldsFlock(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("FLOCK") != std::string::npos && line.find(inode) != std::string::npos) return true;
+  return false;
+}
+
+// The project folder full at the stop: the service says why in a red line and ends with a
+// failure status instead of 0.
+TEST_F(HeadlessService, AStopWhoseSaveFailsEndsWithAFailureStatus) {
+  const std::filesystem::path folder = suite.data.Path() / "Projects" / project.ToString36();
+  FullFileSystem full(folder);
+  auto editor = StartEditor(ServiceArgs());
+  full.LiftLimit();  // the limit, where it is the way, stays with the editor only
+  ASSERT_TRUE(editor->Started());
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (editor->Out().find("Running without windows") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);  // polling the child's output, not timing anything
+  editor->Signal(SIGTERM);
+  EXPECT_EQ(editor->WaitExit(), std::optional<int>(1)) << editor->Out() << editor->Err();
+  EXPECT_NE(editor->Out().find("System: Error: The project could not be saved to '" +
+                               (folder / "KelLuventoData.xml").string() + "'"),
+            std::string::npos)
+      << editor->Out();
+}
+
+// The windowed editor (offscreen) on SIGTERM closes as a quit does: the project saved
+// with its values and its report copy, the lock free, exit status 0.
+TEST_F(HeadlessService, SigtermToTheWindowedEditorSavesUnlocksAndExitsCleanly) {
+  const std::filesystem::path folder = suite.data.Path() / "Projects" / project.ToString36();
+  {
+    CKelLuventoEditorDoc doc(host, host);
+    doc.SetApplication(&suite.app);
+    ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+    doc.GetInstallations().GetAt(0)->GetDataPointByType(LuventoTypeRed)->SetValue(55.5);
+    doc.SetConnectAtStart(false);
+    doc.CloseDocument();
+  }
+  std::filesystem::remove(folder / "LuventoReport.xml");
+  auto editor = std::make_unique<EditorProcess>(
+      std::vector<std::string>{"/UserEdit", project.ToRegistryString()},
+      std::vector<std::string>{"KELC_USER_REG=" + (dir.Path() / "user.reg").string(),
+                               "KELC_MACHINE_REG=" + (dir.Path() / "machine.reg").string(),
+                               "QT_QPA_PLATFORM=offscreen", "QTWEBENGINE_DISABLE_SANDBOX=1"},
+      dir.Path() / "out.txt", dir.Path() / "err.txt");
+  ASSERT_TRUE(editor->Started());
+  // Up once it holds the project's lock (bounded); looked up in the kernel's lock list,
+  // so that the look never takes the lock the editor is about to take.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  bool locked = false;
+  while (!(locked = HoldsFlock(folder / ".lock")) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);  // polling the child's start, not timing anything
+  ASSERT_TRUE(locked) << editor->Err();
+  editor->Signal(SIGTERM);
+  EXPECT_EQ(editor->WaitExit(30s), std::optional<int>(0)) << editor->Err();
+
+  EXPECT_TRUE(std::filesystem::exists(folder / "LuventoReport.xml")) << "the close saved";
+  CKelLuventoEditorDoc doc(host, host);
+  doc.SetApplication(&suite.app);
+  ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK) << "the lock is free";
+  ASSERT_EQ(doc.GetInstallations().GetCount(), 1);
+  EXPECT_EQ(doc.GetInstallations().GetAt(0)->GetDataPointByType(LuventoTypeRed)->GetValue(), 55.5);
+  doc.CloseDocument();
+}

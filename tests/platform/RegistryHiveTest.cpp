@@ -97,21 +97,68 @@ TEST_F(RegistryHiveTest, KeyWithSubkeysIsNotDeleted) {
   EXPECT_TRUE(hive.KeyExists("Software\\A B"));
 }
 
-TEST_F(RegistryHiveTest, DamagedFileIsReadAsFarAsItParsesAndReportedOnce) {
+TEST_F(RegistryHiveTest, DamagedLinesAreSkippedTheRestIsReadAndReportedOnce) {
   std::vector<std::string> reports;
-  RegistryHive::SetDamageReporter([&](const std::string& text) { reports.push_back(text); });
-  WriteFile("[Software\\A]\n\"good\"=dword:00000001\n\"bad\"=hex:01,02\n\"unterminated=\"x\n\"later\"=\"kept\"\n[Software\\B\n\"lost\"=\"x\"\n");
+  RegistryHive::SetProblemReporter([&](const std::string& text) { reports.push_back(text); });
+  WriteFile("[Software\\A]\n\"good\"=dword:00000001\n\"unterminated=\"x\n\"later\"=\"kept\"\n[Software\\B\n"
+            "\"lost\"=\"x\"\n[Software\\C]\n\"after\"=\"read\"\n");
   RegistryHive hive(file_, false);
   RegistryValue v;
   EXPECT_EQ(hive.QueryValue("Software\\A", "good", v), ERROR_SUCCESS);
   EXPECT_EQ(hive.QueryValue("Software\\A", "later", v), ERROR_SUCCESS);
-  EXPECT_EQ(hive.QueryValue("Software\\A", "bad", v), ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(hive.KeyExists("Software\\B"));
+  // A broken section line costs its own values, not the keys after it.
+  EXPECT_EQ(hive.QueryValue("Software\\C", "after", v), ERROR_SUCCESS);
+  EXPECT_EQ(v.text, "read");
   EXPECT_TRUE(hive.Damage());
-  EXPECT_EQ(hive.QueryValue("Software\\A", "good", v), ERROR_SUCCESS);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].find("line 3"), std::string::npos) << reports[0];
-  RegistryHive::SetDamageReporter([](const std::string&) {});
+  RegistryHive::SetProblemReporter(nullptr);
+}
+
+// Every export type survives a write; the damaged original is kept beside the file
+// before the first write replaces it.
+TEST_F(RegistryHiveTest, AWriteKeepsEveryValueTypeAndTheDamagedOriginal) {
+  std::vector<std::string> reports;
+  RegistryHive::SetProblemReporter([&](const std::string& text) { reports.push_back(text); });
+  const std::string values[] = {
+      "\"Binary\"=hex:01,02,ff",
+      "\"Expand\"=hex(2):25,00,48,00,00,00",
+      "\"Multi\"=hex(7):61,00,00,00,\\\n  62,00,00,00,00,00",
+      "\"Number\"=dword:0000002a",
+      "\"Text\"=\"C:\\\\x \\\"q\\\"\"",
+  };
+  std::string original = "REGEDIT4\n\n[Software\\A]\n";
+  for (const std::string& line : values) original += line + "\n";
+  original += "this line is broken\n[Software\\B]\n\"Stored\"=dword:00000007\n";
+  WriteFile(original);
+
+  RegistryHive hive(file_, false);
+  ASSERT_EQ(hive.SetValue("Software\\B", "New", RegistryValue::Text("n")), ERROR_SUCCESS);
+
+  const std::string written = ReadFile();
+  for (const std::string& line : values) EXPECT_NE(written.find(line + "\n"), std::string::npos) << line << "\n" << written;
+  EXPECT_NE(written.find("\"Stored\"=dword:00000007"), std::string::npos) << written;
+  EXPECT_EQ(written.find("broken"), std::string::npos);
+  RegistryValue v;
+  ASSERT_EQ(hive.QueryValue("Software\\A", "Multi", v), ERROR_SUCCESS);
+  EXPECT_EQ(v.type, RegistryValue::Type::Raw);
+
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(file_.parent_path()))
+    if (entry.path().filename().string().starts_with("user.reg.damaged-")) kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u);
+  std::ifstream in(kept[0]);
+  std::stringstream keptText;
+  keptText << in.rdbuf();
+  EXPECT_EQ(keptText.str(), original);
+  ASSERT_EQ(reports.size(), 2u);  // the damage, then where the original is
+  EXPECT_NE(reports[1].find(kept[0].string()), std::string::npos) << reports[1];
+
+  // Only the first write keeps a copy.
+  ASSERT_EQ(hive.SetValue("Software\\B", "Newer", RegistryValue::Text("m")), ERROR_SUCCESS);
+  EXPECT_EQ(reports.size(), 2u);
+  RegistryHive::SetProblemReporter(nullptr);
 }
 
 TEST_F(RegistryHiveTest, TwoProcessesWritingAtOnceLoseNothing) {

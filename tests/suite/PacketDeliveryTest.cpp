@@ -13,6 +13,7 @@
 #include "suite/IKelALuventoProjectProcess.h"
 #include "suite/IKelALuventoProjectSource.h"
 #include "suite/IKelAPacketValue.h"
+#include "suite/KelAPacket.h"
 #include "suite/KelAPacketCarrier.h"
 #include "suite/KelAPacketList.h"
 #include "suite/KelVisualisationPort.h"
@@ -177,3 +178,44 @@ TEST_F(PacketDeliveryTest, WhatTheProgramSendsReachesThePort) {
 }
 
 }  // namespace
+
+namespace {
+
+HRESULT SendPackets(CKelLuventoProjectChannel& channel, std::size_t count) {
+  auto list = MakeCom<CKelAPacketList>();
+  for (std::size_t i = 0; i < count; ++i) {
+    auto packet = MakeCom<CKelAPacket>();
+    packet->put_Code(static_cast<std::int32_t>(i));
+    list->Add(packet.Get());
+  }
+  auto carrier = MakeCom<CKelAPacketCarrier>();
+  carrier->PutList(list.Get());
+  return channel.SendToVisualisation(carrier.Get());
+}
+
+}  // namespace
+
+// What the program sends is kept only while someone reads it, and never without bound.
+TEST(ProjectChannel, KeepsPacketsOnlyForAnAttachedConsumerAndWithinItsBound) {
+  const GUID project = CoCreateGuid();
+  auto channel = CKelLuventoProjectChannel::For(project);
+  ASSERT_EQ(SendPackets(*channel, 3), S_OK);
+  EXPECT_EQ(channel->InboxSize(), 0u);
+  {
+    CKelVisualisationPort port(project);
+    ASSERT_EQ(SendPackets(*channel, 2), S_OK);
+    EXPECT_EQ(channel->InboxSize(), 2u);
+    ASSERT_EQ(SendPackets(*channel, CKelLuventoProjectChannel::kMaxInbox), S_OK);
+    EXPECT_EQ(channel->InboxSize(), CKelLuventoProjectChannel::kMaxInbox);
+    EXPECT_EQ(port.TakeDroppedCount(), 2u);
+    EXPECT_EQ(port.TakeDroppedCount(), 0u);
+    // The oldest went: the first left is the first of the second send.
+    ComPtr<IKelAPacket> first = port.WaitForPacket(0ms);
+    ASSERT_TRUE(first);
+    std::int32_t code = -1;
+    first->get_Code(&code);
+    EXPECT_EQ(code, 0);
+  }
+  // The last consumer gone, what waited is released.
+  EXPECT_EQ(channel->InboxSize(), 0u);
+}

@@ -1,8 +1,10 @@
 #include "app/ui/KelLuventoEditor.h"
 
 #include <QMessageBox>
+#include <QSessionManager>
 
 #include "app/ui/LuventoDocWindows.h"
+#include "app/ui/LuventoStopSignals.h"
 #include "messages/LuventoEditReportTemplate.h"
 #include "organizer/LuventoEditPrjMgrFrameWnd.h"
 #include "organizer/LuventoEditPrjMgrLauncher.h"
@@ -62,7 +64,13 @@ bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machi
   windows_ = std::make_unique<CLuventoDocWindows>(*frame_);
   windows_->SetReportOpener([this](const std::string& file) { report_->OpenReport(file); });
   core_->Document().SetUserInterface(windows_.get());
-  connect(frame_.get(), &CMainFrame::FrameClosed, this, [this] { quit(); });
+  connect(frame_.get(), &CMainFrame::FrameClosed, this, [this] { OnFrameClosed(); });
+  // A stop signal and the desktop session's end close as the user's quit does.
+  stopSignals_ = std::make_unique<CLuventoStopSignals>();
+  connect(stopSignals_.get(), &CLuventoStopSignals::StopRequested, this, [this] { frame_->CloseWithoutQuestions(); });
+#ifndef QT_NO_SESSIONMANAGER
+  connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { frame_->CloseWithoutQuestions(); });
+#endif
 
   core_->CheckDirectories();
 
@@ -76,10 +84,23 @@ bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machi
   return true;
 }
 
-void CKelLuventoEditor::ExitInstance() {
-  if (!core_) return;
+void CKelLuventoEditor::OnFrameClosed() {
+  closed_ = core_->Document().CloseDocument();
+  if (FAILED(closed_) && !frame_->IsClosingWithoutQuestions())
+    windows_->ShowMessageBox(core_->Document().GetLastSaveError(), ILuventoDocUserInterface::BoxKind::Stop);
+  exit(FAILED(closed_) ? 1 : 0);
+}
+
+HRESULT CKelLuventoEditor::ExitInstance() {
+  if (!core_) return closed_;
   if (frame_) frame_->StartTimer(0);
-  // The windows go first: the views unregister from the document they observe.
+  stopSignals_.reset();
+  // The document closes while its views still observe it, so that they commit a pending
+  // edit before the save; then the windows go, unregistering from the document.
+  if (core_->HasDocument()) {
+    HRESULT hr = core_->Document().CloseDocument();
+    if (FAILED(hr)) closed_ = hr;
+  }
   organizer_.reset();
   report_.reset();
   frame_.reset();
@@ -87,6 +108,7 @@ void CKelLuventoEditor::ExitInstance() {
   windows_.reset();
   core_->Exit();
   core_.reset();
+  return closed_;
 }
 
 void CKelLuventoEditor::ShowAbout() {

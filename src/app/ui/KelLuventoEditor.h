@@ -12,6 +12,7 @@ class CMainFrame;
 class CLuventoDocWindows;
 class CLuventoEditReportTemplate;
 class CLuventoEditPrjMgrLauncher;
+class CLuventoStopSignals;
 
 class CKelLuventoEditor : public QApplication {
   Q_OBJECT
@@ -25,8 +26,9 @@ class CKelLuventoEditor : public QApplication {
 
   // The start; false when it ended (the process then exits with 1).
   bool InitInstance(RegistryHive& userHive, RegistryHive& machineHive);
-  // The exit in its order.
-  void ExitInstance();
+  // The exit in its order. The result of the save the document's close made (S_OK when
+  // it was closed before, or nothing was open).
+  HRESULT ExitInstance();
 
   CLuventoEditorApplication& Core() { return *core_; }
   CMainFrame* MainFrame() const { return frame_.get(); }
@@ -37,11 +39,17 @@ class CKelLuventoEditor : public QApplication {
  private:
   void ShowAbout();
   void OpenOrganizer();
+  // The main frame is closed: the document closes (views commit, sequences stop, the
+  // project is saved and unlocked) while the windows still exist, then the loop ends,
+  // with status 1 when the save failed.
+  void OnFrameClosed();
 
   std::unique_ptr<CLuventoEditorApplication> core_;
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<CLuventoDocWindows> windows_;
   std::unique_ptr<CLuventoEditReportTemplate> report_;
   std::unique_ptr<CLuventoEditPrjMgrLauncher> organizer_;
+  std::unique_ptr<CLuventoStopSignals> stopSignals_;
+  HRESULT closed_ = S_OK;
   CLuventoEditorCommandLineInfo commandLine_;
 };

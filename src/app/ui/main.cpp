@@ -21,7 +21,8 @@ int ProgramMain(int argc, char** argv) {
   CKelLuventoEditor app(argc, argv);
   if (!app.InitInstance(RegistryHive::CurrentUser(), RegistryHive::LocalMachine())) return 1;
   int code = app.exec();
-  app.ExitInstance();
+  // A save that failed at the close ends with a failure status, as the service does.
+  if (FAILED(app.ExitInstance()) && code == 0) code = 1;
   return code;
 }
 

@@ -162,6 +162,10 @@ void CKelMqttGateway::Take(std::chrono::milliseconds wait) {
     Enqueue(std::move(*message));
     if (light) Enqueue(std::move(*light));
   }
+  if (std::uint64_t lost = port_.TakeDroppedCount(); lost && report_)
+    report_("MQTT: " + std::to_string(lost) + " packets of the editor were given up: more than " +
+                std::to_string(CKelLuventoProjectChannel::kMaxInbox) + " waited for the gateway",
+            true);
 }
 
 void CKelMqttGateway::Enqueue(CKelMqttMessage message) {

@@ -638,8 +638,13 @@ bool CMainFrame::AskForQuit() const {
   return userStore_.ReadNumber(kUiSettingsSection, kAskForQuitValue, 1) != 0;
 }
 
+void CMainFrame::CloseWithoutQuestions() {
+  withoutQuestions_ = true;
+  close();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
-  if (doc_.GetInstallations().AreAllConnected() && AskForQuit()) {
+  if (!withoutQuestions_ && doc_.GetInstallations().AreAllConnected() && AskForQuit()) {
     const QString question = Text(IDS_QUIT_QUESTION);
     const int answer = questionHook_ ? questionHook_(question)
                                      : QMessageBox::question(this, Text(IDS_APP_TITLE), question,

@@ -90,6 +90,10 @@ class CMainFrame : public QMainWindow, public CMvcObserver {
   void SetPathStore(CRegistryAccess* pathStore) { pathStore_ = pathStore; }
   // The "AskForQuit" setting; read from the user store ("UI Settings") until set.
   void SetAskForQuit(bool ask) { askForQuit_ = ask; }
+  // The close of a stop signal or of the session's end: as the user's quit, without the
+  // quit question.
+  void CloseWithoutQuestions();
+  bool IsClosingWithoutQuestions() const { return withoutQuestions_; }
   void SetQuestionHook(QuestionHook hook) { questionHook_ = std::move(hook); }
   void SetOpenUrlHook(OpenUrlHook hook) { openUrlHook_ = std::move(hook); }
   // Shows the frame with the application's show command (the stored one is not used).
@@ -225,4 +229,5 @@ class CMainFrame : public QMainWindow, public CMvcObserver {
 
   std::string userName_;
   bool placementRestored_ = false;
+  bool withoutQuestions_ = false;
 };
