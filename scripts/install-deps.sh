@@ -13,6 +13,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   libmicrohttpd-dev curl chromium
   mosquitto mosquitto-clients libmosquitto-dev
+  dpkg-dev file lintian
 )
 
 missing=()

@@ -9,7 +9,7 @@ bash scripts/install-deps.sh >/dev/null
 prefix="${LUVENTO_PREFIX:-$HOME/.local/opt/luvento}"
 state="${XDG_STATE_HOME:-$HOME/.local/state}/KelC"
 cmake --preset dev -DCMAKE_INSTALL_PREFIX="$prefix" -DLUVENTO_STATE_DIR="$state" >/dev/null
-cmake --build --preset dev --target KelLuventoEditor kelluvento luvento-box-sim KelCrashReport luvento_help_pdf
+cmake --build --preset dev --target KelLuventoEditor kelluvento luvento-box-sim KelCrashReport luvento_help_pdf luvento_man_pages
 cmake --install build/dev >/dev/null
 mkdir -p "$state/Data" "$state/Temp"
 bin="$prefix/bin"

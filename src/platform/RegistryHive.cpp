@@ -356,7 +356,11 @@ fs::path RegistryHive::UserHivePath() {
 fs::path RegistryHive::MachineHivePath() {
   if (const char* p = std::getenv("KELC_MACHINE_REG"); p && *p) return p;
   if (fs::exists("/etc/KelC/system.reg")) return "/etc/KelC/system.reg";
-  return fs::path(LUVENTO_DATA_DIR) / "system.reg";
+  // The one installed with the program, beside its own folder.
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return program.parent_path() / LUVENTO_DATA_FROM_BIN / "system.reg";
 }
 
 RegistryHive& RegistryHive::CurrentUser() {

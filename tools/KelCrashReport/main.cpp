@@ -14,8 +14,23 @@
 #include "support/crash/CrashErrorLog.h"
 #include "support/crash/CrashFacts.h"
 #include "support/crash/CrashFolder.h"
+#include "platform/StandardOptions.h"
 
 namespace {
+
+const char* const kUsage =
+    "Usage: KelCrashReport [--print] [PROGRAM]\n"
+    "       KelCrashReport --help | --version\n"
+    "\n"
+    "Shows the error report ERRORLOG.TXT that a crashed program of the Luvento editor left\n"
+    "in the crash folder: this program's folder when it is writable, else\n"
+    "$XDG_STATE_HOME/KelC/Crash (~/.local/state/KelC/Crash). PROGRAM is the crashed\n"
+    "program's name, shown in the window's text.\n"
+    "\n"
+    "  --print      writes the report to standard output instead of showing a window\n"
+    "               (exit status 1 when there is none)\n"
+    "  --help       this text\n"
+    "  --version    the program's name and version\n";
 
 // The name may arrive quoted, as on a command line of the suite's other platform.
 std::string Unquoted(std::string name) {
@@ -34,6 +49,7 @@ std::string ReportPath(const char* startedAs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto answered = AnswerStandardOptions({argv + 1, argv + argc}, "KelCrashReport", kUsage)) return *answered;
   bool print = false;
   std::string programName;
   for (int i = 1; i < argc; ++i) {

@@ -1,5 +1,6 @@
 // kelluvento: the Luvento editor's companion for installers and scripts.
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "ProjectsCommand.h"
 #include "UsersCommand.h"
 #include "SequenceCommand.h"
+#include "platform/StandardOptions.h"
 
 namespace {
 
@@ -17,14 +19,19 @@ void PrintHelp(std::ostream& out) {
          "Output is JSON on standard output, errors go to standard error; the exit status\n"
          "is 0 on success and 1 on failure.\n\n"
          "Commands:\n  "
-      << kBoxSendUsage << "  " << kProjectsUsage << "  " << kUsersUsage << "  " << kSequenceParseUsage << "  " << kProjectUsage << "  kelluvento --help\n      This text.\n";
+      << kBoxSendUsage << "  " << kProjectsUsage << "  " << kUsersUsage << "  " << kSequenceParseUsage << "  " << kProjectUsage << "  kelluvento --help\n      This text.\n  kelluvento --version\n      The program's name and version.\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+  std::ostringstream help;
+  PrintHelp(help);
+  // Only the first word: the words of a command may be any text (a name, a description).
+  const std::vector<std::string> first(args.begin(), args.begin() + (args.empty() ? 0 : 1));
+  if (auto answered = AnswerStandardOptions(first, "kelluvento", help.str())) return *answered;
+  if (args.empty() || args[0] == "-h" || args[0] == "help") {
     PrintHelp(args.empty() ? std::cerr : std::cout);
     return args.empty() ? 1 : 0;
   }

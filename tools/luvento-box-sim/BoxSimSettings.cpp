@@ -129,6 +129,7 @@ const char* const kBoxSimUsage =
     "  --config FILE    settings file (default $XDG_CONFIG_HOME/KelC/luvento-box-sim.conf,\n"
     "                   used when it exists); the command line wins over the file\n"
     "  --help           this text\n"
+    "  --version        the program's name and version\n"
     "\n"
     "Settings file, one \"key = value\" a line, \"#\" starts a comment:\n"
     "  port = 8088\n"

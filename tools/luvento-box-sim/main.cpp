@@ -8,6 +8,7 @@
 #include "BoxHttpServer.h"
 #include "BoxSimSettings.h"
 #include "BoxState.h"
+#include "platform/StandardOptions.h"
 
 namespace {
 
@@ -19,8 +20,10 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (auto answered = AnswerStandardOptions(args, "luvento-box-sim", kBoxSimUsage)) return *answered;
   BoxSimOptions options;
-  if (auto error = ParseBoxSimOptions(std::vector<std::string>(argv + 1, argv + argc), options)) {
+  if (auto error = ParseBoxSimOptions(args, options)) {
     std::cerr << "luvento-box-sim: " << *error << "\n\n" << kBoxSimUsage;
     return 1;
   }

@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "app/LuventoEditorHeadless.h"
+#include "app/LuventoEditorUsage.h"
 #include "app/ui/KelLuventoEditor.h"
 #include "messages/LuventoEditReportTemplate.h"
 #include "platform/RegistryHive.h"
+#include "platform/StandardOptions.h"
 #include "support/crash/CrashHandler.h"
 
 namespace {
@@ -13,6 +15,8 @@ namespace {
 int ProgramMain(int argc, char** argv) {
   // The service needs no display, so no QApplication is ever made for it.
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Before the modes are parsed and before any display connection.
+  if (auto answered = AnswerStandardOptions(args, "KelLuventoEditor", kLuventoEditorUsage)) return *answered;
   if (CLuventoEditorHeadless::Requested(args)) {
     CLuventoEditorHeadless::BlockStopSignals();
     return CLuventoEditorHeadless(RegistryHive::CurrentUser(), RegistryHive::LocalMachine()).Run(args);
