@@ -134,7 +134,7 @@ void CKelLuventoEditorDoc::ReadProjectFile() {
   std::error_code ec;
   if (file.empty() || !std::filesystem::exists(file, ec)) return;
   installations_.RemoveAll();
-  CLuventoEditPrjXMLReader reader(this, settings_->GetProjectPasswordKey());
+  CLuventoEditPrjXMLReader reader(this, settings_->GetProjectPasswordKey(), settings_->GetMaxProjectFileSize());
   keepFileBeforeSave_ = FAILED(reader.Load(file));
 }
 

@@ -9,6 +9,7 @@
 #include "model/LuventoEditPrjXMLDateText.h"
 #include "model/LuventoEditPrjXMLTokens.h"
 #include "platform/AtomicFile.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -23,8 +24,10 @@ constexpr const char* kConnectionOn = "Luvento connection established";
 
 const char* Name(Tokens::Token token) { return Tokens::GetName(token).data(); }
 
+// Every value passes the repair once more: texts that did not come through the model
+// (the project record) and any slip elsewhere must never make the file unreadable.
 void Add(pugi::xml_node& node, Tokens::Token token, const std::string& value) {
-  node.append_attribute(Name(token)).set_value(value.c_str());
+  node.append_attribute(Name(token)).set_value(Utf8Repair(value).c_str());
 }
 
 std::string Unsigned(std::uint32_t value) { return std::to_string(value); }
@@ -69,8 +72,13 @@ void AppendDeclaration(pugi::xml_document& xml) {
   declaration.set_value("version='1.0' encoding='UTF-8'");
 }
 
-HRESULT SaveText(const std::string& fileName, const std::string& text) {
-  return WriteFileAtomically(fileName, text) ? E_FAIL : S_OK;
+HRESULT SaveText(const std::string& fileName, const std::string& text, unsigned mode) {
+  return WriteFileAtomically(fileName, text, mode) ? E_FAIL : S_OK;
+}
+
+// The project file and its copy in the project folder hold the enciphered passwords.
+HRESULT SaveSecretText(const std::string& fileName, const std::string& text) {
+  return SaveText(fileName, text, SecretFileModeFor(fileName));
 }
 
 }  // namespace
@@ -83,7 +91,7 @@ HRESULT CLuventoEditPrjXMLWriter::Write(ILuventoEditPrjXMLDocument* document,
   if (fileName.empty()) return S_FALSE;
   std::string text;
   if (HRESULT hr = BuildText(document, record, text); FAILED(hr)) return hr;
-  return SaveText(fileName, text);
+  return SaveSecretText(fileName, text);
 }
 
 HRESULT CLuventoEditPrjXMLWriter::BuildText(ILuventoEditPrjXMLDocument* document,
@@ -210,11 +218,14 @@ HRESULT CLuventoEditPrjXMLWriter::WriteReportCopy(const std::string& projectFile
     for (pugi::xml_node devices : luvento.children()) {
       if (Tokens::Lookup(devices.name()) != Tokens::Devices) continue;
       for (pugi::xml_node device : devices.children())
-        for (pugi::xml_attribute attribute : device.attributes())
-          if (Tokens::Lookup(attribute.name()) == Tokens::Password) attribute.set_value("");
+        for (pugi::xml_attribute attribute : device.attributes()) {
+          const Tokens::Token token = Tokens::Lookup(attribute.name());
+          if (token == Tokens::Password) attribute.set_value("");
+          if (token == Tokens::Url) attribute.set_value(UrlWithoutPassword(attribute.value()).c_str());
+        }
     }
   }
-  return SaveText(reportFile, Serialise(xml));
+  return SaveText(reportFile, Serialise(xml), 0644);
 }
 
 HRESULT CLuventoEditPrjXMLWriter::CopyAtomically(const std::string& from, const std::string& to) {
@@ -223,5 +234,5 @@ HRESULT CLuventoEditPrjXMLWriter::CopyAtomically(const std::string& from, const 
   std::ostringstream content;
   content << in.rdbuf();
   if (in.bad()) return E_FAIL;
-  return SaveText(to, content.str());
+  return SaveSecretText(to, content.str());
 }

@@ -10,3 +10,12 @@ std::error_code WriteFileAtomically(const std::filesystem::path& file, std::stri
 
 // Flushes a folder's entries, so that a rename inside it survives a crash.
 void SyncFolder(const std::filesystem::path& folder);
+
+// Modes for files that hold secrets and for the folders that keep them: the owner only
+// (0600, 0700). A folder the administrator made set-group-ID is shared with its group:
+// files made in it get 0660 and folders 02770, so that the group keeps access.
+unsigned SecretFileMode(const std::filesystem::path& folder);
+unsigned PrivateFolderMode(const std::filesystem::path& parent);
+// The mode a replaced file keeps without its bits for others (an administrator's group
+// setting survives a save), else SecretFileMode of its folder for a new file.
+unsigned SecretFileModeFor(const std::filesystem::path& file);
