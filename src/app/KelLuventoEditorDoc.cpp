@@ -136,7 +136,7 @@ void CKelLuventoEditorDoc::ReadProjectFile() {
   std::error_code ec;
   if (file.empty() || !std::filesystem::exists(file, ec)) return;
   installations_.RemoveAll();
-  CLuventoEditPrjXMLReader reader(this, settings_->GetProjectPasswordKey());
+  CLuventoEditPrjXMLReader reader(this, settings_->GetProjectPasswordKey(), settings_->GetMaxProjectFileSize());
   keepFileBeforeSave_ = FAILED(reader.Load(file));
   if (!keepFileBeforeSave_) return;
   // Told at once, not only when the close moves the file aside.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/LuventoEditPrjXMLPassword.h"
+#include "model/LuventoEditPrjXMLReader.h"
 
 class ILuventoDocSettings {
  public:
@@ -19,6 +20,8 @@ class ILuventoDocSettings {
   virtual std::string GetReportHtmlPath() const = 0;
   // The key that enciphers the installations' passwords in the project file.
   virtual std::string GetProjectPasswordKey() const { return std::string(CLuventoEditPrjXMLPassword::kDefaultKey); }
+  // The largest project file the document reads, in bytes.
+  virtual std::uint64_t GetMaxProjectFileSize() const { return CLuventoEditPrjXMLReader::kDefaultMaxFileSize; }
 };
 
 // The settings' values alone, with the defaults of a first start.

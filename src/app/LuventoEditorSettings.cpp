@@ -1,6 +1,7 @@
 #include "app/LuventoEditorSettings.h"
 
 #include "model/LuventoEditPrjXMLPassword.h"
+#include "model/LuventoEditPrjXMLReader.h"
 #include "platform/RegistryHive.h"
 #include "sequences/BoxSettingsStore.h"
 #include "sequences/SequenceDirectory.h"
@@ -64,6 +65,10 @@ void CLuventoEditorSettings::ReadAll() {
                                           CLuventoEditPrjXMLPassword::kKeySettingValue,
                                           std::string(CLuventoEditPrjXMLPassword::kDefaultKey));
   if (projectPasswordKey_.empty()) projectPasswordKey_ = std::string(CLuventoEditPrjXMLPassword::kDefaultKey);
+  const std::uint32_t maxProjectFileMB =
+      machine_.ReadNumber(CLuventoEditPrjXMLReader::kMaxFileSizeSettingKey, CLuventoEditPrjXMLReader::kMaxFileSizeSettingValue,
+                          static_cast<std::uint32_t>(CLuventoEditPrjXMLReader::kDefaultMaxFileSize / 1000000));
+  if (maxProjectFileMB > 0) maxProjectFileSize_ = std::uint64_t{maxProjectFileMB} * 1000000;
 
   temporaryDirectory_ = WithoutTrailingSeparator(paths_.ReadText("Paths", "Temp", ""));
   sequenceDirectory_ = MakeSequenceDirectory(paths_.ReadText("Paths", "App", ""));

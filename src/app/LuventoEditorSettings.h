@@ -48,6 +48,7 @@ class CLuventoEditorSettings final : public ILuventoDocSettings {
   }
   std::string GetReportHtmlPath() const override { return reportHtmlPath_; }
   std::string GetProjectPasswordKey() const override { return projectPasswordKey_; }
+  std::uint64_t GetMaxProjectFileSize() const override { return maxProjectFileSize_; }
 
  private:
   CRegistryAccess& machine_;
@@ -60,6 +61,7 @@ class CLuventoEditorSettings final : public ILuventoDocSettings {
   std::uint32_t pollCycleMax_ = 10;
   bool askForQuit_ = true;
   std::string projectPasswordKey_;
+  std::uint64_t maxProjectFileSize_ = CLuventoEditPrjXMLReader::kDefaultMaxFileSize;
   std::string temporaryDirectory_;
   std::string sequenceDirectory_;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/FileTime.h"
 #include "platform/Guid.h"
+#include "platform/Utf8.h"
 
 enum DataPointKind : std::int32_t {
   DataPointKindBinary = 1,
@@ -37,6 +38,8 @@ enum AccessRights : std::uint32_t {
   AccessReadWrite = 3,
 };
 
+// Every text setter keeps only what Utf8Repair lets through, whichever edge the text
+// came from (file, packet, window, command line), so the project file can always hold it.
 class CLuventoDataPoint {
  public:
   CLuventoDataPoint();
@@ -50,11 +53,11 @@ class CLuventoDataPoint {
   virtual std::int32_t GetKind() const { return kind_; }
 
   std::string GetName() const { return name_; }
-  void SetName(const std::string& name) { name_ = name; }
+  void SetName(const std::string& name) { name_ = Utf8Repair(name); }
   std::string GetDescription() const { return description_; }
-  void SetDescription(const std::string& description) { description_ = description; }
+  void SetDescription(const std::string& description) { description_ = Utf8Repair(description); }
   std::string GetUnit() const { return unit_; }
-  void SetUnit(const std::string& unit) { unit_ = unit; }
+  void SetUnit(const std::string& unit) { unit_ = Utf8Repair(unit); }
   std::uint32_t GetAccess() const { return access_; }
   void SetAccess(std::uint32_t access) { access_ = access; }
   bool CanWrite() const { return (access_ & AccessWrite) != 0; }
@@ -69,7 +72,7 @@ class CLuventoDataPoint {
   double GetMaximum() const { return maximum_; }
 
   std::string GetStringValue() const { return stringValue_; }
-  void SetStringValue(const std::string& value) { stringValue_ = value; }
+  void SetStringValue(const std::string& value) { stringValue_ = Utf8Repair(value); }
   // The text for kind String, otherwise the value rounded to a whole number.
   std::string GetValueText() const;
 

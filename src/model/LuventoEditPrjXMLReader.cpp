@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cctype>
 #include <cstdlib>
-#include <fstream>
+#include <string_view>
 #include <optional>
-#include <sstream>
 #include <pugixml.hpp>
 
 #include "model/LuventoEditPrjXMLTokens.h"
+#include "platform/RegularFile.h"
 #include "platform/StrPrintf.h"
+#include "platform/Utf8.h"
 #include "support/TraceSink.h"
 
 namespace {
@@ -48,6 +50,54 @@ std::optional<double> ReadFloat(const char* text) {
 // The bare 36-character form; anything that does not convert (braces included) is null.
 GUID ReadGid(const char* text) { return GUID::ParseRegistry(std::string("{") + text + "}").value_or(GUID_NULL); }
 
+// The status GUIDs of the settings: one that does not convert (or is null) yields
+// nothing, so the document keeps the fresh GUIDs it gave the project and no two
+// projects come to share the null connection item.
+std::optional<GUID> ReadSettingsGid(const char* text) {
+  const GUID gid = ReadGid(text);
+  if (gid.IsNull()) return std::nullopt;
+  return gid;
+}
+
+enum class FileEncoding { Utf8, Wide, Latin1, Windows1252, Unsupported };
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The encoding named in the declaration "<?xml ... encoding='...'?>", empty without one.
+std::string DeclaredEncoding(std::string_view text) {
+  if (text.substr(0, 5) != "<?xml") return {};
+  const std::string_view declaration = text.substr(0, text.find("?>"));
+  std::size_t pos = declaration.find("encoding");
+  if (pos == std::string_view::npos) return {};
+  pos = declaration.find_first_of("'\"", pos);
+  if (pos == std::string_view::npos) return {};
+  const std::size_t end = declaration.find(declaration[pos], pos + 1);
+  if (end == std::string_view::npos) return {};
+  return std::string(declaration.substr(pos + 1, end - pos - 1));
+}
+
+// What the bytes are: a byte order mark or the pattern of a wide "<" leaves the decoding
+// to pugixml (UTF-16/32); otherwise the declaration names a single-byte encoding.
+FileEncoding EncodingOf(const std::string& text, std::string& declared) {
+  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0x100u; };
+  if ((byte(0) == 0xFE && byte(1) == 0xFF) || (byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0 && byte(1) == '<') ||
+      (byte(0) == '<' && byte(1) == 0) || (byte(0) == 0 && byte(1) == 0))
+    return FileEncoding::Wide;
+  if (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) return FileEncoding::Utf8;
+  declared = DeclaredEncoding(text);
+  for (const char* name : {"", "UTF-8", "UTF8", "UTF-16", "US-ASCII", "ASCII"})
+    if (EqualsNoCase(declared, name)) return FileEncoding::Utf8;
+  for (const char* name : {"ISO-8859-1", "ISO8859-1", "ISO_8859-1", "LATIN1", "LATIN-1", "L1"})
+    if (EqualsNoCase(declared, name)) return FileEncoding::Latin1;
+  for (const char* name : {"WINDOWS-1252", "CP1252"})
+    if (EqualsNoCase(declared, name)) return FileEncoding::Windows1252;
+  return FileEncoding::Unsupported;
+}
+
 // Line and column (both from 1) of a byte offset, for the parse error text.
 void LineAndColumn(const std::string& text, std::ptrdiff_t offset, long& line, long& column) {
   line = 1;
@@ -65,35 +115,70 @@ void LineAndColumn(const std::string& text, std::ptrdiff_t offset, long& line, l
 
 }  // namespace
 
-CLuventoEditPrjXMLReader::CLuventoEditPrjXMLReader(ILuventoEditPrjXMLDocument* document, std::string passwordKey)
-    : document_(document), password_(std::move(passwordKey)) {}
+CLuventoEditPrjXMLReader::CLuventoEditPrjXMLReader(ILuventoEditPrjXMLDocument* document, std::string passwordKey,
+                                                   std::uint64_t maxFileSize)
+    : document_(document), password_(std::move(passwordKey)), maxFileSize_(maxFileSize) {}
 
 HRESULT CLuventoEditPrjXMLReader::Load(const std::string& fileName) {
   // Read here rather than by pugixml so that a parse error's offset can be turned into
   // a line and a column.
-  std::ifstream in(fileName, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
+  std::string text;
+  const ReadFileResult read = ReadRegularFile(fileName, maxFileSize_, text);
+  if (read != ReadFileResult::Ok) {
     parseErrorText_.clear();
-    ReportLoadError(in.is_open() ? pugi::status_io_error : pugi::status_file_not_found, 0, 0,
-                    in.is_open() ? "Error reading from file" : "File was not found");
+    ReportLoadError(read == ReadFileResult::NotFound ? pugi::status_file_not_found : pugi::status_io_error, 0, 0,
+                    DescribeReadFileResult(read, maxFileSize_).c_str());
     return E_FAIL;
   }
-  return LoadFromText(text.str());
+  return LoadFromText(text);
 }
 
-HRESULT CLuventoEditPrjXMLReader::LoadFromText(const std::string& text) {
+HRESULT CLuventoEditPrjXMLReader::LoadFromText(const std::string& bytes) {
   parseErrorText_.clear();
+  std::string declared;
+  std::string converted;
+  pugi::xml_encoding encoding = pugi::encoding_utf8;
+  switch (EncodingOf(bytes, declared)) {
+    case FileEncoding::Utf8: break;
+    case FileEncoding::Wide: encoding = pugi::encoding_auto; break;
+    case FileEncoding::Latin1: converted = Latin1ToUtf8(bytes); break;
+    case FileEncoding::Windows1252: converted = Windows1252ToUtf8(bytes); break;
+    case FileEncoding::Unsupported:
+      ReportLoadError(pugi::status_bad_pi, 1, 1, ("Unsupported encoding \"" + Utf8Repair(declared) + "\"").c_str());
+      return E_FAIL;
+  }
+  const std::string& text = converted.empty() ? bytes : converted;
+
+  // As a fragment, so that text beside the document element is kept and can be refused;
+  // pugixml would otherwise drop it, and a second element would be lost on the next save.
   pugi::xml_document xml;
-  pugi::xml_parse_result result = xml.load_buffer(text.data(), text.size(), pugi::parse_default);
+  pugi::xml_parse_result result =
+      xml.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, encoding);
   if (!result) {
     long line, column;
     LineAndColumn(text, result.offset, line, column);
     ReportLoadError(result.status, line, column, result.description());
     return E_FAIL;
   }
-  return Walk(xml.document_element());
+  pugi::xml_node root;
+  for (pugi::xml_node node : xml.children()) {
+    const bool element = node.type() == pugi::node_element;
+    if (!element && node.type() != pugi::node_pcdata && node.type() != pugi::node_cdata) continue;
+    if (element && !root) {
+      root = node;
+      continue;
+    }
+    long line = 0, column = 0;
+    if (encoding == pugi::encoding_utf8) LineAndColumn(text, node.offset_debug(), line, column);
+    ReportLoadError(element ? pugi::status_unrecognized_tag : pugi::status_bad_pcdata, line, column,
+                    element ? "More than one top-level element" : "Text outside the document element");
+    return E_FAIL;
+  }
+  if (!root) {
+    ReportLoadError(pugi::status_no_document_element, 0, 0, "No document element found");
+    return E_FAIL;
+  }
+  return Walk(root);
 }
 
 void CLuventoEditPrjXMLReader::ReportLoadError(int code, long line, long column, const char* reason) {
@@ -203,8 +288,12 @@ void CLuventoEditPrjXMLReader::ReadSettings(const pugi::xml_node& settings) {
   std::optional<std::int32_t> connectAtStart;
   for (pugi::xml_attribute attribute : settings.attributes()) {
     switch (TokenOf(attribute)) {
-      case Tokens::StatusFolder: statusFolder = ReadGid(attribute.value()); break;
-      case Tokens::ConnState: connState = ReadGid(attribute.value()); break;
+      case Tokens::StatusFolder:
+        if (auto gid = ReadSettingsGid(attribute.value())) statusFolder = gid;
+        break;
+      case Tokens::ConnState:
+        if (auto gid = ReadSettingsGid(attribute.value())) connState = gid;
+        break;
       case Tokens::ConnectAtStart: connectAtStart = ReadNumber(attribute.value()); break;
       default: break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Loads "KelLuventoData.xml" into the main document: the settings and the installations
 // with their data points. The visualisation export of the file is never read back.
+#include <cstdint>
 #include <string>
 
 #include "model/LuventoEditPrjXMLDocument.h"
@@ -13,14 +14,24 @@ class xml_node;
 
 class CLuventoEditPrjXMLReader {
  public:
+  // The largest project file read: a setting of the machine store (in megabytes), so
+  // that a huge or endless file is refused instead of filling the memory.
+  static constexpr const char* kMaxFileSizeSettingKey = "Luvento Settings";
+  static constexpr const char* kMaxFileSizeSettingValue = "MaxProjectFileSizeMB";
+  static constexpr std::uint64_t kDefaultMaxFileSize = 256ull * 1000 * 1000;
+
   explicit CLuventoEditPrjXMLReader(ILuventoEditPrjXMLDocument* document,
-                                    std::string passwordKey = std::string(CLuventoEditPrjXMLPassword::kDefaultKey));
+                                    std::string passwordKey = std::string(CLuventoEditPrjXMLPassword::kDefaultKey),
+                                    std::uint64_t maxFileSize = kDefaultMaxFileSize);
   virtual ~CLuventoEditPrjXMLReader() = default;
 
-  // 0, or E_FAIL when the file cannot be read or parsed or its document element is not
-  // "PVPROJECT". Elements that lack what they need are skipped silently.
+  // 0, or E_FAIL when the file is not a regular file within the size limit, cannot be
+  // read or parsed, declares an encoding other than UTF-8, UTF-16, ISO-8859-1 or
+  // windows-1252, holds more than one top-level element or text beside it, or its
+  // document element is not "PVPROJECT". Elements that lack what they need are skipped
+  // silently; texts reach the model through its repair of malformed UTF-8.
   HRESULT Load(const std::string& fileName);
-  // Same, from text in memory (the fuzz target and the tool's checks use it).
+  // Same, from the file's bytes in memory (the fuzz target and the tool's checks use it).
   HRESULT LoadFromText(const std::string& text);
 
   // After a failed parse: the error text that also went to the trace log; empty otherwise.
@@ -37,5 +48,6 @@ class CLuventoEditPrjXMLReader {
 
   ILuventoEditPrjXMLDocument* document_;
   CLuventoEditPrjXMLPassword password_;
+  std::uint64_t maxFileSize_;
   std::string parseErrorText_;
 };

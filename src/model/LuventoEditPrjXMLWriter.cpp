@@ -10,6 +10,7 @@
 #include "model/LuventoEditPrjXMLDateText.h"
 #include "model/LuventoEditPrjXMLTokens.h"
 #include "platform/AtomicFile.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -24,8 +25,10 @@ constexpr const char* kConnectionOn = "Luvento connection established";
 
 const char* Name(Tokens::Token token) { return Tokens::GetName(token).data(); }
 
+// Every value passes the repair once more: texts that did not come through the model
+// (the project record) and any slip elsewhere must never make the file unreadable.
 void Add(pugi::xml_node& node, Tokens::Token token, const std::string& value) {
-  node.append_attribute(Name(token)).set_value(value.c_str());
+  node.append_attribute(Name(token)).set_value(Utf8Repair(value).c_str());
 }
 
 std::string Unsigned(std::uint32_t value) { return std::to_string(value); }
@@ -75,9 +78,14 @@ HRESULT Failed(std::error_code error, std::error_code* reason) {
   return E_FAIL;
 }
 
-HRESULT SaveText(const std::string& fileName, const std::string& text, std::error_code* reason) {
-  std::error_code error = WriteFileAtomically(fileName, text);
+HRESULT SaveText(const std::string& fileName, const std::string& text, unsigned mode, std::error_code* reason) {
+  std::error_code error = WriteFileAtomically(fileName, text, mode);
   return error ? Failed(error, reason) : S_OK;
+}
+
+// The project file and its copy in the project folder hold the enciphered passwords.
+HRESULT SaveSecretText(const std::string& fileName, const std::string& text, std::error_code* reason) {
+  return SaveText(fileName, text, SecretFileModeFor(fileName), reason);
 }
 
 }  // namespace
@@ -90,7 +98,7 @@ HRESULT CLuventoEditPrjXMLWriter::Write(ILuventoEditPrjXMLDocument* document,
   if (fileName.empty()) return S_FALSE;
   std::string text;
   if (HRESULT hr = BuildText(document, record, text); FAILED(hr)) return hr;
-  return SaveText(fileName, text, reason);
+  return SaveSecretText(fileName, text, reason);
 }
 
 HRESULT CLuventoEditPrjXMLWriter::BuildText(ILuventoEditPrjXMLDocument* document,
@@ -220,11 +228,14 @@ HRESULT CLuventoEditPrjXMLWriter::WriteReportCopy(const std::string& projectFile
     for (pugi::xml_node devices : luvento.children()) {
       if (Tokens::Lookup(devices.name()) != Tokens::Devices) continue;
       for (pugi::xml_node device : devices.children())
-        for (pugi::xml_attribute attribute : device.attributes())
-          if (Tokens::Lookup(attribute.name()) == Tokens::Password) attribute.set_value("");
+        for (pugi::xml_attribute attribute : device.attributes()) {
+          const Tokens::Token token = Tokens::Lookup(attribute.name());
+          if (token == Tokens::Password) attribute.set_value("");
+          if (token == Tokens::Url) attribute.set_value(UrlWithoutPassword(attribute.value()).c_str());
+        }
     }
   }
-  return SaveText(reportFile, Serialise(xml), reason);
+  return SaveText(reportFile, Serialise(xml), 0644, reason);
 }
 
 HRESULT CLuventoEditPrjXMLWriter::CopyAtomically(const std::string& from, const std::string& to,
@@ -234,5 +245,5 @@ HRESULT CLuventoEditPrjXMLWriter::CopyAtomically(const std::string& from, const 
   std::ostringstream content;
   content << in.rdbuf();
   if (in.bad()) return Failed(std::make_error_code(std::errc::io_error), reason);
-  return SaveText(to, content.str(), reason);
+  return SaveSecretText(to, content.str(), reason);
 }

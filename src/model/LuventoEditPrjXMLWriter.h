@@ -31,10 +31,12 @@ class CLuventoEditPrjXMLWriter {
                     std::string& text);
 
   // The copy of a project file for the report folder: the same file with every PASSWORD
-  // attribute emptied (the report page never needs it), written atomically.
+  // attribute emptied and the password left out of every URL ("user@host"): the report
+  // page never needs them. Written atomically.
   static HRESULT WriteReportCopy(const std::string& projectFile, const std::string& reportFile,
                                  std::error_code* reason = nullptr);
-  // A byte-for-byte copy (the report copy in the project folder), written atomically.
+  // A byte-for-byte copy (the report copy in the project folder), written atomically
+  // and readable by the owner only, like the project file.
   static HRESULT CopyAtomically(const std::string& from, const std::string& to, std::error_code* reason = nullptr);
 
  private:

@@ -9,9 +9,11 @@
 
 #include "model/LuventoBoxHost.h"
 #include "model/LuventoDataPoint.h"
+#include "platform/Utf8.h"
 
 class CLuventoBoxSession;
 
+// Texts are repaired as the data points' are (Utf8Repair); the password is not.
 class CLuventoInstallation {
  public:
   static constexpr int kDataPointCount = 12;
@@ -25,15 +27,16 @@ class CLuventoInstallation {
   virtual void SetGid(const GUID& gid) { gid_ = gid; }
 
   std::string GetName() const { return name_; }
-  void SetName(const std::string& name) { name_ = name; }
+  void SetName(const std::string& name) { name_ = Utf8Repair(name); }
   std::string GetUrl() const { return url_; }
-  void SetUrl(const std::string& url) { url_ = url; }
+  void SetUrl(const std::string& url) { url_ = Utf8Repair(url); }
   std::string GetUserName() const { return userName_; }
-  void SetUserName(const std::string& userName) { userName_ = userName; }
+  void SetUserName(const std::string& userName) { userName_ = Utf8Repair(userName); }
   std::string GetPassword() const { return password_; }
+  // Kept byte for byte: it goes to the box as given and is stored only enciphered.
   void SetPassword(const std::string& password) { password_ = password; }
   std::string GetDescription() const { return description_; }
-  void SetDescription(const std::string& description) { description_ = description; }
+  void SetDescription(const std::string& description) { description_ = Utf8Repair(description); }
   std::uint32_t GetRoom() const { return room_; }
   // Rooms 0..15 are kept; anything larger becomes room 0.
   void SetRoom(std::uint32_t room) { room_ = room <= 15 ? room : 0; }

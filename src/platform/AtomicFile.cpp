@@ -71,3 +71,23 @@ std::error_code RenameWithoutReplacing(const std::filesystem::path& from, const 
   }
   return std::make_error_code(std::errc::file_exists);
 }
+
+namespace {
+bool IsSetGroupIdFolder(const std::filesystem::path& folder) {
+  struct stat st {};
+  return ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISGID);
+}
+}  // namespace
+
+unsigned SecretFileMode(const std::filesystem::path& folder) { return IsSetGroupIdFolder(folder) ? 0660 : 0600; }
+
+unsigned PrivateFolderMode(const std::filesystem::path& parent) {
+  return IsSetGroupIdFolder(parent) ? 02770 : 0700;
+}
+
+unsigned SecretFileModeFor(const std::filesystem::path& file) {
+  struct stat st {};
+  // Never the "other" bits: sharing goes through a group.
+  if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07770;
+  return SecretFileMode(file.parent_path());
+}

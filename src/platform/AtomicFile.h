@@ -14,3 +14,12 @@ void SyncFolder(const std::filesystem::path& folder);
 // Moves `from` to `stem`, or to "stem-1", "stem-2", ... when that name is taken: an
 // existing file is never replaced. `kept` receives the name used (or last tried).
 std::error_code RenameWithoutReplacing(const std::filesystem::path& from, const std::string& stem, std::string& kept);
+
+// Modes for files that hold secrets and for the folders that keep them: the owner only
+// (0600, 0700). A folder the administrator made set-group-ID is shared with its group:
+// files made in it get 0660 and folders 02770, so that the group keeps access.
+unsigned SecretFileMode(const std::filesystem::path& folder);
+unsigned PrivateFolderMode(const std::filesystem::path& parent);
+// The mode a replaced file keeps without its bits for others (an administrator's group
+// setting survives a save), else SecretFileMode of its folder for a new file.
+unsigned SecretFileModeFor(const std::filesystem::path& file);

@@ -1,11 +1,15 @@
 #include "platform/FileLock.h"
 
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
+
+#include "platform/AtomicFile.h"
 
 CFileLock::CFileLock(CFileLock&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
 
@@ -22,7 +26,15 @@ CFileLock::~CFileLock() { Release(); }
 CFileLock::Result CFileLock::Acquire(const std::filesystem::path& file, bool create, bool wait) {
   Release();
   // Close-on-exec: a child process must not keep the lock alive after its parent died.
-  int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+  const unsigned mode = SecretFileMode(file.parent_path());
+  int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0), mode);
+  if (fd >= 0) {
+    // Made just now: in a folder shared through its group, the group must open it too,
+    // whatever the umask says.
+    ::fchmod(fd, mode);
+  } else if (create && errno == EEXIST) {
+    fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  }
   if (fd < 0) return errno == ENOENT ? Result::Missing : Result::Failed;
   int rc;
   do {

@@ -8,3 +8,19 @@
 // The first maxChars characters of text.
 std::string Utf8Truncate(std::string_view text, std::size_t maxChars);
 std::size_t Utf8Length(std::string_view text);
+
+// The one rule for text that enters the program's model (and so its XML files): valid
+// UTF-8 holding only characters XML 1.0 can carry. A byte that does not begin a
+// well-formed sequence (overlong forms and surrogates included) becomes U+FFFD; control
+// characters other than tab, line feed and carriage return, and U+FFFE/U+FFFF, are
+// dropped.
+std::string Utf8Repair(std::string_view text);
+// True when Utf8Repair would return text unchanged.
+bool IsCleanUtf8(std::string_view text);
+// True when text is well-formed UTF-8 (control characters allowed).
+bool IsValidUtf8(std::string_view text);
+
+// Single-byte encodings a project file may declare, decoded to UTF-8. windows-1252 maps
+// 0x80..0x9F to its printable characters; its five unassigned bytes become U+FFFD.
+std::string Latin1ToUtf8(std::string_view text);
+std::string Windows1252ToUtf8(std::string_view text);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/AtomicFile.h"
+#include "platform/Utf8.h"
 #include "suite/KelLuventoProjectName.h"
 #include "suite/SuiteIds.h"
 
@@ -83,9 +84,9 @@ HRESULT CKelLuventoProjectStore::Write(const fs::path& folder, const KelLuventoP
   pugi::xml_document doc;
   pugi::xml_node p = doc.append_child("project");
   p.append_attribute("gid") = r.gid.ToString36().c_str();
-  p.append_attribute("name") = r.name.c_str();
-  p.append_attribute("author") = r.author.c_str();
-  p.append_attribute("description") = r.description.c_str();
+  p.append_attribute("name") = Utf8Repair(r.name).c_str();
+  p.append_attribute("author") = Utf8Repair(r.author).c_str();
+  p.append_attribute("description") = Utf8Repair(r.description).c_str();
   p.append_attribute("created") = ToText(r.created).c_str();
   p.append_attribute("modified") = ToText(r.modified).c_str();
   std::ostringstream text;
@@ -106,6 +107,8 @@ HRESULT CKelLuventoProjectStore::Create(const std::string& name, const std::stri
   fs::path building = projects_ / (".new-" + r.gid.ToString36());
   std::error_code ec;
   fs::create_directory(building, ec);
+  // The folder keeps the project file with its enciphered passwords.
+  if (!ec) fs::permissions(building, static_cast<fs::perms>(PrivateFolderMode(projects_)), ec);
   if (ec || FAILED(Write(building, r))) {
     fs::remove_all(building, ec);
     return E_FAIL;

@@ -2,6 +2,7 @@
 // project, the packet queue and the tick, answers to reads, writes that change nothing,
 // the connection state and the commands.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 
 #include "DocRig.h"
 #include "FullFileSystem.h"
+#include "StrictXml.h"
 #include "app/LuventoDocCommands.h"
 #include "app/LuventoDocMessageArchive.h"
 #include "suite/IKelALuventoProjectLock.h"
@@ -272,6 +274,50 @@ TEST_F(Document, AWriteThatReachesNoBoxIsStoredClampedAndShownButNotEchoed) {
   EXPECT_EQ(rig.observer.updates[0].type, 50);
   EXPECT_EQ(rig.observer.updates[0].first, inst.GetGid());
   EXPECT_EQ(rig.observer.updates[0].second, temperature.GetGid());
+}
+
+// Whatever the station writes, the saved project file and its report copy stay
+// well-formed for a strict parser, and what is kept is the repaired text.
+TEST_F(Document, TextsWrittenOverTheStationAreSavedAsWellFormedXml) {
+  CLuventoInstallation& inst = AddInstallation();
+  CLuventoDataPoint& name = *inst.GetDataPointByType(LuventoTypeSequenceName);
+  name.SetAccess(AccessReadWrite);
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    const char* what;
+    std::string written, kept;
+  } cases[] = {
+      {"control character", "evening\x01", "evening"},
+      {"invalid UTF-8", "K\xFC" "che", "K" + fffd + "che"},
+      {"escape and NUL dropped, tab and line feed kept", std::string("a\x1B\tb\n\0c", 8), "a\tb\nc"},
+      {"noncharacter U+FFFF, truncated sequence", "x\xEF\xBF\xBFy\xE2\x82", "y" + fffd + fffd},
+  };
+  cases[3].kept = "x" + cases[3].kept;
+  const std::filesystem::path folder = rig.Folder();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig.Post(2, name.GetGid(), Variant(c.written));
+    rig.doc.Tick();
+    EXPECT_EQ(name.GetStringValue(), c.kept);
+    rig.doc.Save();
+    for (const char* file : {"KelLuventoData.xml", "LuventoReport.xml"})
+      EXPECT_EQ(StrictXmlErrors((folder / file).string()), "") << file;
+  }
+}
+
+// The project's folder and the files that hold its enciphered passwords belong to the
+// owner alone.
+TEST_F(Document, ANewProjectsFolderAndFilesAreTheOwnersOnly) {
+  AddInstallation().SetPassword("s3cret");
+  rig.doc.Save();
+  const auto mode = [](const std::filesystem::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  const std::filesystem::path folder = rig.Folder();
+  EXPECT_EQ(mode(folder), 0700u);
+  EXPECT_EQ(mode(folder / "KelLuventoData.xml"), 0600u);
+  EXPECT_EQ(mode(folder / "LuventoReport.xml"), 0600u);
 }
 
 TEST_F(Document, ConnectingReportsTheStateThreeWaysOnlyWhenItChanges) {

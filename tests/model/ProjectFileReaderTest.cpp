@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -159,6 +160,96 @@ TEST(ProjectFileReader, ParseErrorTextNamesLineAndCharacter) {
   // The error sits on line 4, "    <DEVICES attr=>", at the ">" after "attr=".
   EXPECT_EQ(reader.GetParseErrorText(),
             "Error:\nCode = 0xc\nSource = Line : 4; Char : 19\nError Description = Error parsing element attribute\n");
+}
+
+// Texts that are not UTF-8 or hold characters XML 1.0 cannot carry reach the model
+// repaired; status GUIDs that do not convert leave the project's own fresh ones.
+TEST(ProjectFileReader, TextsAreRepairedAndUnusableStatusGuidsKeepTheFreshOnes) {
+  Loaded loaded;
+  const GUID status = loaded.document.GetStatusFolderGid();
+  const GUID connection = loaded.document.GetConnectionStateGid();
+  LoadFixture(loaded, "bad_texts.xml");
+  ASSERT_EQ(loaded.result, S_OK);
+  ASSERT_EQ(loaded.Mgr().GetCount(), 1);
+  CLuventoInstallation& inst = *loaded.Mgr().GetAt(0);
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    const char* field;
+    std::string loaded, expected;
+  } cases[] = {
+      {"invalid byte", inst.GetName(), "K" + fffd + "che"},
+      {"overlong form", inst.GetUrl(), "http://box/" + fffd + fffd},
+      {"control character reference", inst.GetDescription(), "evening"},
+      {"tab kept, U+FFFE dropped, surrogate replaced",
+       inst.GetDataPointByType(LuventoTypeSequenceName)->GetStringValue(), "ab\tc" + fffd + fffd + fffd},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.loaded, c.expected) << c.field;
+  EXPECT_TRUE(loaded.document.GetConnectAtStart());
+  EXPECT_EQ(loaded.document.GetStatusFolderGid(), status);
+  EXPECT_EQ(loaded.document.GetConnectionStateGid(), connection);
+}
+
+TEST(ProjectFileReader, DeclaredSingleByteEncodingsAreDecoded) {
+  struct Case {
+    const char* file;
+    const char* name;
+    const char* description;
+  } cases[] = {
+      {"windows_1252.xml", "K\u00FCche \u20AC", "\u201Cquoted\u201D \uFFFD"},
+      {"iso_8859_1.xml", "K\u00FCche", "\u00A9 caf\u00E9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Loaded loaded;
+    LoadFixture(loaded, c.file);
+    ASSERT_EQ(loaded.result, S_OK);
+    ASSERT_EQ(loaded.Mgr().GetCount(), 1);
+    EXPECT_EQ(loaded.Mgr().GetAt(0)->GetName(), c.name);
+    EXPECT_EQ(loaded.Mgr().GetAt(0)->GetDescription(), c.description);
+  }
+}
+
+// Refused as a parse error, so that the document keeps the file aside instead of
+// dropping what it could not read on the next save.
+TEST(ProjectFileReader, FilesTheWriterWouldNotKeepWholeAreParseErrors) {
+  struct Case {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"two_roots.xml", "More than one top-level element"},
+      {"text_after_root.xml", "Text outside the document element"},
+      {"unsupported_encoding.xml", "Unsupported encoding \"Shift_JIS\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Loaded loaded;
+    CLuventoEditPrjXMLReader reader(&loaded.document);
+    EXPECT_EQ(reader.Load(FixturePath(c.file)), E_FAIL);
+    EXPECT_EQ(loaded.Mgr().GetCount(), 0);
+    EXPECT_NE(reader.GetParseErrorText().find(c.reason), std::string::npos) << reader.GetParseErrorText();
+  }
+}
+
+TEST(ProjectFileReader, OnlyRegularFilesWithinTheSizeLimitAreRead) {
+  ScratchFolder folder;
+  const std::string fifo = folder.File("fifo.xml");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string file;
+    std::uint64_t limit;
+    const char* reason;
+  } cases[] = {
+      {fifo, CLuventoEditPrjXMLReader::kDefaultMaxFileSize, "not a regular file"},
+      {"/dev/zero", CLuventoEditPrjXMLReader::kDefaultMaxFileSize, "not a regular file"},
+      {FixturePath("upper_case.xml"), 100, "larger than the limit of 100 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Loaded loaded;
+    CLuventoEditPrjXMLReader reader(&loaded.document, std::string(CLuventoEditPrjXMLPassword::kDefaultKey), c.limit);
+    EXPECT_EQ(reader.Load(c.file), E_FAIL);
+    EXPECT_NE(reader.GetParseErrorText().find(c.reason), std::string::npos) << reader.GetParseErrorText();
+  }
 }
 
 }  // namespace

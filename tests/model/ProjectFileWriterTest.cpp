@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "ProjectFileTestSupport.h"
+#include "StrictXml.h"
 #include "model/LuventoEditPrjXMLDateText.h"
 #include "model/LuventoEditPrjXMLReader.h"
 #include "model/LuventoEditPrjXMLRecord.h"
@@ -187,21 +189,61 @@ TEST(ProjectFileWriter, NoFileNameWritesNothingAndAFailedSaveKeepsTheOldFile) {
             E_FAIL);
 }
 
-TEST(ProjectFileWriter, ReportCopiesKeepEverythingButThePasswordOutsideTheProject) {
+unsigned ModeOf(const std::string& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(ProjectFileWriter, ReportCopiesKeepEverythingButThePasswordsOutsideTheProject) {
   CLuventoEditPrjXMLPlainDocument document;
   FillDocument(document);
+  document.GetInstallationMgr().GetAt(0)->SetUrl("http://admin:s3cret@10.0.0.1/cmd");
   ScratchFolder folder;
   const std::string project = folder.File("KelLuventoData.xml");
   ASSERT_EQ(CLuventoEditPrjXMLWriter().Write(&document, MakeRecord().Get(), project), S_OK);
 
   ASSERT_EQ(CLuventoEditPrjXMLWriter::CopyAtomically(project, folder.File("LuventoReport.xml")), S_OK);
   EXPECT_EQ(ReadFile(folder.File("LuventoReport.xml")), ReadFile(project));
+  // Both hold the enciphered passwords: the owner's only.
+  EXPECT_EQ(ModeOf(project), 0600u);
+  EXPECT_EQ(ModeOf(folder.File("LuventoReport.xml")), 0600u);
 
   ASSERT_EQ(CLuventoEditPrjXMLWriter::WriteReportCopy(project, folder.File("report.xml")), S_OK);
   const std::string original = ReadFile(project);
   const std::string report = ReadFile(folder.File("report.xml"));
-  EXPECT_EQ(report, std::regex_replace(original, std::regex("PASSWORD=\"[0-9A-F]*\""), "PASSWORD=\"\""));
+  std::string expected = std::regex_replace(original, std::regex("PASSWORD=\"[0-9A-F]*\""), "PASSWORD=\"\"");
+  expected = std::regex_replace(expected, std::regex("admin:s3cret@"), "admin@");
+  EXPECT_EQ(report, expected);
   EXPECT_NE(report, original);
+}
+
+TEST(ProjectFileWriter, ASharedFileKeepsItsGroupModeButNeverOthers) {
+  CLuventoEditPrjXMLPlainDocument document;
+  ScratchFolder folder;
+  const std::string project = folder.File("KelLuventoData.xml");
+  ASSERT_EQ(CLuventoEditPrjXMLWriter().Write(&document, MakeRecord().Get(), project), S_OK);
+  ASSERT_EQ(::chmod(project.c_str(), 0664), 0);  // as an administrator shared it, too widely
+  ASSERT_EQ(CLuventoEditPrjXMLWriter().Write(&document, MakeRecord().Get(), project), S_OK);
+  EXPECT_EQ(ModeOf(project), 0660u);
+}
+
+// Whatever slipped past the model (here the project record) is repaired once more, so a
+// strict parser always takes the file.
+TEST(ProjectFileWriter, TheSavedFileAlwaysPassesAStrictParser) {
+  CLuventoEditPrjXMLPlainDocument document;
+  FillDocument(document);
+  CLuventoEditPrjXMLRecord::Fields fields;
+  fields.name = "Office\x01";
+  fields.author = "K\xFC" "che";
+  fields.description = "line\nnext\x1B\xEF\xBF\xBE";
+  ScratchFolder folder;
+  const std::string project = folder.File("KelLuventoData.xml");
+  ASSERT_EQ(CLuventoEditPrjXMLWriter().Write(&document, MakeCom<CLuventoEditPrjXMLRecord>(fields).Get(), project),
+            S_OK);
+  EXPECT_EQ(StrictXmlErrors(project), "");
+  const std::string text = ReadFile(project);
+  EXPECT_NE(text.find("NAME=\"Office\""), std::string::npos);
+  EXPECT_NE(text.find("AUTHOR=\"K\xEF\xBF\xBD" "che\""), std::string::npos);
 }
 
 TEST(ProjectFileWriter, DateTextFollowsLocalTimeAndFailsOutsideTheDateRange) {

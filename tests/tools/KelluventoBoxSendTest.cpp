@@ -57,9 +57,12 @@ TEST_F(KelluventoBoxSend, AllRoomsAndFailures) {
                                        {"box", "send", "--url", "x", "--room", "16", "red=1"},
                                        {"box", "send", "--url", "x", "--room", "1", "purple=1"},
                                        {"box", "send", "--url", "x", "--room", "1", "--password", "p", "red=1"},
-                                       {"box", "send", "--url", "x", "--room", "1", "red=abc"}}) {
+                                       {"box", "send", "--url", "x", "--room", "1", "red=abc"},
+                                       {"box", "send", "--url", "x", "--room", "1", "red=nan"},
+                                       {"box", "send", "--url", "x", "--room", "1", "acv=-inf"},
+                                       {"box", "send", "--url", "http://b\xFF/", "--room", "1", "red=1"}}) {
     auto r = RunProgram(KELLUVENTO_PATH, bad);
-    EXPECT_EQ(r.exitCode, 1) << bad[bad.size() - 1];
+    EXPECT_EQ(r.exitCode, 2) << bad[bad.size() - 1];
     EXPECT_TRUE(r.out.empty());
     EXPECT_FALSE(r.err.empty());
   }

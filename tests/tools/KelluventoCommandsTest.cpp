@@ -1,5 +1,9 @@
 // The companion's project, user and sequence commands, run as a program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -55,7 +59,7 @@ TEST_F(KelluventoCommands, ProjectsLifecycleAndRefusals) {
   };
   for (const Refusal& r : refusals) {
     auto result = Run(r.args);
-    EXPECT_EQ(result.exitCode, 1) << r.args[2];
+    EXPECT_EQ(result.exitCode, 2) << r.args[2];
     EXPECT_TRUE(result.out.empty()) << result.out;
     if (!r.code.empty()) {
       EXPECT_EQ(json::parse(result.err)["code"], r.code) << result.err;
@@ -85,7 +89,7 @@ TEST_F(KelluventoCommands, UsersKeepNoPasswordInTheClear) {
   EXPECT_EQ(fs::status(dir_ / "Station" / "users").permissions() & fs::perms::others_read, fs::perms::none);
 
   EXPECT_EQ(Run({"users", "remove", "ann"}).exitCode, 0);
-  EXPECT_EQ(Run({"users", "remove", "ann"}).exitCode, 1);
+  EXPECT_EQ(Run({"users", "remove", "ann"}).exitCode, 2);
 }
 
 TEST_F(KelluventoCommands, SequenceParse) {
@@ -158,7 +162,7 @@ TEST_F(KelluventoCommands, AddInstallationsToANewProjectFile) {
                  "--all-rooms"})
                 .exitCode,
             0);
-  EXPECT_EQ(Run({"project", "add-installation", file, "--name", "X", "--url", "u"}).exitCode, 1) << "no room";
+  EXPECT_EQ(Run({"project", "add-installation", file, "--name", "X", "--url", "u"}).exitCode, 2) << "no room";
 
   json dump = json::parse(Run({"project", "dump", file, "--show-secrets"}).out);
   ASSERT_EQ(dump["installations"].size(), 2u);
@@ -171,6 +175,110 @@ TEST_F(KelluventoCommands, AddInstallationsToANewProjectFile) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str().find("s3cret"), std::string::npos) << "the password is enciphered in the file";
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What the file cannot keep is refused before it is touched, with one line and status 2.
+TEST_F(KelluventoCommands, AddInstallationRefusesWhatTheFileCannotKeep) {
+  const std::string file = (dir_ / "KelLuventoData.xml").string();
+  ASSERT_EQ(Run({"project", "add-installation", file, "--name", "Foyer", "--url", "http://box/", "--room", "7"}).exitCode,
+            0);
+  const std::string before = ReadBytes(file);
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::string password;
+    const char* message;
+  } cases[] = {
+      {"room 8", {"--name", "X", "--url", "u", "--room", "8"}, "", "--room must be 0..7"},
+      {"room 12", {"--name", "X", "--url", "u", "--room", "12"}, "", "--room must be 0..7"},
+      {"password of 64 bytes", {"--name", "X", "--url", "u", "--all-rooms"}, std::string(64, 'p'), "longer than 63"},
+      {"name not UTF-8", {"--name", "K\xFC" "che", "--url", "u", "--all-rooms"}, "", "--name is not UTF-8"},
+      {"URL not UTF-8", {"--name", "X", "--url", "http://b\xC0\xAF/", "--all-rooms"}, "", "--url is not UTF-8"},
+      {"control character", {"--name", "X", "--url", "u", "--description", "a\x01", "--all-rooms"}, "",
+       "--description holds control characters"},
+      {"password not UTF-8", {"--name", "X", "--url", "u", "--all-rooms"}, "p\xFF", "KELLUVENTO_PASSWORD is not UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"project", "add-installation", file};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    auto r = testing_support::RunProgram(KELLUVENTO_PATH, args,
+                                         {{"KELLUVENTO_PASSWORD", c.password}, {"KELC_DATA_DIR", dir_.string()}});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(ReadBytes(file), before);
+  }
+  // A password of 63 bytes is the longest the file keeps.
+  auto longest = testing_support::RunProgram(
+      KELLUVENTO_PATH, {"project", "add-installation", file, "--name", "Y", "--url", "u", "--all-rooms"},
+      {{"KELLUVENTO_PASSWORD", std::string(63, 'p')}, {"KELC_DATA_DIR", dir_.string()}});
+  ASSERT_EQ(longest.exitCode, 0) << longest.err;
+  EXPECT_EQ(json::parse(Run({"project", "dump", file, "--show-secrets"}).out)["installations"][1]["password"],
+            std::string(63, 'p'));
+}
+
+// Twenty companions at once on one file wait for one another: none is lost.
+TEST_F(KelluventoCommands, ParallelAddInstallationsAreAllKept) {
+  const std::string file = (dir_ / "KelLuventoData.xml").string();
+  constexpr int kCompanions = 20;
+  std::vector<int> status(kCompanions, -1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kCompanions; ++i)
+    threads.emplace_back([&, i] {
+      status[static_cast<std::size_t>(i)] =
+          Run({"project", "add-installation", file, "--name", "Box " + std::to_string(i), "--url", "u", "--all-rooms"})
+              .exitCode;
+    });
+  for (auto& t : threads) t.join();
+  for (int s : status) EXPECT_EQ(s, 0);
+  EXPECT_EQ(json::parse(Run({"project", "dump", file}).out)["installations"].size(), std::size_t{kCompanions});
+}
+
+// Files the editor accepts but whose texts or password are no UTF-8 text, and inputs
+// that are no regular file: never a library's exception, never a hang.
+TEST_F(KelluventoCommands, DumpPrintsRepairedTextsAndRefusesWhatIsNoFile) {
+  auto texts = Run({"project", "dump", std::string(PROJECT_FILES_DIR) + "/bad_texts.xml"});
+  ASSERT_EQ(texts.exitCode, 0) << texts.err;
+  EXPECT_EQ(json::parse(texts.out)["installations"][0]["name"], "K\uFFFDche");
+
+  // Enciphered with another machine's key, the password does not decode here.
+  const std::string file = (dir_ / "KelLuventoData.xml").string();
+  const fs::path otherMachine = dir_ / "other.reg";
+  std::ofstream(otherMachine) << "REGEDIT4\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\Security]\n"
+                                 "\"ProjectPasswordKey\"=\"another machine's key\"\n";
+  ASSERT_EQ(testing_support::RunProgram(KELLUVENTO_PATH,
+                                        {"project", "add-installation", file, "--name", "X", "--url", "u", "--all-rooms"},
+                                        {{"KELLUVENTO_PASSWORD", "s3cret"}, {"KELC_MACHINE_REG", otherMachine.string()}})
+                .exitCode,
+            0);
+  auto foreign = Run({"project", "dump", file, "--show-secrets"});
+  ASSERT_EQ(foreign.exitCode, 0) << foreign.err;
+  const json installation = json::parse(foreign.out)["installations"][0];
+  EXPECT_EQ(installation["passwordUndecodable"], true);
+  EXPECT_TRUE(installation["password"].is_null());
+
+  const fs::path fifo = dir_ / "fifo.xml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& input : {fifo.string(), std::string("/dev/zero")}) {
+    SCOPED_TRACE(input);
+    auto r = Run({"project", "dump", input});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
 }
 
 }  // namespace

@@ -68,6 +68,10 @@ int RunBoxSend(const std::vector<std::string>& args) {
   auto room = cl.Value("--room");
   if (room.has_value() == cl.Has("--all-rooms")) throw UsageError("give either --room N or --all-rooms");
 
+  RequireCleanText("--url", *url);
+  RequireCleanText("--user", cl.Value("--user").value_or(""));
+  if (const char* password = std::getenv("KELLUVENTO_PASSWORD")) RequireCleanText("KELLUVENTO_PASSWORD", password);
+
   RecordingHost host;
   // The editor's parameter names and time-outs, read without changing the user's settings.
   CRegistryAccess user(true);
@@ -93,9 +97,7 @@ int RunBoxSend(const std::vector<std::string>& args) {
     if (eq == std::string::npos || quantity == kQuantities.end())
       throw UsageError("expected Q=V with Q one of red green blue white colortemp acv lightness x y ext, got " +
                        assignment);
-    auto value = ParseDoubleC(assignment.substr(eq + 1));
-    if (!value) throw UsageError("not a number: " + assignment);
-    given[quantity->second] = *value;
+    given[quantity->second] = RequireFiniteNumber(assignment, assignment.substr(eq + 1));
   }
   if (given.empty()) throw UsageError("nothing to send");
   for (auto [type, value] : given) installation.GetDataPointByType(type)->SetValue(value);

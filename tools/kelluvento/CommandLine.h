@@ -8,10 +8,23 @@
 #include <string>
 #include <vector>
 
+// Bad input: a usage error or a value the project file cannot keep (exit status 2).
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A failure of the system, such as a file that cannot be written (exit status 1).
+class SystemFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Refuses text that is not UTF-8 or holds characters a project file cannot keep
+// (control characters other than tab, line feed and carriage return); what names it.
+void RequireCleanText(const std::string& what, const std::string& text);
+// A number given on the command line, refused when it is not a finite number.
+double RequireFiniteNumber(const std::string& what, const std::string& text);
 
 class CommandLine {
  public:

@@ -1,10 +1,15 @@
 #include "ProjectCommand.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "CommandLine.h"
+#include "JsonOutput.h"
+#include "ProjectFileLock.h"
 #include "model/ItLuventoInst.h"
 #include "model/LuventoEditPrjXMLReader.h"
 #include "model/LuventoEditPrjXMLRecord.h"
@@ -12,6 +17,7 @@
 #include "platform/CLocale.h"
 #include "platform/Clock.h"
 #include "platform/RegistryHive.h"
+#include "platform/Utf8.h"
 
 const char* const kProjectUsage =
     "kelluvento project dump FILE [--show-secrets]\n"
@@ -22,8 +28,9 @@ const char* const kProjectUsage =
     "  kelluvento project add-installation FILE --name N --url URL [--user NAME]\n"
     "      (--room N | --all-rooms) [--description D] [--project-name P]\n"
     "    Adds an installation with its twelve data points to the project file (made when\n"
-    "    missing) and saves it as the editor does. The password is read from the\n"
-    "    environment variable KELLUVENTO_PASSWORD.\n";
+    "    missing) and saves it as the editor does, under the editor's project lock. N is\n"
+    "    the room 0..7; texts must be UTF-8. The password (at most 63 bytes) is read from\n"
+    "    the environment variable KELLUVENTO_PASSWORD.\n";
 
 namespace {
 
@@ -41,16 +48,51 @@ std::string PasswordKey() {
   return std::string(CLuventoEditPrjXMLPassword::kDefaultKey);
 }
 
-// As the editor opens a project: the file is read only when it exists.
+// The machine store's limit on a project file's size, as the editor reads it.
+std::uint64_t MaxProjectFileSize() {
+  RegistryValue value;
+  const std::string key = std::string(kEditorMachineKey) + CLuventoEditPrjXMLReader::kMaxFileSizeSettingKey;
+  if (RegistryHive::LocalMachine().QueryValue(key, CLuventoEditPrjXMLReader::kMaxFileSizeSettingValue, value) ==
+          ERROR_SUCCESS &&
+      value.type == RegistryValue::Type::Dword && value.dword > 0)
+    return std::uint64_t{value.dword} * 1000000;
+  return CLuventoEditPrjXMLReader::kDefaultMaxFileSize;
+}
+
+// The last line of the reader's error text ("Error Description = ...") says why.
+std::string LoadErrorReason(const std::string& errorText) {
+  const std::string marker = "Error Description = ";
+  std::size_t at = errorText.rfind(marker);
+  if (at == std::string::npos) return "not a project file";
+  std::string reason = errorText.substr(at + marker.size());
+  while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+  std::size_t line = errorText.find("Line : ");
+  if (line != std::string::npos) {
+    std::size_t end = errorText.find('\n', line);
+    reason += " (" + errorText.substr(line, end == std::string::npos ? std::string::npos : end - line) + ")";
+  }
+  return reason;
+}
+
+// As the editor opens a project: the file is read only when it exists. One line on
+// standard error says what failed and where.
 HRESULT LoadProject(const std::string& file, CLuventoEditPrjXMLPlainDocument& document) {
-  CLuventoEditPrjXMLReader reader(&document, PasswordKey());
+  CLuventoEditPrjXMLReader reader(&document, PasswordKey(), MaxProjectFileSize());
   std::error_code ec;
   HRESULT hr = std::filesystem::exists(file, ec) ? reader.Load(file) : E_FAIL;
   if (FAILED(hr)) {
-    std::cerr << "kelluvento: cannot load '" << file << "'\n";
-    if (!reader.GetParseErrorText().empty()) std::cerr << reader.GetParseErrorText();
+    const std::string reason =
+        reader.GetParseErrorText().empty() ? "file was not found" : LoadErrorReason(reader.GetParseErrorText());
+    std::cerr << "kelluvento: cannot load '" << Utf8Repair(file) << "': " << Utf8Repair(reason) << "\n";
   }
   return hr;
+}
+
+// The password as text for the JSON output; nothing when the bytes are no text, as when
+// the file was enciphered with another machine's key.
+std::optional<std::string> PasswordText(const std::string& password) {
+  if (!IsCleanUtf8(password)) return std::nullopt;
+  return password;
 }
 
 nlohmann::ordered_json DescribeDataPoint(const CLuventoDataPoint& dp) {
@@ -66,7 +108,9 @@ nlohmann::ordered_json DescribeInstallation(CLuventoInstallation& inst, bool sho
                               {"url", showSecrets ? inst.GetUrl() : UrlWithoutPassword(inst.GetUrl())},
                               {"userName", inst.GetUserName()},
                               {"hasPassword", !inst.GetPassword().empty()}};
-  if (showSecrets) json["password"] = inst.GetPassword();
+  const std::optional<std::string> password = PasswordText(inst.GetPassword());
+  if (!password) json["passwordUndecodable"] = true;
+  if (showSecrets) json["password"] = password ? nlohmann::ordered_json(*password) : nlohmann::ordered_json(nullptr);
   json["description"] = inst.GetDescription();
   json["room"] = inst.GetRoom();
   json["allRooms"] = inst.GetAllRooms();
@@ -85,13 +129,11 @@ int RunDump(const std::vector<std::string>& args) {
   CItLuventoInst it(document.GetInstallationMgr());
   for (CLuventoInstallation* inst = it.Current(); inst; inst = it.Next())
     installations.push_back(DescribeInstallation(*inst, cl.Has("--show-secrets")));
-  std::cout << nlohmann::ordered_json{{"result", result},
-                                      {"connectAtStart", document.GetConnectAtStart()},
-                                      {"statusFolder", document.GetStatusFolderGid().ToString36()},
-                                      {"connectionState", document.GetConnectionStateGid().ToString36()},
-                                      {"installations", installations}}
-                   .dump()
-            << "\n";
+  PrintJson(std::cout, nlohmann::ordered_json{{"result", result},
+                                              {"connectAtStart", document.GetConnectAtStart()},
+                                              {"statusFolder", document.GetStatusFolderGid().ToString36()},
+                                              {"connectionState", document.GetConnectionStateGid().ToString36()},
+                                              {"installations", installations}});
   return result == S_OK ? 0 : 1;
 }
 
@@ -100,22 +142,28 @@ int RunResave(const std::vector<std::string>& args) {
   if (cl.Positional().size() != 2) throw UsageError("project resave takes IN and OUT");
   const std::string& in = cl.Positional()[0];
   const std::string& out = cl.Positional()[1];
-  CLuventoEditPrjXMLPlainDocument document;
-  // A file that did not load is not turned into an empty project.
-  if (FAILED(LoadProject(in, document))) return 1;
-
   CLuventoEditPrjXMLRecord::Fields fields;
   fields.name = cl.Value("--name").value_or("");
   fields.author = cl.Value("--author").value_or("");
   fields.description = cl.Value("--description").value_or("");
+  RequireCleanText("--name", fields.name);
+  RequireCleanText("--author", fields.author);
+  RequireCleanText("--description", fields.description);
+
+  CLuventoEditPrjXMLPlainDocument document;
+  // A file that did not load is not turned into an empty project.
+  if (FAILED(LoadProject(in, document))) return 1;
+
   fields.created = fields.modified = SystemClock().Now();
   auto record = MakeCom<CLuventoEditPrjXMLRecord>(fields);
+  CProjectFileLock lock(out);
   const HRESULT hr = CLuventoEditPrjXMLWriter(PasswordKey()).Write(&document, record.Get(), out);
-  if (FAILED(hr)) std::cerr << "kelluvento: cannot write '" << out << "'\n";
-  std::cout << nlohmann::ordered_json{{"result", hr}, {"file", out}}.dump() << "\n";
+  if (FAILED(hr)) std::cerr << "kelluvento: cannot write '" << Utf8Repair(out) << "'\n";
+  PrintJson(std::cout, nlohmann::ordered_json{{"result", hr}, {"file", out}});
   return hr == S_OK ? 0 : 1;
 }
 
+// Everything is checked before the file is touched: a refusal leaves it as it was.
 int RunAddInstallation(const std::vector<std::string>& args) {
   CommandLine cl(args, {"--name", "--url", "--user", "--room", "--description", "--project-name"}, {"--all-rooms"});
   if (cl.Positional().size() != 1) throw UsageError("project add-installation takes FILE");
@@ -125,7 +173,32 @@ int RunAddInstallation(const std::vector<std::string>& args) {
   if (!name || name->empty() || !url || url->empty()) throw UsageError("--name and --url are required");
   auto room = cl.Value("--room");
   if (room.has_value() == cl.Has("--all-rooms")) throw UsageError("give either --room N or --all-rooms");
+  const std::string user = cl.Value("--user").value_or("");
+  const std::string description = cl.Value("--description").value_or("");
+  const char* passwordVariable = std::getenv("KELLUVENTO_PASSWORD");
+  const std::string password = passwordVariable ? passwordVariable : "";
+  for (const auto& [what, text] : {std::pair<const char*, const std::string&>{"--name", *name},
+                                   {"--url", *url},
+                                   {"--user", user},
+                                   {"--description", description},
+                                   {"KELLUVENTO_PASSWORD", password}})
+    RequireCleanText(what, text);
+  CLuventoEditPrjXMLRecord::Fields fields;
+  fields.name = cl.Value("--project-name").value_or("");
+  RequireCleanText("--project-name", fields.name);
+  // The file keeps at most this many bytes; a longer password would be lost.
+  if (password.size() > CLuventoEditPrjXMLPassword::kMaxLength)
+    throw UsageError("KELLUVENTO_PASSWORD is longer than " + std::to_string(CLuventoEditPrjXMLPassword::kMaxLength) +
+                     " bytes");
+  std::optional<std::uint32_t> roomNumber;
+  if (room) {
+    // The file keeps rooms 0..7.
+    auto n = ParseDoubleC(*room);
+    if (!n || *n < 0 || *n > 7 || *n != static_cast<int>(*n)) throw UsageError("--room must be 0..7");
+    roomNumber = static_cast<std::uint32_t>(*n);
+  }
 
+  CProjectFileLock lock(file);
   CLuventoEditPrjXMLPlainDocument document;
   std::error_code ec;
   if (std::filesystem::exists(file, ec) && FAILED(LoadProject(file, document))) return 1;
@@ -133,27 +206,17 @@ int RunAddInstallation(const std::vector<std::string>& args) {
   CLuventoInstallation* inst = document.GetInstallationMgr().AddNew();
   inst->SetName(*name);
   inst->SetUrl(*url);
-  inst->SetUserName(cl.Value("--user").value_or(""));
-  if (const char* password = std::getenv("KELLUVENTO_PASSWORD")) inst->SetPassword(password);
-  inst->SetDescription(cl.Value("--description").value_or(""));
-  if (room) {
-    auto n = ParseDoubleC(*room);
-    if (!n || *n < 0 || *n > 15 || *n != static_cast<int>(*n)) throw UsageError("--room must be 0..15");
-    inst->SetRoom(static_cast<std::uint32_t>(*n));
-  } else {
-    inst->SetAllRooms(true);
-  }
+  inst->SetUserName(user);
+  inst->SetPassword(password);
+  inst->SetDescription(description);
+  if (roomNumber) inst->SetRoom(*roomNumber);
+  else inst->SetAllRooms(true);
 
-  CLuventoEditPrjXMLRecord::Fields fields;
-  fields.name = cl.Value("--project-name").value_or("");
   fields.created = fields.modified = SystemClock().Now();
   auto record = MakeCom<CLuventoEditPrjXMLRecord>(fields);
   const HRESULT hr = CLuventoEditPrjXMLWriter(PasswordKey()).Write(&document, record.Get(), file);
-  if (FAILED(hr)) {
-    std::cerr << "kelluvento: cannot write '" << file << "'\n";
-    return 1;
-  }
-  std::cout << nlohmann::ordered_json{{"gid", inst->GetGid().ToString36()}, {"file", file}}.dump() << "\n";
+  if (FAILED(hr)) throw SystemFailure("cannot write '" + file + "'");
+  PrintJson(std::cout, nlohmann::ordered_json{{"gid", inst->GetGid().ToString36()}, {"file", file}});
   return 0;
 }
 

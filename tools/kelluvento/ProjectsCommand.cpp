@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CommandLine.h"
+#include "JsonOutput.h"
 #include "organizer/LuventoEditPrjMgrMessages.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ComError.h"
@@ -36,9 +37,14 @@ std::string DeleteMessage(HRESULT hr, const std::string& name) {
   return text.empty() ? LoadResourceString(IDS_PRJMGR_ERROR) : text;
 }
 
+// The component's refusals of what was asked are bad input (exit status 2); any other
+// code is a failure of the system (1).
 int Refuse(HRESULT hr, const std::string& message) {
-  std::cerr << json{{"code", FormatHResult(hr)}, {"message", message}}.dump() << "\n";
-  return 1;
+  PrintJson(std::cerr, json{{"code", FormatHResult(hr)}, {"message", message}});
+  const bool refusal = hr == suite::KELA_E_NAME_INVALID || hr == suite::KELA_E_NAME_IN_USE ||
+                       hr == suite::KELA_E_PROJECT_IN_USE || hr == suite::KELA_E_PROJECT_LOCKED ||
+                       hr == suite::KELA_E_NO_PROJECT;
+  return refusal ? 2 : 1;
 }
 
 GUID ParseGid(const std::string& text) {
@@ -75,7 +81,7 @@ int List() {
     out.push_back({{"gid", gid.ToString36()}, {"name", name}, {"author", author}, {"description", description},
                    {"created", created}, {"modified", modified}});
   }
-  std::cout << out.dump(2) << "\n";
+  PrintJson(std::cout, out, 2);
   return 0;
 }
 
@@ -94,7 +100,7 @@ int Create(const CommandLine& cl) {
   ThrowIfFailed(project->GetProjectInfo(info.Put()));
   GUID gid;
   info->GetId(&gid);
-  std::cout << json{{"gid", gid.ToString36()}}.dump() << "\n";
+  PrintJson(std::cout, json{{"gid", gid.ToString36()}});
   return 0;
 }
 
@@ -107,7 +113,7 @@ int Rename(const CommandLine& cl) {
   ComPtr<IKelALuventoProjectInfo> info;
   if (FAILED(hr = project->GetProjectInfo(info.Put()))) return Refuse(hr, CLuventoEditPrjMgrMessages::ProjectUnavailable(hr));
   if (FAILED(hr = info->SetName(cl.Positional()[1]))) return Refuse(hr, CLuventoEditPrjMgrMessages::RenameFailed(hr));
-  std::cout << json{{"gid", gid.ToString36()}}.dump() << "\n";
+  PrintJson(std::cout, json{{"gid", gid.ToString36()}});
   return 0;
 }
 
@@ -122,7 +128,7 @@ int Delete(const CommandLine& cl) {
     info->GetName(&name);
   HRESULT hr = root->DeleteProject(gid, 0);
   if (FAILED(hr)) return Refuse(hr, DeleteMessage(hr, name));
-  std::cout << json{{"gid", gid.ToString36()}}.dump() << "\n";
+  PrintJson(std::cout, json{{"gid", gid.ToString36()}});
   return 0;
 }
 
@@ -131,7 +137,7 @@ int Delete(const CommandLine& cl) {
 std::filesystem::path SuiteDataFolder() {
   if (const char* dir = std::getenv("KELC_DATA_DIR"); dir && *dir) return dir;
   if (auto data = CKelDbgApp::FindDataFolder(RegistryHive::LocalMachine())) return *data;
-  throw std::runtime_error("no data folder: the machine settings name no station \"Data\" or \"Root\" path "
+  throw SystemFailure("no data folder: the machine settings name no station \"Data\" or \"Root\" path "
                            "(set KELC_DATA_DIR to use another folder)");
 }
 

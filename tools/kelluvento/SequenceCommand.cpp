@@ -4,6 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "CommandLine.h"
+#include "JsonOutput.h"
+#include "platform/RegularFile.h"
+#include "platform/Utf8.h"
 #include "platform/StrPrintf.h"
 #include "resources/StringTable.h"
 #include "sequences/LuventoColorSequence.h"
@@ -18,9 +21,18 @@ int RunSequenceParse(const std::vector<std::string>& args) {
   if (cl.Positional().size() != 1) throw UsageError("sequence parse takes exactly one FILE");
   const std::string& file = cl.Positional().front();
 
+  // Only a regular file of a sequence's size: a FIFO or a device is refused at once.
+  constexpr std::uint64_t kMaxSequenceFileSize = 16ull * 1000 * 1000;
+  std::string content;
+  const ReadFileResult read = ReadRegularFile(file, kMaxSequenceFileSize, content);
   CLuventoColorSequence sequence;
+  if (read == ReadFileResult::NotRegular || read == ReadFileResult::TooLarge) {
+    std::cerr << "kelluvento: cannot load '" << Utf8Repair(file) << "': " << DescribeReadFileResult(read, kMaxSequenceFileSize)
+              << "\n";
+    return 2;
+  }
   if (!sequence.LoadFromFile(file)) {
-    std::cerr << StrPrintfV(LoadResourceString(IDS_SEQ_LOAD_FAILED).c_str(), file.c_str()) << "\n";
+    std::cerr << Utf8Repair(StrPrintfV(LoadResourceString(IDS_SEQ_LOAD_FAILED).c_str(), file.c_str())) << "\n";
     return 1;
   }
   nlohmann::ordered_json steps = nlohmann::ordered_json::array();
@@ -36,6 +48,6 @@ int RunSequenceParse(const std::vector<std::string>& args) {
                      {"y", s.y},
                      {"waitTime", s.waitTime}});
   }
-  std::cout << nlohmann::ordered_json{{"file", file}, {"steps", steps}}.dump() << "\n";
+  PrintJson(std::cout, nlohmann::ordered_json{{"file", file}, {"steps", steps}});
   return 0;
 }

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "CommandLine.h"
+#include "JsonOutput.h"
+#include "platform/Utf8.h"
 #include "ProjectsCommand.h"
 #include "suite/KelStationUserDb.h"
 
@@ -26,7 +28,7 @@ int List() {
     for (const auto& r : u.rights) rights.push_back(r.ToString36());
     out.push_back({{"name", u.name}, {"rights", rights}});  // never the hash
   }
-  std::cout << out.dump(2) << "\n";
+  PrintJson(std::cout, out, 2);
   return 0;
 }
 
@@ -46,6 +48,7 @@ int Add(const std::vector<std::string>& args) {
     }
   }
   if (name.empty()) throw UsageError("users add needs a NAME");
+  RequireCleanText("NAME", name);
   // The password comes from standard input only, never from an argument.
   std::string password;
   std::getline(std::cin, password);
@@ -53,17 +56,17 @@ int Add(const std::vector<std::string>& args) {
     std::cerr << "kelluvento: cannot store the user\n";
     return 1;
   }
-  std::cout << json{{"name", name}}.dump() << "\n";
+  PrintJson(std::cout, json{{"name", name}});
   return 0;
 }
 
 int Remove(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError("users remove needs one NAME");
   if (Db().Remove(args[0]) != 0) {
-    std::cerr << "kelluvento: no user " << args[0] << "\n";
-    return 1;
+    std::cerr << "kelluvento: no user " << Utf8Repair(args[0]) << "\n";
+    return 2;
   }
-  std::cout << json{{"name", args[0]}}.dump() << "\n";
+  PrintJson(std::cout, json{{"name", args[0]}});
   return 0;
 }
 

@@ -7,6 +7,9 @@
 #include "BoxSendCommand.h"
 #include "CommandLine.h"
 #include "ProjectCommand.h"
+#include "platform/ComError.h"
+#include "platform/StrPrintf.h"
+#include "platform/Utf8.h"
 #include "ProjectsCommand.h"
 #include "UsersCommand.h"
 #include "SequenceCommand.h"
@@ -16,8 +19,8 @@ namespace {
 
 void PrintHelp(std::ostream& out) {
   out << "kelluvento: drive Luvento boxes and inspect Luvento projects from a shell.\n"
-         "Output is JSON on standard output, errors go to standard error; the exit status\n"
-         "is 0 on success and 1 on failure.\n\n"
+         "Output is JSON on standard output, errors go to standard error as one line; the\n"
+         "exit status is 0 on success, 2 for bad input and 1 for a failure of the system.\n\n"
          "Commands:\n  "
       << kBoxSendUsage << "  " << kProjectsUsage << "  " << kUsersUsage << "  " << kSequenceParseUsage << "  " << kProjectUsage << "  kelluvento --help\n      This text.\n  kelluvento --version\n      The program's name and version.\n";
 }
@@ -33,7 +36,7 @@ int main(int argc, char** argv) {
   if (auto answered = AnswerStandardOptions(first, "kelluvento", help.str())) return *answered;
   if (args.empty() || args[0] == "-h" || args[0] == "help") {
     PrintHelp(args.empty() ? std::cerr : std::cout);
-    return args.empty() ? 1 : 0;
+    return args.empty() ? 2 : 0;
   }
   try {
     if (args.size() >= 2 && args[0] == "box" && args[1] == "send")
@@ -45,10 +48,21 @@ int main(int argc, char** argv) {
       return RunSequenceParse({args.begin() + 2, args.end()});
     throw UsageError("unknown command: " + args[0] + (args.size() > 1 ? " " + args[1] : ""));
   } catch (const UsageError& e) {
-    std::cerr << "kelluvento: " << e.what() << "\nTry 'kelluvento --help'.\n";
+    std::cerr << "kelluvento: " << Utf8Repair(e.what()) << " (see kelluvento --help)\n";
+    return 2;
+  } catch (const SystemFailure& e) {
+    std::cerr << "kelluvento: " << Utf8Repair(e.what()) << "\n";
     return 1;
-  } catch (const std::exception& e) {
-    std::cerr << "kelluvento: " << e.what() << "\n";
+  } catch (const ComError& e) {
+    std::cerr << "kelluvento: " << Utf8Repair(args[0]) << ": the suite's component failed with code "
+              << StrPrintf("0x%08X", static_cast<unsigned>(e.Error())) << "\n";
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "kelluvento: " << Utf8Repair(args[0]) << ": out of memory\n";
+    return 1;
+  } catch (const std::exception&) {
+    // A library's own text would mean nothing to the user.
+    std::cerr << "kelluvento: " << Utf8Repair(args[0]) << ": unexpected internal failure\n";
     return 1;
   }
 }
