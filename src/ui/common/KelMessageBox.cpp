@@ -18,7 +18,6 @@ std::unique_ptr<QMessageBox> CKelMessageBox::Make(QWidget* parent, QMessageBox::
                                                   QMessageBox::StandardButton defaultButton) {
   auto box = std::make_unique<QMessageBox>(icon, title, text, buttons, parent);
   if (defaultButton != QMessageBox::NoButton) box->setDefaultButton(defaultButton);
-  if (!parent) box->setWindowIcon(QApplication::windowIcon());
   // QMessageBox fixes its own size from its layout: a spacer across the whole grid is
   // the one way to make it wider.
   if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
