@@ -30,6 +30,9 @@ CKelLuventoEditorMsgCommands::CKelLuventoEditorMsgCommands(CKelLuventoEditorMsgL
   connect(showList_, &QAction::triggered, this, &CKelLuventoEditorMsgCommands::ToggleMessageList);
   connect(deleteList_, &QAction::triggered, this, &CKelLuventoEditorMsgCommands::DeleteMessageList);
   connect(showLast_, &QAction::triggered, this, &CKelLuventoEditorMsgCommands::ToggleShowLastMessage);
+  connect(&bar_, &CKelLuventoEditorMsgListBar::CloseRequested, this, [this] {
+    if (bar_.IsBarVisible()) showList_->trigger();
+  });
   if (output_) {
     saveTelegrams_ = MakeAction(kSaveTelegrams, "Save Luvento &telegrams", true);
     connect(saveTelegrams_, &QAction::triggered, this, &CKelLuventoEditorMsgCommands::ToggleSaveTelegrams);

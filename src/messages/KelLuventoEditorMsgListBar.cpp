@@ -1,5 +1,6 @@
 #include "messages/KelLuventoEditorMsgListBar.h"
 
+#include <QCloseEvent>
 #include <QTabWidget>
 
 #include "messages/KelLuventoEditorMsgListCtrl.h"
@@ -42,6 +43,11 @@ void CKelLuventoEditorMsgListBar::AddSystemMessage(const std::string& text, COLO
 
 CKelLuventoEditorMsgListCtrl* CKelLuventoEditorMsgListBar::ActiveList() const {
   return qobject_cast<CKelLuventoEditorMsgListCtrl*>(tabs_->currentWidget());
+}
+
+void CKelLuventoEditorMsgListBar::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  emit CloseRequested();
 }
 
 bool CKelLuventoEditorMsgListBar::IsBarVisible() const {

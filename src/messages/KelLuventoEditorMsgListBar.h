@@ -36,6 +36,14 @@ class CKelLuventoEditorMsgListBar final : public QDockWidget, public ILuventoMes
 
   QSize sizeHint() const override { return {400, 100}; }
 
+ signals:
+  // The bar's own close button: the frame hides it through "Show message list", which
+  // also remembers the state.
+  void CloseRequested();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   QTabWidget* tabs_;
   CKelLuventoEditorMsgListCtrl* luvento_;

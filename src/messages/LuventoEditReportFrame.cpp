@@ -42,7 +42,7 @@ QAction* CLuventoEditReportFrame::MakeAction(QMenu* menu, int id, const char* te
 void CLuventoEditReportFrame::BuildMenu() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   MakeAction(file, kPrint, "&Print");
-  MakeAction(file, kPrintPreview, "Print pe&view");
+  MakeAction(file, kPrintPreview, "Print pre&view");
   MakeAction(file, kPrintSetup, "Print &setup...");
   file->addSeparator();
   MakeAction(file, kExit, "&Exit");

@@ -1,9 +1,11 @@
 #include "messages/LuventoEditReportTemplate.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 #include <unistd.h>
 
@@ -53,4 +55,27 @@ void CLuventoEditReportTemplate::PrepareProcess() {
   // The browser shares its GL context with the windows; Qt asks for this before the
   // application object exists.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QuietBrowserConsole();
+}
+
+bool CLuventoEditReportTemplate::BrowserConsoleRequested() {
+  const char* debug = std::getenv(kBrowserDebugVariable);
+  return debug && *debug && std::string(debug) != "0";
+}
+
+// The browser engine and the report page's scripts talk to the console: a user who
+// started the editor from a terminal would read twenty lines of it per report. Kept
+// when a report page is being worked on, and when the user gave the engine a log
+// level of their own.
+void CLuventoEditReportTemplate::QuietBrowserConsole() {
+  if (BrowserConsoleRequested()) return;
+  const char* given = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  std::string flags = given ? given : "";
+  if (flags.find("--log-level") == std::string::npos && flags.find("--enable-logging") == std::string::npos) {
+    flags += flags.empty() ? "" : " ";
+    flags += "--disable-logging --log-level=3";
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+  }
+  // The environment's own QT_LOGGING_RULES still win over these.
+  QLoggingCategory::setFilterRules(QStringLiteral("js=false\nqt.webengine*.debug=false\nqt.webengine*.info=false"));
 }

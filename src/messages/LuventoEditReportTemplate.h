@@ -40,10 +40,15 @@ class CLuventoEditReportTemplate : public QObject {
   // its sandbox, so the sandbox is switched off for a root process only (unless the
   // environment already says otherwise). Without a display (the offscreen platform) Qt
   // turns the GPU off by itself; nothing else is needed.
+  // The browser's console output is off unless this environment variable is set (not
+  // "0"): for whoever works on a report page.
+  static constexpr const char* kBrowserDebugVariable = "LUVENTO_REPORT_DEBUG";
   static void PrepareProcess();
+  static bool BrowserConsoleRequested();
 
  private:
   void OpenNew(const std::string& reportFile);
+  static void QuietBrowserConsole();
 
   CLuventoEditReportSettings settings_;
   CRegistryAccess* userStore_;

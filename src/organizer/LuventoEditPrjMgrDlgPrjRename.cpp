@@ -9,12 +9,15 @@
 #include <QVBoxLayout>
 
 #include "organizer/LuventoEditPrjMgrRenameTask.h"
+#include "ui/common/KelBoundedLineEdit.h"
 
 CLuventoEditPrjMgrDlgPrjRename::CLuventoEditPrjMgrDlgPrjRename(CLuventoEditPrjMgrRenameTask& task, QWidget* parent)
-    : CKelDialog(parent), task_(task), name_(new QLineEdit), status_(new QLabel) {
+    : CKelDialog(parent),
+      task_(task),
+      name_(new CKelBoundedLineEdit(CLuventoEditPrjMgrRenameTask::kMaxNameChars)),
+      status_(new QLabel) {
   setWindowTitle(QStringLiteral("Rename project"));
   name_->setObjectName(QStringLiteral("name"));
-  name_->setMaxLength(CLuventoEditPrjMgrRenameTask::kMaxNameChars);
   status_->setObjectName(QStringLiteral("status"));
 
   auto* group = new QGroupBox(QStringLiteral("Project name"));
@@ -38,7 +41,7 @@ CLuventoEditPrjMgrDlgPrjRename::CLuventoEditPrjMgrDlgPrjRename(CLuventoEditPrjMg
 }
 
 void CLuventoEditPrjMgrDlgPrjRename::ShowTask() {
-  name_->setText(QString::fromStdString(task_.GetName()));
+  name_->ShowText(QString::fromStdString(task_.GetName()));
   name_->setEnabled(task_.IsNameEnabled());
   status_->setText(QString::fromStdString(task_.GetStatus()));
   ok_->setEnabled(task_.IsOkEnabled());

@@ -4,7 +4,7 @@
 #include "ui/common/KelDialog.h"
 
 class QLabel;
-class QLineEdit;
+class CKelBoundedLineEdit;
 class QPushButton;
 class CLuventoEditPrjMgrRenameTask;
 
@@ -21,7 +21,7 @@ class CLuventoEditPrjMgrDlgPrjRename : public CKelDialog {
   void ShowTask();
 
   CLuventoEditPrjMgrRenameTask& task_;
-  QLineEdit* name_;
+  CKelBoundedLineEdit* name_;
   QLabel* status_;
   QPushButton* ok_;
 };

@@ -19,6 +19,7 @@
 #include "organizer/LuventoEditPrjMgrVisPrjPropGeneral.h"
 #include "resources/StringTable.h"
 #include "support/RegistryAccess.h"
+#include "ui/common/KelMessageBox.h"
 
 namespace {
 QString Text(unsigned id) { return QString::fromStdString(LoadResourceString(id)); }
@@ -215,11 +216,8 @@ int CLuventoEditPrjMgrFrameWnd::ShowMessageBox(const std::string& text, BoxKind 
   QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
   const QString title = windowTitle();
   if (kind == BoxKind::YesNoQuestion)
-    return QMessageBox::question(owner, title, QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No) ==
-                   QMessageBox::Yes
-               ? kYes
-               : kNo;
-  QMessageBox::warning(owner, title, QString::fromStdString(text));
+    return CKelMessageBox::Question(owner, title, QString::fromStdString(text)) == QMessageBox::Yes ? kYes : kNo;
+  CKelMessageBox::Warning(owner, title, QString::fromStdString(text));
   return kOk;
 }
 

@@ -26,6 +26,8 @@ std::string CLuventoEditPrjMgrMessages::ProjectUnavailable(HRESULT hr) {
 std::string CLuventoEditPrjMgrMessages::RenameFailed(HRESULT hr) {
   if (hr == suite::KELA_E_NAME_INVALID) return LoadResourceString(IDS_PRJMGR_RENAME_NAME_INVALID);
   if (hr == suite::KELA_E_NAME_IN_USE) return LoadResourceString(IDS_PRJMGR_RENAME_NAME_IN_USE);
+  // Another editor holds the project: said as plainly as when it cannot be deleted.
+  if (hr == suite::KELA_E_PROJECT_LOCKED) return LoadResourceString(IDS_PRJMGR_LOCKED);
   return LoadResourceString(IDS_PRJMGR_ERROR);
 }
 

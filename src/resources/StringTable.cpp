@@ -115,7 +115,7 @@ const std::unordered_map<unsigned, std::string>& Table() {
       {IDS_TREE_NO_PROJECT, "No project opened!"},
       {IDS_USER_REGISTERED, "Registered user:"},
       {IDS_USER_NOT_REGISTERED, "Not registered"},
-      {IDS_QUIT_QUESTION, "Ouit KNX Editor?"},
+      {IDS_QUIT_QUESTION, "Quit Luvento editor?"},
   };
   return table;
 }

@@ -331,7 +331,7 @@ void ReportWindowTest::frameMenuTitlePlacementAndHistory() {
     for (QAction* item : top->menu()->actions())
       if (!item->isSeparator()) menu << QStringLiteral("%1=%2").arg(item->text()).arg(item->data().toInt());
   }
-  QCOMPARE(menu, QStringList({"&File", "&Print=32851", "Print pe&view=32852", "Print &setup...=57606", "&Exit=32850",
+  QCOMPARE(menu, QStringList({"&File", "&Print=32851", "Print pre&view=32852", "Print &setup...=57606", "&Exit=32850",
                               "&Help", "Help...\tF1=57670", "&Version...=57664"}));
   // Help and Version are the application's; this frame was made before any was given.
   QVERIFY(!frame->Action(CLuventoEditReportFrame::kVersion)->isEnabled());

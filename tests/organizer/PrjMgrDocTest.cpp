@@ -254,6 +254,12 @@ TEST_F(PrjMgrDoc, RenamingShowsWhyANameIsRefusedAndKeepsTheDialogOpen) {
   EXPECT_EQ(task.GetName(), "Foyer") << "the field gets the old name back";
   auto lock = rig.LockElsewhere(hall);
   EXPECT_FALSE(task.Commit("Lobby"));
+  EXPECT_EQ(task.GetStatus(), "The project is locked!") << "another editor has it open";
+  lock->Unlock();
+  ComPtr<IKelALuventoProjects> root;
+  ASSERT_EQ(doc.GetRootObject().As(root), S_OK);
+  ASSERT_EQ(root->DeleteProject(hall, 0), S_OK);
+  EXPECT_FALSE(task.Commit("Lobby"));
   EXPECT_EQ(task.GetStatus(), "Error") << "any other refusal";
 }
 

@@ -20,6 +20,7 @@
 #include "organizer/LuventoEditPrjMgrDlgPrjProcessNew.h"
 #include "organizer/LuventoEditPrjMgrDlgPrjRename.h"
 #include "organizer/LuventoEditPrjMgrLauncher.h"
+#include "organizer/LuventoEditPrjMgrRenameTask.h"
 #include "organizer/LuventoEditPrjMgrVisAllProcessView.h"
 #include "organizer/LuventoEditPrjMgrVisAllProcessViewPrjItem.h"
 #include "organizer/LuventoEditPrjMgrVisPrjPropGeneral.h"
@@ -246,6 +247,36 @@ class PrjMgrWindowTest : public QObject {
     frame->RunCommand(ID_PRJMGR_RENAME);
     QCOMPARE(statuses, (QStringList{"Hall", "30", "Hall", "The name is already in use!", "1"}));
     QTRY_COMPARE(Rows(frame->GetProjectList()), (QStringList{"Foyer", "Office"}));
+  }
+
+  void aLongNameSurvivesOkUnchangedAndTypingStaysBounded() {
+    const QString longName = QStringLiteral("Building 7, east wing, second floor lights");
+    QVERIFY(longName.size() > CLuventoEditPrjMgrRenameTask::kMaxNameChars);
+    rig_->Create(longName.toStdString());
+    rig_->Create("Hall");
+    CLuventoEditPrjMgrFrameWnd* frame = Show();
+    Select(frame, longName);
+    QString shown;
+    WhenModal<CLuventoEditPrjMgrDlgPrjRename>([&shown](CLuventoEditPrjMgrDlgPrjRename* dialog) {
+      shown = dialog->findChild<QLineEdit*>("name")->text();
+      dialog->accept();
+    });
+    frame->RunCommand(ID_PRJMGR_RENAME);
+    QCOMPARE(shown, longName);
+    QTRY_COMPARE(Rows(frame->GetProjectList()), (QStringList{longName, "Hall", "Office"}));
+
+    // A name of normal length: typing stops at the limit.
+    int typed = 0;
+    WhenModal<CLuventoEditPrjMgrDlgPrjRename>([&typed](CLuventoEditPrjMgrDlgPrjRename* dialog) {
+      auto* name = dialog->findChild<QLineEdit*>("name");
+      name->clear();
+      QTest::keyClicks(name, QString(40, QChar('a')));
+      typed = name->text().size();
+      dialog->reject();
+    });
+    Select(frame, "Hall");
+    frame->RunCommand(ID_PRJMGR_RENAME);
+    QCOMPARE(typed, CLuventoEditPrjMgrRenameTask::kMaxNameChars);
   }
 
   void aStoredPlacementIsUsedOnlyWithTwelveNumbersAndWrittenOnClose() {

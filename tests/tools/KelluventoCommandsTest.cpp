@@ -10,6 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "RunProgram.h"
 #include "TempDir.h"
 
@@ -69,6 +73,15 @@ TEST_F(KelluventoCommands, ProjectsLifecycleAndRefusals) {
 
   ASSERT_EQ(Run({"projects", "rename", gid, "Hall B"}).exitCode, 0);
   EXPECT_EQ(json::parse(Run({"projects", "list"}).out)[0]["name"], "Hall B");
+
+  // An editor elsewhere holds the project: the organizer's words for it, not "Error".
+  const int held = ::open((dir_ / "Projects" / gid / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  auto locked = Run({"projects", "rename", gid, "Hall C"});
+  ::close(held);
+  EXPECT_EQ(locked.exitCode, 1);
+  EXPECT_EQ(json::parse(locked.err), json({{"code", "0x8004A067"}, {"message", "The project is locked!"}}));
   ASSERT_EQ(Run({"projects", "delete", gid}).exitCode, 0);
   EXPECT_EQ(json::parse(Run({"projects", "list"}).out), json::array());
 }

@@ -10,14 +10,19 @@
 #include "organizer/LuventoEditPrjMgrLauncher.h"
 #include "platform/StrPrintf.h"
 #include "resources/StringTable.h"
+#include "ui/common/KelMessageBox.h"
 #include "ui/common/LuventoEditVisualManager.h"
 #include "ui/editor/KelLuventoEditorView.h"
+#include "ui/shell/LuventoEditArtwork.h"
 #include "ui/shell/MainFrame.h"
 
 CKelLuventoEditor::CKelLuventoEditor(int& argc, char** argv) : QApplication(argc, argv) {
   setOrganizationName("Morvanti");
   setApplicationName(QString::fromStdString(LoadResourceString(IDS_APP_TITLE)));
   setApplicationVersion(kVersion);
+  // Every window takes this icon; the desktop entry names the installed one.
+  setWindowIcon(CLuventoEditArtwork::ApplicationIcon());
+  setDesktopFileName(QStringLiteral("KelLuventoEditor"));
   std::vector<std::string> args(argv + 1, argv + argc);
   commandLine_.Parse(args);
 }
@@ -29,7 +34,7 @@ bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machi
   core_ = std::make_unique<CLuventoEditorApplication>(userHive, machineHive);
   std::string error;
   if (FAILED(core_->Start(error))) {
-    if (!error.empty()) QMessageBox::critical(nullptr, applicationName(), QString::fromStdString(error));
+    if (!error.empty()) CKelMessageBox::Critical(nullptr, applicationName(), QString::fromStdString(error));
     return false;
   }
 
@@ -112,9 +117,9 @@ HRESULT CKelLuventoEditor::ExitInstance() {
 }
 
 void CKelLuventoEditor::ShowAbout() {
-  QMessageBox::about(frame_.get(), "Info about Tavrin Luvento editor",
-                     QString::fromStdString(StrPrintfV(LoadResourceString(IDS_ABOUT_VERSION).c_str(), kVersion)) +
-                         "\n\nSets up and drives Luvento LED boxes.\nBuilt for Linux with Qt " + qVersion() + ".");
+  CKelMessageBox::About(frame_.get(), QStringLiteral("Info about Tavrin Luvento editor"),
+                        QString::fromStdString(StrPrintfV(LoadResourceString(IDS_ABOUT_VERSION).c_str(), kVersion)) +
+                            "\n\nSets up and drives Luvento LED boxes.\nBuilt for Linux with Qt " + qVersion() + ".");
 }
 
 void CKelLuventoEditor::OpenOrganizer() { organizer_->ShowProjectOrganizer(); }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "ui/common/KelMessageBox.h"
 #include "ui/editor/LuventoEditorDialogs.h"
 #include "ui/shell/MainFrame.h"
 
@@ -11,15 +12,13 @@ int CLuventoDocWindows::ShowMessageBox(const std::string& text, BoxKind kind) {
   const QString message = QString::fromStdString(text);
   switch (kind) {
     case BoxKind::YesNoQuestion:
-      return QMessageBox::question(&frame_, title, message, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
-                 ? kYes
-                 : kNo;
+      return CKelMessageBox::Question(&frame_, title, message) == QMessageBox::Yes ? kYes : kNo;
     case BoxKind::Stop:
-      QMessageBox::critical(&frame_, title, message);
+      CKelMessageBox::Critical(&frame_, title, message);
       return kOk;
     case BoxKind::Warning:
     default:
-      QMessageBox::warning(&frame_, title, message);
+      CKelMessageBox::Warning(&frame_, title, message);
       return kOk;
   }
 }

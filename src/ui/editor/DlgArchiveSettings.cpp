@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/StrPrintf.h"
+#include "ui/common/KelBoundedLineEdit.h"
 #include "ui/editor/LuventoEditDialogControls.h"
 
 namespace {
@@ -21,13 +22,14 @@ QString Number(std::uint32_t value) { return QString::fromStdString(StrPrintf("%
 }  // namespace
 
 CDlgArchiveSettings::CDlgArchiveSettings(QWidget* parent)
-    : CKelDialog(parent), fileSize_(new QLineEdit), archiveSize_(new QLineEdit), unlimited_(new QCheckBox) {
+    : CKelDialog(parent),
+      fileSize_(new CKelBoundedLineEdit(5)),
+      archiveSize_(new CKelBoundedLineEdit(3)),
+      unlimited_(new QCheckBox) {
   setWindowTitle(QStringLiteral("Message archive settings"));
   CLuventoEditDialogControls::Tag(*fileSize_, IDC_FILE_SIZE);
   CLuventoEditDialogControls::Tag(*archiveSize_, IDC_ARCHIVE_SIZE);
   CLuventoEditDialogControls::Tag(*unlimited_, IDC_UNLIMITED);
-  fileSize_->setMaxLength(5);
-  archiveSize_->setMaxLength(3);
   unlimited_->setText(QStringLiteral(" Unlimited"));
 
   auto* group = new QGroupBox(QStringLiteral("Settings"));
@@ -54,8 +56,8 @@ void CDlgArchiveSettings::SetLimits(std::uint32_t maxFileSize, std::uint32_t max
   fileSizeKB_ = maxFileSize / 1000;
   archiveSizeMB_ = maxArchiveSizeMB;
   const bool unlimited = maxArchiveSizeMB == 0;
-  fileSize_->setText(Number(fileSizeKB_));
-  archiveSize_->setText(Number(unlimited ? kShownWhenUnlimited : archiveSizeMB_));
+  fileSize_->ShowText(Number(fileSizeKB_));
+  archiveSize_->ShowText(Number(unlimited ? kShownWhenUnlimited : archiveSizeMB_));
   archiveSize_->setEnabled(!unlimited);
   unlimited_->setChecked(unlimited);
 }

@@ -6,7 +6,7 @@
 #include "ui/common/KelDialog.h"
 
 class QCheckBox;
-class QLineEdit;
+class CKelBoundedLineEdit;
 
 class CDlgArchiveSettings final : public CKelDialog {
   Q_OBJECT
@@ -36,8 +36,8 @@ class CDlgArchiveSettings final : public CKelDialog {
   bool ReadControls();
   void UnlimitedClicked();
 
-  QLineEdit* fileSize_;
-  QLineEdit* archiveSize_;
+  CKelBoundedLineEdit* fileSize_;
+  CKelBoundedLineEdit* archiveSize_;
   QCheckBox* unlimited_;
   std::uint32_t fileSizeKB_ = 0;
   std::uint32_t archiveSizeMB_ = 0;

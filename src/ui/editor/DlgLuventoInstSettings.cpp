@@ -3,20 +3,19 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <charconv>
 
 #include "platform/StrPrintf.h"
+#include "ui/common/KelBoundedLineEdit.h"
 #include "ui/editor/LuventoEditDialogControls.h"
 
 namespace {
 
-QLineEdit* MakeEdit(int id, int limit) {
-  auto* edit = new QLineEdit;
+CKelBoundedLineEdit* MakeEdit(int id, int limit) {
+  auto* edit = new CKelBoundedLineEdit(limit);
   CLuventoEditDialogControls::Tag(*edit, id);
-  edit->setMaxLength(limit);
   return edit;
 }
 
@@ -34,6 +33,7 @@ CDlgLuventoInstSettings::CDlgLuventoInstSettings(QWidget* parent)
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   CLuventoEditDialogControls::Tag(*allRooms_, IDC_ALL_ROOMS);
   password_->setEchoMode(QLineEdit::Password);
+  room_->setMaximumWidth(room_->sizeHint().width());
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Name of the installation:"), name_);
@@ -54,13 +54,17 @@ CDlgLuventoInstSettings::CDlgLuventoInstSettings(QWidget* parent)
 
 void CDlgLuventoInstSettings::SetData(const CLuventoInstallationDialogData& data) {
   data_ = data;
-  name_->setText(QString::fromStdString(data.name));
-  address_->setText(QString::fromStdString(data.url));
+  name_->ShowText(QString::fromStdString(data.name));
+  address_->ShowText(QString::fromStdString(data.url));
   allRooms_->setChecked(data.allRooms);
-  room_->setText(QString::fromStdString(StrPrintf("%u", data.room)));
+  room_->ShowText(QString::fromStdString(StrPrintf("%u", data.room)));
   room_->setEnabled(!data.allRooms);
-  userName_->setText(QString::fromStdString(data.userName));
-  password_->setText(QString::fromStdString(data.password));
+  userName_->ShowText(QString::fromStdString(data.userName));
+  password_->ShowText(QString::fromStdString(data.password));
+  // As wide as the longest value needs: showing the dialog would stop at two thirds of
+  // the screen's width, which a long address on a small screen exceeds.
+  layout()->activate();
+  resize(sizeHint());
 }
 
 // Checking "All rooms" leaves a valid room behind in the disabled edit.

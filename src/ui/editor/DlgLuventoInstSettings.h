@@ -6,7 +6,7 @@
 #include "app/LuventoDocUserInterface.h"
 
 class QCheckBox;
-class QLineEdit;
+class CKelBoundedLineEdit;
 
 class CDlgLuventoInstSettings final : public QDialog {
   Q_OBJECT
@@ -36,11 +36,11 @@ class CDlgLuventoInstSettings final : public QDialog {
  private:
   void AllRoomsClicked(bool checked);
 
-  QLineEdit* name_;
-  QLineEdit* address_;
+  CKelBoundedLineEdit* name_;
+  CKelBoundedLineEdit* address_;
   QCheckBox* allRooms_;
-  QLineEdit* room_;
-  QLineEdit* userName_;
-  QLineEdit* password_;
+  CKelBoundedLineEdit* room_;
+  CKelBoundedLineEdit* userName_;
+  CKelBoundedLineEdit* password_;
   CLuventoInstallationDialogData data_;
 };

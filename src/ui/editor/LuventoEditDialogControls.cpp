@@ -6,6 +6,8 @@
 
 #include <charconv>
 
+#include "ui/common/KelMessageBox.h"
+
 void CLuventoEditDialogControls::Tag(QWidget& control, int id) { control.setProperty("controlId", id); }
 
 QWidget* CLuventoEditDialogControls::Find(const QWidget& dialog, int id) {
@@ -27,7 +29,8 @@ std::optional<std::uint32_t> CLuventoEditDialogControls::ReadUnsigned(QWidget& d
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   const bool parsed = ec == std::errc() && end == text.data() + text.size() && !text.empty();
   if (parsed && value >= min && value <= max) return value;
-  QMessageBox::warning(&dialog, QApplication::applicationDisplayName(), parsed ? RangeText(min, max) : UnsignedFormatText());
+  CKelMessageBox::Warning(&dialog, QApplication::applicationDisplayName(),
+                          parsed ? RangeText(min, max) : UnsignedFormatText());
   edit.setFocus();
   edit.selectAll();
   return std::nullopt;

@@ -163,6 +163,18 @@ QRect CGroupTreeView::LabelRect(const CGroupTreeNode* node) const {
   return text;
 }
 
+// A node stays selected while the project is open: the grid and the installation
+// commands follow the selected node, so a click on empty space or a Ctrl+click on the
+// selected node must not leave the tree without one.
+QItemSelectionModel::SelectionFlags CGroupTreeView::selectionCommand(const QModelIndex& index,
+                                                                     const QEvent* event) const {
+  if (!index.isValid()) return QItemSelectionModel::NoUpdate;
+  const QItemSelectionModel::SelectionFlags command = QTreeWidget::selectionCommand(index, event);
+  if (command.testFlag(QItemSelectionModel::Deselect) && !command.testFlag(QItemSelectionModel::Clear))
+    return QItemSelectionModel::NoUpdate;
+  return command;
+}
+
 void CGroupTreeView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::RightButton) {
     QTreeWidget::mousePressEvent(event);

@@ -229,3 +229,11 @@ QPixmap CLuventoEditArtwork::ProductPicture() {
   Q_INIT_RESOURCE(luvento_shell);
   return QPixmap(QStringLiteral(":/luvento/luvento-product.png"));
 }
+
+QIcon CLuventoEditArtwork::ApplicationIcon() {
+  Q_INIT_RESOURCE(luvento_shell);
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/luvento/icons/%1.png").arg(size), QSize(size, size));
+  return icon;
+}

@@ -17,4 +17,6 @@ class CLuventoEditArtwork {
   static QPixmap MenuLogo();
   // The product picture of the start view (bitmap 147); null when it cannot be loaded.
   static QPixmap ProductPicture();
+  // The application icon, the product picture's box, in every size from 16 to 256.
+  static QIcon ApplicationIcon();
 };

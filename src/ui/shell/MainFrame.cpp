@@ -31,6 +31,7 @@
 #include "suite/IKelAPacket.h"
 #include "suite/SuiteIds.h"
 #include "support/RegistryAccess.h"
+#include "ui/common/KelMessageBox.h"
 #include "ui/shell/GroupTreeView.h"
 #include "ui/shell/KelLuventoEditorStartView.h"
 #include "ui/shell/KelUtilAuthDlgLogin.h"
@@ -108,6 +109,8 @@ CMainFrame::CMainFrame(CKelLuventoEditorDoc& doc, CLuventoEditAppModel& app, CRe
   if (messages_) messages_->SetLists(bar_);
 
   tree_->Rebuild();
+  // The keyboard starts in the tree: arrows walk the installations, F2 renames.
+  tree_->setFocus(Qt::OtherFocusReason);
   RefreshTitle();
   UpdateCommandUI();
 
@@ -150,7 +153,7 @@ void CMainFrame::CreateActions() {
   AddAction(ID_LUVENTO_NEW_INSTALLATION, QStringLiteral("Create installation"), Handler::Document);
   AddAction(ID_LUVENTO_INSTALLATION_SETTINGS, QStringLiteral("Edit installation"), Handler::Document);
   AddAction(ID_LUVENTO_DELETE_INSTALLATION, QStringLiteral("Delete installation"), Handler::Document);
-  AddAction(ID_EDIT_REDO, QStringLiteral("&Redo\tCtrl+Z"), Handler::Pane);
+  AddAction(ID_EDIT_REDO, QStringLiteral("&Redo\tCtrl+Y"), Handler::Pane);
   AddAction(ID_EDIT_COPY, QStringLiteral("&Copy\tCtrl+C"), Handler::Pane);
   AddAction(ID_EDIT_PASTE, QStringLiteral("&Paste\tCtrl+V"), Handler::Pane);
 
@@ -647,8 +650,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   if (!withoutQuestions_ && doc_.GetInstallations().AreAllConnected() && AskForQuit()) {
     const QString question = Text(IDS_QUIT_QUESTION);
     const int answer = questionHook_ ? questionHook_(question)
-                                     : QMessageBox::question(this, Text(IDS_APP_TITLE), question,
-                                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+                                     : CKelMessageBox::Question(this, Text(IDS_APP_TITLE), question,
+                                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) {
       event->ignore();
       return;

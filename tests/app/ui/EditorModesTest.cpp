@@ -2,6 +2,7 @@
 // platform, the embedded suite on a private data folder and hives of its own.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QWidget>
 
 #include "TempDir.h"
@@ -103,6 +104,13 @@ TEST_F(EditorModes, EachCommandLineGivesItsWindows) {
     EXPECT_EQ(organizer != nullptr && organizer->isVisible(), c.organizer) << label;
     EXPECT_TRUE(app.MainFrame()->isVisible()) << label;
     EXPECT_EQ(app.MainFrame()->isMinimized(), c.minimised) << label;
+    // Every window carries the program's icon, from the title bar's size to the launcher's.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (!window->isVisible()) continue;
+      const QList<QSize> sizes = window->windowIcon().availableSizes();
+      EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(256, 256)))
+          << label << " " << window->metaObject()->className();
+    }
     app.ExitInstance();
   }
 }

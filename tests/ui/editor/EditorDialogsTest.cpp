@@ -156,6 +156,55 @@ class EditorDialogsTest : public QObject {
     QCOMPARE(inst.GetName(), std::string("Lobby"));
   }
 
+  // Values written by another tool or an older version may be longer than what the
+  // dialog lets a user type: OK without a change must keep them whole.
+  void aLongStoredValueSurvivesOkAndTypingStaysBounded_data() {
+    QTest::addColumn<int>("id");
+    QTest::newRow("name") << int(CDlgLuventoInstSettings::IDC_NAME);
+    QTest::newRow("address") << int(CDlgLuventoInstSettings::IDC_ADDRESS);
+    QTest::newRow("user name") << int(CDlgLuventoInstSettings::IDC_USER_NAME);
+    QTest::newRow("password") << int(CDlgLuventoInstSettings::IDC_PASSWORD);
+  }
+  void aLongStoredValueSurvivesOkAndTypingStaysBounded() {
+    QFETCH(int, id);
+    constexpr int kLimit = CDlgLuventoInstSettings::kTextLimit;
+    auto longText = [](const std::string& head) { return head + std::string(kLimit + 20 - head.size(), 'x'); };
+    CLuventoInstallation& inst = *rig_->doc.GetInstallations().AddNew();
+    inst.SetName(longText("Hall "));
+    inst.SetUrl(longText("http://lighting-hall.example.org:8080/"));
+    inst.SetUserName(longText("installer-"));
+    inst.SetPassword(longText("secret-"));
+    const auto before = std::make_tuple(inst.GetName(), inst.GetUrl(), inst.GetUserName(), inst.GetPassword());
+    ui_.selected = inst.GetGid();
+    QString shown;
+    bool fits = false;
+    editor_test::WhenModal([&](QWidget* dialog) {
+      QLineEdit* edit = Control(dialog, id);
+      shown = edit->text();
+      fits = edit->echoMode() == QLineEdit::Password ||
+             edit->width() > edit->fontMetrics().horizontalAdvance(edit->displayText());
+      ClickOk(dialog);
+    });
+    QCOMPARE(rig_->doc.OnCommand(ID_LUVENTO_INSTALLATION_SETTINGS), S_OK);
+    QCOMPARE(shown.size(), kLimit + 20);
+    QVERIFY2(fits, "the dialog is wide enough for the whole value");
+    QCOMPARE(std::make_tuple(inst.GetName(), inst.GetUrl(), inst.GetUserName(), inst.GetPassword()), before);
+
+    CDlgLuventoInstSettings dialog;
+    dialog.show();
+    QLineEdit* edit = Control(&dialog, id);
+    QTest::keyClicks(edit, QString(kLimit + 10, QChar('a')));
+    QCOMPARE(edit->text().size(), kLimit);
+    // A long value can be shortened, not lengthened.
+    dialog.SetData({.name = std::get<0>(before), .url = std::get<1>(before), .userName = std::get<2>(before),
+                    .password = std::get<3>(before)});
+    edit->end(false);
+    QTest::keyClicks(edit, QStringLiteral("zz"));
+    QCOMPARE(edit->text().size(), kLimit + 20);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text().size(), kLimit + 19);
+  }
+
   void editingAnInstallationIsOffWhileConnected() {
     CLuventoInstallation& inst = *rig_->doc.GetInstallations().AddNew();
     ui_.selected = inst.GetGid();
@@ -190,6 +239,24 @@ class EditorDialogsTest : public QObject {
     QCOMPARE(message, QString("Please enter an integer between 100 and 10000."));
     QCOMPARE(rig_->settings.maxFileSize, 250000u);
     QCOMPARE(rig_->settings.maxArchiveSize, 20u);
+
+    // A size beyond the edits' few digits is shown whole and refused by the range
+    // check, never cut into a different number that OK would store.
+    rig_->settings.maxFileSize = 123456789;
+    rig_->settings.maxArchiveSize = 1000;
+    message.clear();
+    editor_test::WhenModal([&](QWidget* dialog) {
+      shownFile = Control(dialog, CDlgArchiveSettings::IDC_FILE_SIZE)->text();
+      shownArchive = Control(dialog, CDlgArchiveSettings::IDC_ARCHIVE_SIZE)->text();
+      editor_test::AnswerMessageBox(&message, dialog);
+      ClickOk(dialog);
+      static_cast<QDialog*>(dialog)->reject();
+    });
+    QCOMPARE(rig_->doc.OnCommand(ID_LUVENTO_ARCHIVE_SETTINGS), S_OK);
+    QCOMPARE(std::make_pair(shownFile, shownArchive), std::make_pair(QString("123456"), QString("1000")));
+    QCOMPARE(message, QString("Please enter an integer between 100 and 10000."));
+    QCOMPARE(rig_->settings.maxFileSize, 123456789u);
+    QCOMPARE(rig_->settings.maxArchiveSize, 1000u);
   }
 
   void unlimitedStoresZeroAndShowsTen() {

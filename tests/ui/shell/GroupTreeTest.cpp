@@ -176,6 +176,36 @@ class GroupTreeTest : public QObject {
     QCOMPARE(grid->model()->rowCount(), 0);
   }
 
+  void clicksOnEmptySpaceOrCtrlOnTheSelectedNodeKeepTheSelection() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    CGroupTreeView& tree = frame.GroupTree();
+    frame.SetRightPaneFactory([](QWidget* parent, CKelLuventoEditorDoc&, const GUID& installation) -> QWidget* {
+      return new GridStandIn(parent, installation);
+    });
+    const GUID hall = rig.CreateInstallation("Hall");
+    frame.resize(900, 640);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    CGroupTreeNode* node = tree.InstallationNode(hall);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.LabelRect(node).center());
+    QCOMPARE(tree.GetSelectedInstallation(), hall);
+    testing_support::RecordingObserver views;
+    rig.doc.AddObserver(&views);
+
+    const QPoint empty(tree.viewport()->width() / 2, tree.viewport()->height() - 5);
+    QVERIFY(!tree.itemAt(empty));
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, empty);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::ControlModifier, tree.LabelRect(node).center());
+    QTest::keyClick(&tree, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(tree.GetSelectedInstallation(), hall);
+    QCOMPARE(tree.SelectedNode(), node);
+    QVERIFY(views.updates.empty());
+    QVERIFY(frame.IsCommandEnabled(33018));
+    QVERIFY(frame.IsCommandEnabled(33016));
+    rig.doc.RemoveObserver(&views);
+  }
+
   void withoutAFactoryTheStartViewStays() {
     ShellRig rig;
     CMainFrame& frame = rig.MakeFrame();

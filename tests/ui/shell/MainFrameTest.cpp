@@ -1,6 +1,7 @@
 // The main frame offscreen: its menus and commands with their enabling rules, the
 // placement kept in the user store, the quit question, the message bar's state, the help
 // document, the timer's tick and the right pane.
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include "messages/LuventoArchiveSettings.h"
 #include "messages/LuventoMessageOutput.h"
 #include "platform/RegistryHive.h"
+#include "ui/common/KelMessageBox.h"
 #include "ui/shell/GroupTreeNode.h"
 #include "ui/shell/GroupTreeView.h"
 #include "ui/shell/KelLuventoEditorStartView.h"
@@ -61,7 +63,7 @@ class MainFrameTest : public QObject {
     QCOMPARE(frame.Action(57603)->text(), QString("&Save"));
     QCOMPARE(frame.Action(57603)->shortcut(), QKeySequence("Ctrl+S"));
     QCOMPARE(frame.Action(57670)->text(), QString("Help...\tF1"));
-    QCOMPARE(frame.Action(57643)->text(), QString("&Redo\tCtrl+Z"));
+    QCOMPARE(frame.Action(57643)->text(), QString("&Redo\tCtrl+Y"));
     QVERIFY(frame.Action(12345) == nullptr);
     QVERIFY(!frame.IsCommandEnabled(12345));
     QVERIFY(!frame.ExecuteCommand(12345));
@@ -338,7 +340,7 @@ class MainFrameTest : public QObject {
     QSignalSpy closed(&frame, &CMainFrame::FrameClosed);
     frame.show();
     QVERIFY(!frame.close());
-    QCOMPARE(questions, QStringList({"Ouit KNX Editor?"}));
+    QCOMPARE(questions, QStringList({"Quit Luvento editor?"}));
     QVERIFY(frame.isVisible());
     QVERIFY(frame.IsTimerActive());
     QCOMPARE(closed.count(), 0);
@@ -389,6 +391,43 @@ class MainFrameTest : public QObject {
     QVERIFY(!again.Action(32784)->isChecked());
     QVERIFY(again.ExecuteCommand(32784));
     QVERIFY(again.MessageBar().isVisible());
+  }
+
+  void theBarsOwnCloseButtonIsRememberedAsTheMenuIs() {
+    ShellRig rig;
+    {
+      CMainFrame& frame = rig.MakeFrame();
+      frame.show();
+      auto* closeButton = frame.MessageBar().findChild<QAbstractButton*>("qt_dockwidget_closebutton");
+      QVERIFY(closeButton);
+      closeButton->click();
+      QVERIFY(!frame.MessageBar().isVisible());
+      QVERIFY(!frame.Action(32784)->isChecked());
+      QCOMPARE(Stored(rig, "MsgBar", "KelLuventoEditor"), QString("0;"));
+      QVERIFY(frame.close());
+    }
+    CMainFrame& again = rig.MakeFrame();
+    again.show();
+    QVERIFY(!again.MessageBar().isVisible());
+    QVERIFY(again.ExecuteCommand(32784));
+    QVERIFY(again.MessageBar().isVisible());
+    QCOMPARE(Stored(rig, "MsgBar", "KelLuventoEditor"), QString("1;"));
+  }
+
+  void atStartTheTreeHasTheFocus() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&frame.GroupTree()));
+  }
+
+  void messageBoxesAreWideEnoughForTheirTitles() {
+    const QString title = QStringLiteral("Luvento editor - Luvento demo, second floor east wing");
+    auto box = CKelMessageBox::Make(nullptr, QMessageBox::Question, title, QStringLiteral("Quit?"),
+                                    QMessageBox::Yes | QMessageBox::No);
+    box->show();
+    QVERIFY(box->width() > box->fontMetrics().horizontalAdvance(title));
   }
 
   void helpOpensTheManualInTheHelpFolder() {

@@ -1,6 +1,8 @@
 // Builds the user manual "KelLuventoEditor.pdf" from its HTML text at build time.
-//   luvento_make_help <manual.html> <picture.png> <out.pdf>
+//   luvento_make_help <manual.html> <picture.png> <out.pdf> [more pictures...]
+// The first picture is "product.png" in the text, the others go by their file names.
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
@@ -13,8 +15,8 @@
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s manual.html picture.png out.pdf\n", argv[0]);
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s manual.html picture.png out.pdf [picture.png...]\n", argv[0]);
     return 2;
   }
   QFile html(QString::fromLocal8Bit(argv[1]));
@@ -25,6 +27,15 @@ int main(int argc, char** argv) {
   QTextDocument document;
   document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("product.png")),
                        QImage(QString::fromLocal8Bit(argv[2])));
+  for (int i = 4; i < argc; ++i) {
+    const QString path = QString::fromLocal8Bit(argv[i]);
+    const QImage picture(path);
+    if (picture.isNull()) {
+      std::fprintf(stderr, "cannot read %s\n", argv[i]);
+      return 1;
+    }
+    document.addResource(QTextDocument::ImageResource, QUrl(QFileInfo(path).fileName()), picture);
+  }
   document.setHtml(QString::fromUtf8(html.readAll()));
 
   QPdfWriter writer(QString::fromLocal8Bit(argv[3]));

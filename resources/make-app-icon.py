@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Draws the application icon: the product picture's box under its fan of light, square.
+
+Plain Python (zlib and struct only), like the product picture:
+    python3 resources/make-app-icon.py resources/icons
+writes icons/hicolor/<size>x<size>/apps/KelLuventoEditor.png for every size.
+"""
+import colorsys
+import math
+import os
+import struct
+import sys
+import zlib
+
+SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+SS = 4  # samples per pixel and axis
+LEDS = [(1, 0.2, 0.2), (0.2, 0.9, 0.3), (0.25, 0.45, 1), (1, 1, 1)]
+
+
+def clamp(v):
+    return 0.0 if v < 0 else 1.0 if v > 1 else v
+
+
+def rounded_box_coverage(x, y, x0, y0, x1, y1, r):
+    cx = min(max(x, x0 + r), x1 - r)
+    cy = min(max(y, y0 + r), y1 - r)
+    return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def over(dst, colour, alpha):
+    r, g, b, a = dst
+    k = clamp(alpha)
+    return (colour[0] * k + r * (1 - k), colour[1] * k + g * (1 - k), colour[2] * k + b * (1 - k), k + a * (1 - k))
+
+
+def sample(u, v, small):
+    """u, v in 0..1 across the icon; small icons get a bolder box and no fine lines."""
+    px = (0.0, 0.0, 0.0, 0.0)
+    top, bottom = (0.46, 0.9) if small else (0.52, 0.88)
+    ox, oy = 0.5, top
+    dx, dy = u - ox, oy - v
+    dist = math.hypot(dx, dy)
+    if dy > 0 and 0.04 < dist < 0.5:
+        angle = math.atan2(dy, dx)
+        if 0.18 < angle < math.pi - 0.18:
+            hue = (angle - 0.18) / (math.pi - 0.36)
+            colour = colorsys.hsv_to_rgb(hue * 0.83, 0.8 if small else 0.75, 1.0)
+            fade = (1 - (dist - 0.04) / 0.46) ** (0.8 if small else 1.2)
+            ripple = 1.0 if small else 0.65 + 0.35 * math.cos(angle * 12) ** 2
+            edge = clamp(min(angle - 0.18, math.pi - 0.18 - angle) / 0.25)
+            px = over(px, colour, 0.95 * fade * ripple * edge)
+    glow = math.exp(-((u - ox) ** 2 / 0.012 + (v - oy) ** 2 / 0.0009))
+    px = over(px, (1.0, 0.97, 0.85), 0.9 * glow)
+    x0, x1 = 0.04, 0.96
+    if rounded_box_coverage(u, v, x0, top, x1, bottom, 0.08):
+        h = bottom - top
+        shade = 0.22 + 0.08 * (v - top) / h
+        colour = (shade, shade + 0.05, shade + 0.12)
+        if not small and abs(v - (top + 0.2 * h)) < 0.008 and abs(u - ox) < 0.4:
+            colour = (0.45, 0.55, 0.68)
+        for i, c in enumerate(LEDS):
+            lx, ly = x0 + (x1 - x0) * (0.2 + 0.2 * i), top + 0.6 * h
+            d = math.hypot(u - lx, v - ly)
+            radius = 0.075 if small else 0.06
+            if d < radius:
+                k = clamp(1.3 - d / radius)
+                colour = tuple(colour[j] * (1 - k) + c[j] * k for j in range(3))
+        px = over(px, colour, 1.0)
+    return px
+
+
+def render(size):
+    small = size < 32
+    rows = []
+    for py in range(size):
+        row = bytearray([0])
+        for px in range(size):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(SS):
+                for sx in range(SS):
+                    c = sample((px + (sx + 0.5) / SS) / size, (py + (sy + 0.5) / SS) / size, small)
+                    for j in range(4):
+                        acc[j] += c[j]
+            alpha = acc[3] / (SS * SS)
+            rgb = [acc[j] / acc[3] if acc[3] > 0 else 0.0 for j in range(3)]
+            row += bytes(int(round(255 * clamp(v))) for v in rgb + [alpha])
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
+    png += chunk(b"IEND", b"")
+    return png
+
+
+def main(folder):
+    for size in SIZES:
+        path = os.path.join(folder, "hicolor", f"{size}x{size}", "apps")
+        os.makedirs(path, exist_ok=True)
+        with open(os.path.join(path, "KelLuventoEditor.png"), "wb") as f:
+            f.write(render(size))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "icons")
