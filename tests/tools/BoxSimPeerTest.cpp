@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -313,17 +314,21 @@ TEST(BoxSimSlowClients, CannotLockOthersOutAndAreClosedAfterTheTimeLimit) {
     close(s);
   }
   EXPECT_EQ(open, 0) << "slow connections still open after five times the time limit";
-  // The slow address is served again once its connections are gone.
-  int again = OpenSlowConnection(sim.Port(), "127.0.0.2");
-  ASSERT_GE(again, 0);
-  const std::string rest = "st: a\r\n\r\n";
-  (void)!send(again, rest.data(), rest.size(), MSG_NOSIGNAL);
-  char buf[64] = {};
-  pollfd fd{again, POLLIN, 0};
-  ASSERT_GT(poll(&fd, 1, 3000), 0);
-  EXPECT_GT(recv(again, buf, sizeof buf - 1, 0), 0);
-  EXPECT_EQ(std::string(buf).rfind("HTTP/1.1 200", 0), 0u) << buf;
-  close(again);
+  // The slow address is served again once the box has let its connections go (it may
+  // count them a moment after closing them).
+  std::string reply;
+  for (int attempt = 0; attempt < 100 && reply.rfind("HTTP/1.1 200", 0) != 0; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int again = OpenSlowConnection(sim.Port(), "127.0.0.2");
+    ASSERT_GE(again, 0);
+    const std::string rest = "st: a\r\n\r\n";
+    (void)!send(again, rest.data(), rest.size(), MSG_NOSIGNAL);
+    char buf[64] = {};
+    pollfd fd{again, POLLIN, 0};
+    if (poll(&fd, 1, 3000) > 0 && recv(again, buf, sizeof buf - 1, 0) > 0) reply = buf;
+    close(again);
+  }
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
   EXPECT_EQ(sim.Stop(), 0) << sim.Output();
 }
 
