@@ -1,10 +1,9 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <sys/file.h>
 
 #include <cctype>
 #include <cerrno>
@@ -42,6 +41,22 @@ bool IsOldAndUnheld(const fs::path& temporary) {
   return unheld;
 }
 
+// Temporary files of writes that never finished: beside the file they were to replace,
+// old and held by no live write.
+void RemoveLeftoverTemporaries(const fs::path& file) {
+  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::string target = TargetOfTemporary(name);
+    if (target.empty() || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+    // Only beside the file it was to replace: a user's ".notes.backup" is left alone.
+    if (target != file.filename().string() && !fs::is_regular_file(folder / target, ec)) continue;
+    if (IsOldAndUnheld(it->path())) fs::remove(it->path(), ec);
+    ec.clear();
+  }
+}
+
 bool WriteAll(int fd, std::string_view content) {
   while (!content.empty()) {
     ssize_t n = ::write(fd, content.data(), content.size());
@@ -60,20 +75,6 @@ void SyncFolder(const std::filesystem::path& folder) {
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
-  }
-}
-
-void RemoveLeftoverTemporaries(const fs::path& file) {
-  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    const std::string target = TargetOfTemporary(name);
-    if (target.empty() || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
-    // Only beside the file it was to replace: a user's ".notes.backup" is left alone.
-    if (target != file.filename().string() && !fs::is_regular_file(folder / target, ec)) continue;
-    if (IsOldAndUnheld(it->path())) fs::remove(it->path(), ec);
-    ec.clear();
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Replaces a file so that a crash leaves either the old or the new content, never a
 // torn one: temporary file in the same folder, flushed, renamed over the old name.
-// Temporary files that a killed process left behind are removed by a later write in the
-// same folder.
+// Temporary files that a killed process left behind (".<name>.XXXXXX" beside <name>) are
+// removed by a later write in the same folder, once no live write can own them.
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -12,8 +12,3 @@ std::error_code WriteFileAtomically(const std::filesystem::path& file, std::stri
 
 // Flushes a folder's entries, so that a rename inside it survives a crash.
 void SyncFolder(const std::filesystem::path& folder);
-
-// Removes, from the folder of `file`, the temporary files of writes that never finished:
-// names of the form ".<name>.XXXXXX" beside a file <name> (or for `file` itself), that no
-// live write holds and that are older than a few minutes. Called by every write.
-void RemoveLeftoverTemporaries(const std::filesystem::path& file);
