@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <vector>
 
 #include "messages/ArchiveCounter.h"
 #include "messages/KelLuventoEditorMessage.h"
@@ -45,6 +48,62 @@ std::uint64_t FileSize(const std::string& path) {
   std::uintmax_t size = fs::file_size(path, ec);
   return ec ? 0 : size;
 }
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "LuventoArc" + twelve digits, an optional "-N", ".txt".
+bool IsArchiveTextName(std::string_view name) {
+  constexpr std::string_view kPrefix = "LuventoArc", kSuffix = ".txt";
+  if (name.size() < kPrefix.size() + 12 + kSuffix.size() || name.substr(0, kPrefix.size()) != kPrefix ||
+      name.substr(name.size() - kSuffix.size()) != kSuffix)
+    return false;
+  std::string_view middle = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  if (!IsDigits(middle.substr(0, 12))) return false;
+  return middle.size() == 12 || (middle[12] == '-' && IsDigits(middle.substr(13)));
+}
+
+// The ZIP writer writes "LuventoMessages.zip.XXXXXX" and renames it over the ZIP.
+bool IsZipTemporaryName(std::string_view name) {
+  constexpr std::string_view kPrefix = "LuventoMessages.zip.";
+  return name.size() == kPrefix.size() + 6 && name.substr(0, kPrefix.size()) == kPrefix &&
+         std::all_of(name.begin() + kPrefix.size(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// True when no open archive file of a live process is locked on it.
+bool NobodyWrites(const fs::path& textFile) {
+  int fd = open(textFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return free;
+}
+
+std::time_t ModifiedSeconds(const fs::path& file) {
+  struct stat st {};
+  return stat(file.c_str(), &st) == 0 ? st.st_mtime : 0;
+}
+
+// Held while a process writes the folder's ZIP, so that another process never takes its
+// temporary file for a leftover. Never waited for: a writer that cannot have it writes
+// anyway (as before), and a sweep that cannot have it waits for the next check.
+class ZipFolderLock {
+ public:
+  explicit ZipFolderLock(const std::string& folder)
+      : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+        held_(fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0) {}
+  ~ZipFolderLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ZipFolderLock(const ZipFolderLock&) = delete;
+  ZipFolderLock& operator=(const ZipFolderLock&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_;
+};
 
 }  // namespace
 
@@ -102,6 +161,7 @@ void CMessageArchive::CheckArchiveFile() {
   std::time_t now = NowSeconds();
   if (now < checkTime_ || now - checkTime_ <= kCheckIntervalSeconds) return;
   checkTime_ = now;
+  TakeInLeftovers();
   if (!IsFileOpen()) return;
   struct stat st {};
   if (fstat(fd_, &st) != 0) return;
@@ -113,30 +173,72 @@ void CMessageArchive::CheckArchiveFile() {
 
 void CMessageArchive::CloseArchiveFile() {
   if (!IsFileOpen()) return;
-  close(fd_);
+  // The file stays open (and locked) until it is in the ZIP, so that no other process
+  // takes it for a leftover meanwhile.
+  const int fd = fd_;
   fd_ = -1;
   std::string textFile = currentPath_;
   try {
+    ZipFolderLock lock(directory_);
     MoveIntoZip(textFile, lastWrite_);
   } catch (...) {
     // Archiving never disturbs the program; the text file stays where it is.
   }
+  close(fd);
+}
+
+void CMessageArchive::TakeInLeftovers() {
+  std::vector<std::string> textFiles;
+  std::vector<fs::path> temporaries;
+  std::error_code ec;
+  for (fs::directory_iterator it(directory_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+    if (IsArchiveTextName(name) && it->path().string() != currentPath_) textFiles.push_back(it->path().string());
+    if (IsZipTemporaryName(name)) temporaries.push_back(it->path());
+  }
+  if (textFiles.empty() && temporaries.empty()) return;
+  ZipFolderLock lock(directory_);
+  if (!lock.Held()) return;  // another process writes the ZIP right now
+  for (const fs::path& temporary : temporaries) fs::remove(temporary, ec);
+  std::sort(textFiles.begin(), textFiles.end());  // the names sort by time
+  for (const std::string& textFile : textFiles) {
+    if (!NobodyWrites(textFile)) continue;
+    try {
+      MoveIntoZip(textFile, ModifiedSeconds(textFile));
+    } catch (...) {
+      // As with any roll-over: what could not be taken in stays for the next check.
+    }
+  }
+}
+
+std::string CMessageArchive::AddOnce(CZipArchiveWriter& zip, const std::string& textFile, std::time_t modified) {
+  const fs::path path(textFile);
+  std::string entry = path.filename().string();
+  for (int attempt = 2; attempt <= kMaxNameSuffix + 1; ++attempt) {
+    std::int64_t index = zip.Locate(entry);
+    if (index < 0) {
+      if (!zip.AddFile(textFile, entry, modified)) throw ZipError("cannot add " + entry);
+      return entry;
+    }
+    switch (zip.CompareEntryWithFile(index, textFile)) {
+      case ZipEntryMatch::Same: return entry;
+      case ZipEntryMatch::StartOfFile: zip.ReplaceFile(index, textFile, modified); return entry;
+      case ZipEntryMatch::Different: break;  // an earlier file of the same second
+    }
+    entry = path.stem().string() + "-" + std::to_string(attempt) + ".txt";
+  }
+  throw ZipError("no free entry name for " + textFile);
 }
 
 void CMessageArchive::MoveIntoZip(const std::string& textFile, std::time_t modified) {
   CZipArchiveWriter zip;
   zip.Open(GetZipPath());
-  std::string entry = fs::path(textFile).filename().string();
-  // A file of the same second may have gone into the ZIP before: keep both.
-  for (int attempt = 2; zip.HasEntry(entry) && attempt <= kMaxNameSuffix; ++attempt)
-    entry = fs::path(textFile).stem().string() + "-" + std::to_string(attempt) + ".txt";
-  bool added = zip.AddFile(textFile, entry, modified);
+  std::string entry = AddOnce(zip, textFile, modified);
   // libzip reads the text file only when it writes the ZIP: delete it after that.
   zip.Flush();
-  if (added) {
-    std::error_code ec;
-    fs::remove(textFile, ec);
-  }
+  std::error_code ec;
+  fs::remove(textFile, ec);
   TrimZip(zip, entry);
   zip.Close();
 }

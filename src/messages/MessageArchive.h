@@ -6,7 +6,12 @@
 // oldest entries.
 //
 // Archiving must never disturb the program: every failure is swallowed, and a text file
-// that could not be moved into the ZIP stays where it is.
+// that could not be moved into the ZIP stays where it is until a later check takes it.
+//
+// A process killed while archiving leaves its text file outside the ZIP, possibly already
+// copied into it, and perhaps a temporary file of the ZIP writer. Each check takes such
+// leftovers of the folder in: a text file goes into the ZIP unless an entry of its name
+// already holds it, and the writer's temporary files are removed.
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -31,8 +36,12 @@ class CMessageArchive {
   // True when a file is open afterwards.
   bool OpenArchiveFile();
   void CloseArchiveFile();
-  // The timer's check: at most every 300 seconds, rolls a file over that is too large.
+  // The timer's check: at most every 300 seconds, takes leftovers in and rolls a file
+  // over that is too large.
   void CheckArchiveFile();
+  // Text files of this folder that no live archive holds, into the ZIP; the ZIP writer's
+  // temporary files, removed. Only while no other process writes this folder's ZIP.
+  void TakeInLeftovers();
   // Index of the entry with the earliest time before now, or -1. An entry named keep is
   // passed over: the size bound never drops what was just added.
   std::int64_t FindOldestArchiveEntry(CZipArchiveWriter& zip, const std::string& keep = {}) const;
@@ -44,9 +53,13 @@ class CMessageArchive {
  private:
   std::time_t NowSeconds() const;
   void WriteAll(const std::string& bytes);
-  // Puts the closed text file into the ZIP and keeps the ZIP within its bound.
+  // Puts the text file into the ZIP once, deletes it and keeps the ZIP within its bound.
   void MoveIntoZip(const std::string& textFile, std::time_t modified);
   void TrimZip(CZipArchiveWriter& zip, const std::string& keep) const;
+  // Adds a text file under its name, or the first free "-N" variant, unless an entry of
+  // those names holds it already (a longer file replaces an entry that holds its start).
+  // The entry's name.
+  std::string AddOnce(CZipArchiveWriter& zip, const std::string& textFile, std::time_t modified);
 
   std::uint32_t maxFileSize_ = 1000000;
   std::uint32_t maxArchiveSize_ = 0;

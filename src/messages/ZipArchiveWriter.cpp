@@ -2,6 +2,11 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <memory>
+
 CZipArchiveWriter::~CZipArchiveWriter() {
   if (archive_) zip_discard(archive_);
 }
@@ -43,8 +48,44 @@ bool CZipArchiveWriter::AddFile(const std::string& file, const std::string& entr
   return true;
 }
 
-bool CZipArchiveWriter::HasEntry(const std::string& entryName) {
-  return zip_name_locate(Archive(), entryName.c_str(), ZIP_FL_ENC_UTF_8) >= 0;
+void CZipArchiveWriter::ReplaceFile(std::int64_t index, const std::string& file, std::time_t modified) {
+  zip_source_t* source = zip_source_file(Archive(), file.c_str(), 0, -1);
+  if (!source) Fail("cannot read " + file);
+  if (index < 0 || zip_file_replace(archive_, static_cast<zip_uint64_t>(index), source, 0) != 0) {
+    zip_source_free(source);
+    Fail("cannot replace entry " + std::to_string(index));
+  }
+  if (zip_file_set_mtime(archive_, static_cast<zip_uint64_t>(index), modified, 0) != 0)
+    Fail("cannot set the time of entry " + std::to_string(index));
+}
+
+bool CZipArchiveWriter::HasEntry(const std::string& entryName) { return Locate(entryName) >= 0; }
+
+std::int64_t CZipArchiveWriter::Locate(const std::string& entryName) {
+  return zip_name_locate(Archive(), entryName.c_str(), ZIP_FL_ENC_UTF_8);
+}
+
+ZipEntryMatch CZipArchiveWriter::CompareEntryWithFile(std::int64_t index, const std::string& file) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (index < 0 || zip_stat_index(Archive(), static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+      !(st.valid & ZIP_STAT_SIZE))
+    Fail("cannot read entry " + std::to_string(index));
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ZipError("cannot read " + file);
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> entry(zip_fopen_index(archive_, st.index, 0), &zip_fclose);
+  if (!entry) Fail("cannot read entry " + std::to_string(index));
+
+  std::array<char, 65536> fromZip{}, fromFile{};
+  for (zip_uint64_t left = st.size; left > 0;) {
+    zip_int64_t n = zip_fread(entry.get(), fromZip.data(), std::min<zip_uint64_t>(left, fromZip.size()));
+    if (n <= 0) Fail("cannot read entry " + std::to_string(index));
+    in.read(fromFile.data(), n);
+    if (in.gcount() != n || !std::equal(fromZip.begin(), fromZip.begin() + n, fromFile.begin()))
+      return ZipEntryMatch::Different;
+    left -= static_cast<zip_uint64_t>(n);
+  }
+  return in.peek() == std::ifstream::traits_type::eof() ? ZipEntryMatch::Same : ZipEntryMatch::StartOfFile;
 }
 
 std::int64_t CZipArchiveWriter::EntryCount() {

@@ -19,6 +19,9 @@ class ZipError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How an entry's content stands to a file on disk.
+enum class ZipEntryMatch { Same, StartOfFile, Different };
+
 struct ZipEntryHeader {
   std::string name;
   std::time_t modified = 0;  // as libzip reads the entry's MS-DOS local time
@@ -37,7 +40,13 @@ class CZipArchiveWriter {
   // Adds the file under entryName (deflate, default level) with the given entry time.
   // False when libzip refused the entry (for instance a name that is already taken).
   bool AddFile(const std::string& file, const std::string& entryName, std::time_t modified);
+  // Replaces the content of the entry at index with the file, under the same name.
+  void ReplaceFile(std::int64_t index, const std::string& file, std::time_t modified);
   bool HasEntry(const std::string& entryName);
+  // Index of the entry of that name, or -1.
+  std::int64_t Locate(const std::string& entryName);
+  // Compares a flushed entry with a file without holding either in memory.
+  ZipEntryMatch CompareEntryWithFile(std::int64_t index, const std::string& file);
   // Indexes run from 0 to EntryCount() - 1; a deleted or unreadable entry has no header.
   std::int64_t EntryCount();
   std::optional<ZipEntryHeader> ReadHeader(std::int64_t index);

@@ -1,15 +1,62 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
+namespace fs = std::filesystem;
+
 namespace {
+// A write holds its temporary file locked until it is renamed; the age is a second guard
+// for the moment between creating the file and locking it.
+constexpr auto kLeftoverAge = std::chrono::minutes(2);
+constexpr std::size_t kTemporarySuffix = 6;  // the "XXXXXX" of mkostemp
+
 std::error_code LastError() { return {errno, std::generic_category()}; }
+
+// "<name>" for ".<name>.XXXXXX" as mkostemp fills it in, else empty.
+std::string TargetOfTemporary(const std::string& entry) {
+  if (entry.size() < kTemporarySuffix + 3 || entry[0] != '.') return {};
+  const std::size_t dot = entry.size() - kTemporarySuffix - 1;
+  if (entry[dot] != '.') return {};
+  for (std::size_t i = dot + 1; i < entry.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return {};
+  return entry.substr(1, dot - 1);
+}
+
+bool IsOldAndUnheld(const fs::path& temporary) {
+  std::error_code ec;
+  auto modified = fs::last_write_time(temporary, ec);
+  if (ec || modified > fs::file_time_type::clock::now() - kLeftoverAge) return false;
+  int fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool unheld = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return unheld;
+}
+
+// Temporary files of writes that never finished: beside the file they were to replace,
+// old and held by no live write.
+void RemoveLeftoverTemporaries(const fs::path& file) {
+  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::string target = TargetOfTemporary(name);
+    if (target.empty() || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+    // Only beside the file it was to replace: a user's ".notes.backup" is left alone.
+    if (target != file.filename().string() && !fs::is_regular_file(folder / target, ec)) continue;
+    if (IsOldAndUnheld(it->path())) fs::remove(it->path(), ec);
+    ec.clear();
+  }
+}
 
 bool WriteAll(int fd, std::string_view content) {
   while (!content.empty()) {
@@ -34,13 +81,19 @@ void SyncFolder(const std::filesystem::path& folder) {
 
 std::error_code WriteFileAtomically(const std::filesystem::path& file, std::string_view content,
                                     unsigned mode) {
+  RemoveLeftoverTemporaries(file);
   std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return LastError();
+  // Held until the rename, through a second descriptor, so that no other write takes the
+  // file for a leftover; the kernel lets go when this process dies.
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   std::error_code ec;
   if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || !WriteAll(fd, content) || ::fsync(fd) != 0) ec = LastError();
   if (::close(fd) != 0 && !ec) ec = LastError();
   if (!ec && ::rename(temp.c_str(), file.c_str()) != 0) ec = LastError();
+  if (held >= 0) ::close(held);
   if (ec) {
     ::unlink(temp.c_str());
     return ec;

@@ -1,38 +1,35 @@
 #pragma once
-// A mutex shared by every process that uses the same name: an advisory lock on a file
-// named after it in the runtime folder. The kernel releases it when the holder dies.
+// A mutex shared by every process of this user that uses the same name: an advisory lock
+// on a file named after it. The kernel releases it when the holder dies.
+//
+// The lock file lives only in a folder no other user can write ($XDG_RUNTIME_DIR, else
+// the folder the owner names), so that nobody else can create or hold it. Waiting is
+// bounded: a holder that never lets go costs its peers a short wait, not a freeze.
+#include <chrono>
 #include <filesystem>
 #include <string>
 
 class NamedMutex {
  public:
-  explicit NamedMutex(const std::string& name);
+  // fallbackFolder: where the lock file goes when $XDG_RUNTIME_DIR is not such a folder.
+  NamedMutex(const std::string& name, const std::filesystem::path& fallbackFolder);
   ~NamedMutex();
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;
 
-  // Waits without limit; false only when the lock file cannot be opened.
-  bool Lock();
+  enum class Result { Locked, Busy, NoFolder, Failed };
+  // Waits at most `timeout` (0: one try).
+  Result Lock(std::chrono::milliseconds timeout);
   void Unlock();
+  // Empty when neither folder is one only this user can write.
   const std::filesystem::path& LockFile() const { return file_; }
 
-  // $XDG_RUNTIME_DIR when set, else the temporary folder.
-  static std::filesystem::path RuntimeFolder();
+  // A folder that exists and that no user but this one (and the superuser) can write.
+  static bool IsPrivateFolder(const std::filesystem::path& folder);
+  // $XDG_RUNTIME_DIR when it is private, else fallbackFolder when it is; else empty.
+  static std::filesystem::path LockFolder(const std::filesystem::path& fallbackFolder);
 
  private:
   std::filesystem::path file_;
   int fd_ = -1;
-};
-
-class NamedMutexLock {
- public:
-  explicit NamedMutexLock(NamedMutex& m) : m_(m), held_(m.Lock()) {}
-  ~NamedMutexLock() {
-    if (held_) m_.Unlock();
-  }
-  bool Held() const { return held_; }
-
- private:
-  NamedMutex& m_;
-  bool held_;
 };

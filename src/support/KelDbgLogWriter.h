@@ -1,6 +1,10 @@
 #pragma once
 // Appends time-stamped lines to a set of rotating trace files that several processes
-// share; a named mutex serialises whole writes, rotation included.
+// share; a named mutex serialises whole writes, rotation included. Its lock file lives in
+// $XDG_RUNTIME_DIR, else in the folder above the trace folder (the data folder), and only
+// when that folder is this user's alone. A lock that cannot be had in a short time is
+// skipped, with one line on standard error, rather than freezing the program.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -31,8 +35,19 @@ class CKelDbgLogWriter {
   void Write(std::string_view text);
   // The line as it goes into the file.
   std::string FormatLine(std::string_view text) const;
+  // How long a write waits for the lock; 1 second unless set.
+  void SetLockTimeout(std::chrono::milliseconds timeout) { lockTimeout_ = timeout; }
+  // Empty when there is no folder for it.
+  std::filesystem::path LockFile() const { return mutex_ ? mutex_->LockFile() : std::filesystem::path(); }
 
  private:
+  class WriteLock;
+  // After one skipped lock, writes try once without waiting until the lock is had again,
+  // so a holder that hangs delays one line, not every line.
+  bool TakeLock();
+
+  std::chrono::milliseconds lockTimeout_{1000};
+  bool skippingLock_ = false;
   Config config_;
   std::unique_ptr<NamedMutex> mutex_;
   std::unique_ptr<CKelDbgLogDir> dir_;

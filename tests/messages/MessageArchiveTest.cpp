@@ -1,6 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <map>
 #include <random>
+#include <regex>
 
 #include "MessagesTestSupport.h"
 #include "messages/ArchiveCounter.h"
@@ -261,4 +269,149 @@ TEST_F(MessageArchiveTest, FolderThatCannotTakeTheFileLosesOnlyThoseMessages) {
   archive.ArchiveMessage("kept");
   ASSERT_TRUE(archive.IsFileOpen());
   EXPECT_EQ(ReadFile(archive.GetCurrentPath()).find("lost"), std::string::npos);
+}
+
+namespace {
+
+// Every line of every entry, with how often it occurs.
+std::map<std::string, int> ZipLines(const fs::path& zip) {
+  std::map<std::string, int> lines;
+  for (const ZipEntry& e : ReadZip(zip)) {
+    std::istringstream in(e.content);
+    for (std::string line; std::getline(in, line);) ++lines[line];
+  }
+  return lines;
+}
+
+std::vector<std::string> Leftovers(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename() != "LuventoMessages.zip") names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST_F(MessageArchiveTest, CheckTakesInWhatAKilledArchiveLeftBehind) {
+  // The ZIP as a killed process may have left it, beside its text files.
+  const std::string early = "0 [03/03/25 09:05:07:042]: early\r\n";
+  const std::string copied = "1 [03/03/25 09:05:07:042]: copied before the kill\r\n";
+  const std::string grown = "2 [03/03/25 09:05:07:042]: first part\r\n";
+  {
+    CZipArchiveWriter zip;
+    zip.Open(Zip().string());
+    const std::pair<std::string, std::string> entries[] = {
+        {"LuventoArc250303090507.txt", early},
+        {"LuventoArc250303090509.txt", copied},
+        {"LuventoArc250303090511.txt", grown},
+    };
+    const std::time_t written = filetime::ToUnixSeconds(clock_.Now());
+    for (const auto& [name, text] : entries)
+      ASSERT_TRUE(zip.AddFile(dir_.Write("source-" + name, text).string(), name, written));
+    zip.Close();
+    for (const auto& [name, text] : entries) fs::remove(dir_.Path() / ("source-" + name));
+  }
+  dir_.Write("LuventoArc250303090507.txt", "3 [..]: another file of the same second\r\n");
+  dir_.Write("LuventoArc250303090509.txt", copied);                                     // already in the ZIP
+  dir_.Write("LuventoArc250303090511.txt", grown + "4 [..]: written after\r\n");      // its start is in the ZIP
+  dir_.Write("LuventoArc250303090513.txt", "5 [..]: never reached the ZIP\r\n");
+  dir_.Write("LuventoMessages.zip.Xy12Ab", "half a ZIP");                               // the writer's temporary file
+  dir_.Write("LuventoArc.txt", "not an archive file name");
+  dir_.Write("LuventoMessages.zip.bak", "not the writer's");
+  // A file another live archive still writes is left to it.
+  fs::path held = dir_.Write("LuventoArc250303090515.txt", "6 [..]: still being written\r\n");
+  int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+  CMessageArchive archive(dir_.Str(), clock_);
+  archive.CheckArchiveFile();
+
+  EXPECT_EQ(Leftovers(dir_.Path()),
+            (std::vector<std::string>{"LuventoArc.txt", "LuventoArc250303090515.txt", "LuventoMessages.zip.bak"}));
+  std::map<std::string, int> lines = ZipLines(Zip());
+  for (const char* line : {"0 [03/03/25 09:05:07:042]: early\r", "1 [03/03/25 09:05:07:042]: copied before the kill\r",
+                           "2 [03/03/25 09:05:07:042]: first part\r", "3 [..]: another file of the same second\r",
+                           "4 [..]: written after\r", "5 [..]: never reached the ZIP\r"})
+    EXPECT_EQ(lines[line], 1) << line;
+  EXPECT_EQ(lines.size(), 6u);
+  EXPECT_EQ(EntryNames(Zip()),
+            (std::vector<std::string>{"LuventoArc250303090507.txt", "LuventoArc250303090509.txt",
+                                      "LuventoArc250303090511.txt", "LuventoArc250303090507-2.txt",
+                                      "LuventoArc250303090513.txt"}));
+  close(holder);
+}
+
+// Archives numbered lines, rolling each file over at once, until killed; reports each
+// line on `report` once it is in the text file.
+[[noreturn]] static void ArchiveUntilKilled(const std::string& dir, int round, int report) {
+  ManualClock clock(LocalTime(2025, 3, 3, 9, 5, 7) + static_cast<FileTime>(round) * kDay);
+  CMessageArchive archive(dir, clock);
+  archive.SetMaxFileSize(1);
+  for (std::uint32_t i = 0; i < 100000; ++i) {
+    archive.ArchiveMessage("round " + std::to_string(round) + " line " + std::to_string(i));
+    if (write(report, &i, sizeof i) != sizeof i) _exit(2);
+    clock.AdvanceMs(301 * 1000);
+    archive.CheckArchiveFile();
+  }
+  _exit(0);
+}
+
+TEST_F(MessageArchiveTest, KilledInTheMiddleOfRollOversEveryLineEndsInTheZipOnce) {
+  std::mt19937 random(2024);
+  const int kRounds = 20;
+  std::vector<std::uint32_t> reported(kRounds, 0);  // lines known to be in a text file
+  int roundsWithLeftovers = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipeFds[0]);
+      ArchiveUntilKilled(dir_.Str(), round, pipeFds[1]);
+    }
+    close(pipeFds[1]);
+    // Let it archive a few lines, then kill it at a random moment of the following ones.
+    const std::uint32_t lines = 1 + random() % 10;
+    std::uint32_t line = 0;
+    for (std::uint32_t n = 0; n < lines; ++n)
+      ASSERT_EQ(read(pipeFds[0], &line, sizeof line), static_cast<ssize_t>(sizeof line));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 3000);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    reported[round] = line + 1;
+    while (read(pipeFds[0], &line, sizeof line) == static_cast<ssize_t>(sizeof line)) reported[round] = line + 1;
+    close(pipeFds[0]);
+    if (!Leftovers(dir_.Path()).empty()) ++roundsWithLeftovers;
+  }
+  EXPECT_GT(roundsWithLeftovers, 0) << "no kill fell where a file was outside the ZIP";
+
+  // The restart: its first check takes everything in.
+  CMessageArchive restarted(dir_.Str(), clock_);
+  restarted.CheckArchiveFile();
+  EXPECT_EQ(Leftovers(dir_.Path()), std::vector<std::string>{});
+  std::map<std::string, int> lines = ZipLines(Zip());
+  const std::regex numbered(R"(\d+ \[[^\]]*\]: round (\d+) line (\d+)\r)");
+  std::vector<std::uint32_t> highest(kRounds, 0);
+  for (const auto& [line, count] : lines) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, numbered)) << line;
+    EXPECT_EQ(count, 1) << line;
+    int round = std::stoi(m[1]);
+    std::uint32_t number = static_cast<std::uint32_t>(std::stoul(m[2]));
+    highest[round] = std::max(highest[round], number + 1);
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    // Every reported line is there, and at most the one being written when the kill came
+    // besides.
+    EXPECT_GE(highest[round], reported[round]) << "round " << round;
+    EXPECT_LE(highest[round], reported[round] + 1) << "round " << round;
+  }
+  std::size_t total = 0;
+  for (std::uint32_t h : highest) total += h;
+  EXPECT_EQ(lines.size(), total) << "a line is missing between the first and the last of a round";
 }

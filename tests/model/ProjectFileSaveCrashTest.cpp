@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ProjectFileTestSupport.h"
 #include "model/LuventoEditPrjXMLRecord.h"
@@ -97,6 +99,17 @@ TEST(ProjectFileSaveCrash, KilledSaveLeavesEitherTheOldOrTheNewFile) {
   // Both contents showed up after kills, so the kills really fell around running saves.
   EXPECT_GT(sawA, 0);
   EXPECT_GT(sawB, 0);
+
+  // The killed saves' temporary files go with the next save, once they are old enough
+  // that no running save can own them.
+  const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    std::filesystem::last_write_time(entry.path(), longAgo);
+  ASSERT_EQ(writer.Write(&a, record.Get(), file), S_OK);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"KelLuventoData.xml"});
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <set>
 
+#include "TempDir.h"
+#include "platform/AtomicFile.h"
 #include "platform/CLocale.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ComError.h"
@@ -146,6 +151,42 @@ TEST(FileTime, ConvertsToAndFromUnixTime) {
   EXPECT_EQ(tm.tm_mon, 0);
   EXPECT_EQ(tm.tm_mday, 1);
   EXPECT_EQ(ms, 123);
+}
+
+TEST(AtomicFile, LeftoverTemporariesOfKilledWritesAreRemovedByTheNextWrite) {
+  testing_support::TempDir dir;
+  dir.Write("data.xml", "old");
+  dir.Write("other.xml", "other");
+  struct Case {
+    const char* name;
+    bool old;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".data.xml.Ab3xYz", true, true},
+      {".other.xml.Q1w2E3", true, true},     // beside another file of the folder
+      {".data.xml.R3cent", false, false},    // may belong to a write that is just starting
+      {".gone.xml.Ab3xYz", true, false},     // nothing of that name here: not ours
+      {".notes.backup", true, false},
+      {".data.xml.Ab3x", true, false},
+      {".data.xml.Ab3x-z", true, false},
+      {"data.xml.Ab3xYz", true, false},
+  };
+  const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const Case& c : cases) {
+    std::filesystem::path file = dir.Write(c.name, "left over");
+    if (c.old) std::filesystem::last_write_time(file, longAgo);
+  }
+  // A write that is still running holds its temporary file, however old it looks.
+  std::filesystem::path held = dir.Write(".data.xml.H3ld00", "being written");
+  std::filesystem::last_write_time(held, longAgo);
+  int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+  ASSERT_FALSE(WriteFileAtomically(dir.Path() / "data.xml", "new"));
+  for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dir.Path() / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(std::filesystem::exists(held));
+  close(holder);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <filesystem>
 #include <fstream>
@@ -98,6 +102,80 @@ TEST_F(TraceLog, UnwritableFileRaisesEFail) {
   } catch (const ComError& e) {
     EXPECT_EQ(e.Error(), E_FAIL);
   }
+}
+
+TEST_F(TraceLog, TheLockLivesOnlyInAFolderThisUserAloneCanWrite) {
+  const fs::path runtime = dir_ / "runtime";
+  const fs::path data = dir_ / "data";
+  fs::create_directories(runtime);
+  fs::create_directories(data);
+  using P = fs::perms;
+  struct Case {
+    const char* what;
+    P runtimeMode;
+    bool runtimeSet;
+    P dataMode;
+    fs::path folder;  // empty: no lock file anywhere
+  };
+  const Case cases[] = {
+      {"private runtime folder", P::owner_all, true, P(0755), runtime},
+      {"runtime folder everybody may write", P(01777), true, P(0755), data},
+      {"runtime folder the group may write", P(0770), true, P(0755), data},
+      {"no runtime folder", P::owner_all, false, P(0755), data},
+      {"nothing private", P(01777), true, P(0775), {}},
+  };
+  for (const Case& c : cases) {
+    fs::permissions(runtime, c.runtimeMode);
+    fs::permissions(data, c.dataMode);
+    if (c.runtimeSet) {
+      setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+    testing::internal::CaptureStderr();
+    {
+      CKelDbgLogWriter writer;
+      ASSERT_EQ(writer.Configure({"test-folder", data / "Trace", "Trace", 4, 100000}), S_OK) << c.what;
+      writer.Write(c.what);
+      EXPECT_EQ(writer.LockFile().parent_path(), c.folder) << c.what;
+      if (!c.folder.empty()) {
+        EXPECT_EQ(fs::status(writer.LockFile()).permissions(), P::owner_read | P::owner_write) << c.what;
+      }
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("without the trace lock") != std::string::npos, c.folder.empty()) << c.what << ": " << err;
+    EXPECT_NE(Read(data / "Trace" / "Trace.1").find(c.what), std::string::npos) << "the line is written in any case";
+    std::error_code ec;
+    fs::remove(runtime / "kelc-mutex-test-folder.lock", ec);
+    fs::remove(data / "kelc-mutex-test-folder.lock", ec);
+  }
+}
+
+TEST_F(TraceLog, AHeldLockDelaysALineBrieflyAndIsReportedOnce) {
+  CKelDbgLogWriter writer;
+  ASSERT_EQ(writer.Configure({"test-held", dir_ / "Trace", "Trace", 4, 100000}), S_OK);
+  writer.SetLockTimeout(std::chrono::milliseconds(100));
+  // Another holder that never lets go, as a stopped process would.
+  int holder = open(writer.LockFile().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+  testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  for (const char* text : {"first", "second", "third"}) writer.Write(text);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_LT(waited, std::chrono::seconds(5)) << "the writes did not wait without limit";
+  EXPECT_NE(err.find(writer.LockFile().string() + " was not free within 100 ms"), std::string::npos) << err;
+  EXPECT_EQ(err.find("trace lock"), err.rfind("trace lock")) << "one line, not one per write: " << err;
+  std::string written = Read(dir_ / "Trace" / "Trace.1");
+  for (const char* text : {"first", "second", "third"}) EXPECT_NE(written.find(text), std::string::npos) << text;
+
+  // Once the lock is free again, lines go through it without a word.
+  close(holder);
+  testing::internal::CaptureStderr();
+  writer.Write("fourth");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(TraceLog, ProcessesSharingTheFolderNeverTearLines) {

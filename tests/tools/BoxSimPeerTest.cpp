@@ -7,6 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "BoxSimProcess.h"
@@ -247,6 +251,85 @@ TEST_F(BoxSim, MalformedRequestsGet400AndTheBoxKeepsServing) {
     }
   EXPECT_GE(state["rejected"], std::size(queries) + 1);
   EXPECT_EQ(sim->Stop(), 0) << sim->Output();
+}
+
+TEST_F(BoxSim, BytesThatAreNoTextAreShownEscapedAndTheStateStillAnswers) {
+  // Raw bytes from 0x80 up in the request target, as no well-behaved client sends them.
+  RawExchange(sim->Port(), "GET /b\xF6x?Room=0&R=\xFF\xFE&G=\xC3 HTTP/1.1\r\nHost: a\r\n\r\n");
+  nlohmann::json state = State();
+  ASSERT_FALSE(state["recent"].empty());
+  EXPECT_EQ(state["recent"].back()["path"], "/b%F6x");
+  EXPECT_EQ(state["recent"].back()["query"], "Room=0&R=%FF%FE&G=%C3");
+  EXPECT_NE(HttpGet(sim->BaseUrl()).body.find("Luvento box simulator"), std::string::npos);
+  EXPECT_NE(sim->Output().find("/b%F6x?Room=0&R=%FF%FE&G=%C3"), std::string::npos) << sim->Output();
+  EXPECT_EQ(sim->Stop(), 0) << sim->Output();
+}
+
+// Connects from `source` (any address of 127/8 reaches the box on 127.0.0.1) and sends the
+// first bytes of a request that never ends.
+int OpenSlowConnection(int port, const char* source) {
+  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    close(s);
+    return -1;
+  }
+  const std::string start = "GET /box?Room=0&R=1 HTTP/1.1\r\nHo";
+  (void)!send(s, start.data(), start.size(), MSG_NOSIGNAL);
+  return s;
+}
+
+// True once the peer has closed the connection; waits until the deadline at most.
+bool ClosedByPeer(int s, std::chrono::steady_clock::time_point deadline) {
+  char buf[256];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd fd{s, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0))) <= 0) return false;
+    if (recv(s, buf, sizeof buf, 0) <= 0) return true;  // an answer is read on
+  }
+}
+
+TEST(BoxSimSlowClients, CannotLockOthersOutAndAreClosedAfterTheTimeLimit) {
+  BoxSimProcess sim("connection-timeout = 1\n");
+  std::vector<int> slow;
+  for (int i = 0; i < 70; ++i) {
+    int s = OpenSlowConnection(sim.Port(), "127.0.0.2");
+    ASSERT_GE(s, 0) << i;
+    slow.push_back(s);
+  }
+  EXPECT_EQ(HttpGet(sim.OpenUrl() + "?Room=1&R=7", 3000).status, 200) << "another address is served at once";
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int open = 0;
+  for (int s : slow) {
+    if (!ClosedByPeer(s, deadline)) ++open;
+    close(s);
+  }
+  EXPECT_EQ(open, 0) << "slow connections still open after five times the time limit";
+  // The slow address is served again once the box has let its connections go (it may
+  // count them a moment after closing them).
+  std::string reply;
+  for (int attempt = 0; attempt < 100 && reply.rfind("HTTP/1.1 200", 0) != 0; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int again = OpenSlowConnection(sim.Port(), "127.0.0.2");
+    ASSERT_GE(again, 0);
+    const std::string rest = "st: a\r\n\r\n";
+    (void)!send(again, rest.data(), rest.size(), MSG_NOSIGNAL);
+    char buf[64] = {};
+    pollfd fd{again, POLLIN, 0};
+    if (poll(&fd, 1, 3000) > 0 && recv(again, buf, sizeof buf - 1, 0) > 0) reply = buf;
+    close(again);
+  }
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+  EXPECT_EQ(sim.Stop(), 0) << sim.Output();
 }
 
 TEST_F(BoxSim, PagesAndMethods) {

@@ -8,6 +8,7 @@
 #include "BoxCommand.h"
 #include "BoxSimSettings.h"
 #include "BoxState.h"
+#include "BoxText.h"
 
 namespace {
 
@@ -146,6 +147,29 @@ TEST(BoxSimState, RecordsABoundedListOfRecentRequests) {
   EXPECT_EQ(json["accepted"], 51) << "the counters are not bounded by the list";
 }
 
+TEST(BoxSimText, RequestsAreKeptAsValidUtf8) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"R=1&G=%C3%A9", "R=1&G=%C3%A9"},
+      {"name=\xC3\xA9t\xC3\xA9", "name=\xC3\xA9t\xC3\xA9"},           // valid UTF-8 stays
+      {"R=\xFF\xFE", "R=%FF%FE"},                                        // bytes that are no character
+      {"R=\xC3", "R=%C3"},                                                // a character cut off
+      {"R=\xC0\xAF&\xED\xA0\x80", "R=%C0%AF&%ED%A0%80"},                  // overlong, surrogate
+      {"R=\xF4\x90\x80\x80", "R=%F4%90%80%80"},                            // beyond U+10FFFF
+      {std::string("a\0b\x1b[2J\x7f", 8), "a%00b%1B[2J%7F"},              // control characters
+  };
+  for (const auto& [bytes, shown] : cases) EXPECT_EQ(ShowableRequestText(bytes), shown) << shown;
+  EXPECT_EQ(ShowableRequestText(std::string(4, 'a') + "\xC3\xA9", 5), "aaaa...") << "never half a character";
+  EXPECT_EQ(ShowableRequestText("aaaa\xFF", 6), "aaaa...") << "never half an escape";
+
+  // The state holds such requests and shows them as JSON.
+  BoxState state;
+  state.Record({BoxOutcome::Rejected, "/b\xF6x", "R=\xFF" + std::string(198, 'a') + "\xC3\xA9", 400, false});
+  nlohmann::json json = state.ToJson();
+  EXPECT_NO_THROW(json.dump());
+  EXPECT_EQ(json["recent"][0]["path"], "/b%F6x");
+  EXPECT_EQ(json["recent"][0]["query"], "R=%FF" + std::string(195, 'a') + "...");
+}
+
 class BoxSimSettingsFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -170,7 +194,7 @@ TEST_F(BoxSimSettingsFile, ReadsEveryKey) {
   EXPECT_EQ(settings.bind, "127.0.0.1");
   EXPECT_FALSE(settings.DigestEnabled());
   auto error = Read("# a demo box\n\nport = 9000\nbind=::1\n  realm = Luvento box 2  \nuser = installer\n"
-                    "password = pass = with # signs \nprotected-path = /cmd\n",
+                    "password = pass = with # signs \nprotected-path = /cmd\nconnection-timeout = 2\n",
                     settings);
   ASSERT_FALSE(error) << error->message;
   EXPECT_EQ(settings.port, 9000);
@@ -178,6 +202,7 @@ TEST_F(BoxSimSettingsFile, ReadsEveryKey) {
   EXPECT_EQ(settings.realm, "Luvento box 2");
   EXPECT_EQ(settings.user, "installer");
   EXPECT_EQ(settings.password, "pass = with # signs") << "everything after the first '=' is the value";
+  EXPECT_EQ(settings.connectionTimeoutSeconds, 2u);
   EXPECT_TRUE(settings.DigestEnabled());
   EXPECT_TRUE(settings.DemandsDigest("/cmd"));
   EXPECT_TRUE(settings.DemandsDigest("/cmd/box"));
@@ -196,6 +221,8 @@ TEST_F(BoxSimSettingsFile, RefusesWhatItCannotUseWithoutRepeatingTheValues) {
       {"port = eighty\n", "port must be 0..65535"},
       {"password = s3cret-value\n", "a password without a user"},
       {"protected-path = secure\n", "must start with /"},
+      {"connection-timeout = 0\n", "connection-timeout must be 1..3600 seconds"},
+      {"connection-timeout = 5s\n", "connection-timeout must be 1..3600 seconds"},
       {"s3cret-value\n", "expected key = value"},
   };
   for (const auto& [text, message] : cases) {

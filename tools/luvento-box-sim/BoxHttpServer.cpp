@@ -7,6 +7,7 @@
 #include <random>
 
 #include "BoxSimPage.h"
+#include "BoxText.h"
 
 namespace {
 
@@ -22,10 +23,15 @@ struct RequestContext {
 };
 
 constexpr std::size_t kLoggedQueryLimit = 200;
+// One address may hold this many connections; the rest of the connection limit stays
+// free for everybody else, whatever one client does.
+constexpr unsigned kConnectionLimit = 256;
+constexpr unsigned kConnectionsPerAddress = 16;
 
-std::string Shorten(const std::string& text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  return text.substr(0, limit) + "... (" + std::to_string(text.size()) + " characters)";
+std::string LoggedTarget(const std::string& target) {
+  std::string shown = ShowableRequestText(target, kLoggedQueryLimit);
+  if (target.size() > kLoggedQueryLimit) shown += " (" + std::to_string(target.size()) + " bytes)";
+  return shown;
 }
 
 }  // namespace
@@ -62,7 +68,15 @@ struct BoxHttpCallbacks {
       *uploadDataSize = 0;
       return MHD_YES;
     }
-    return static_cast<BoxHttpServer*>(self)->Dispatch(connection, method, request->uri) ? MHD_YES : MHD_NO;
+    auto* server = static_cast<BoxHttpServer*>(self);
+    // This runs on the library's thread: an exception must end the connection, never
+    // the simulator.
+    try {
+      return server->Dispatch(connection, method, request->uri) ? MHD_YES : MHD_NO;
+    } catch (const std::exception& e) {
+      server->Log(std::string("500 internal error: ") + e.what());
+      return MHD_NO;
+    }
   }
 };
 
@@ -98,15 +112,17 @@ std::optional<std::string> BoxHttpServer::Start() {
       // Room for the nonce counts of many clients, so that a client reusing its nonce
       // (libcurl does, counting nc up) is not sent back to a new challenge.
       MHD_OPTION_NONCE_NC_SIZE, 1024u,
-      // Idle keep-alive connections are closed after a minute.
-      MHD_OPTION_CONNECTION_TIMEOUT, 60u,
+      // A connection that stays silent this long is closed, also while its request is
+      // still coming in: clients that send a byte now and then cannot hold their slot.
+      MHD_OPTION_CONNECTION_TIMEOUT, settings_.connectionTimeoutSeconds,
+      MHD_OPTION_PER_IP_CONNECTION_LIMIT, kConnectionsPerAddress,
       // The library splits every query into argument records in the connection's memory
       // before the box sees it; with its default 32 KiB a query of a few hundred "a&"
       // pairs would be dropped unanswered. 1 MiB lets every query up to well beyond
       // 10,000 characters reach the box and get its 400; the connection count bounds
       // the total.
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<std::size_t>(1024 * 1024),
-      MHD_OPTION_CONNECTION_LIMIT, 64u,
+      MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,
       MHD_OPTION_END);
   if (!daemon_) return "cannot listen on " + settings_.bind + " port " + std::to_string(settings_.port);
   const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
@@ -216,6 +232,6 @@ BoxHttpServer::Answer BoxHttpServer::BoxRequest(MHD_Connection* connection, cons
   }
   record.status = answer.status;
   state_.Record(std::move(record));
-  Log(std::to_string(answer.status) + " GET " + Shorten(path + "?" + query, kLoggedQueryLimit) + note);
+  Log(std::to_string(answer.status) + " GET " + LoggedTarget(path + "?" + query) + note);
   return answer;
 }

@@ -20,6 +20,13 @@ std::optional<int> ParsePort(const std::string& text) {
   return port;
 }
 
+std::optional<unsigned> ParseSeconds(const std::string& text) {
+  unsigned seconds = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (ec != std::errc() || ptr != text.data() + text.size() || seconds < 1 || seconds > 3600) return std::nullopt;
+  return seconds;
+}
+
 }  // namespace
 
 bool BoxSimSettings::DemandsDigest(const std::string& path) const {
@@ -58,6 +65,10 @@ std::optional<BoxSimSettingsError> ReadBoxSimSettings(const std::filesystem::pat
     } else if (key == "password") {
       settings.password = value;
       passwordGiven = true;
+    } else if (key == "connection-timeout") {
+      auto seconds = ParseSeconds(value);
+      if (!seconds) return BoxSimSettingsError{where + "connection-timeout must be 1..3600 seconds"};
+      settings.connectionTimeoutSeconds = *seconds;
     } else if (key == "protected-path") {
       if (value.empty() || value[0] != '/') return BoxSimSettingsError{where + "protected-path must start with /"};
       settings.protectedPath = value;
@@ -138,6 +149,7 @@ const char* const kBoxSimUsage =
     "  user = installer          # names a user: Digest authentication is demanded\n"
     "  password = ...            # only here, never on the command line\n"
     "  protected-path = /secure  # box requests under this path need Digest; \"/\" for all\n"
+    "  connection-timeout = 5    # seconds a connection may stay silent, request included\n"
     "\n"
     "Pages:\n"
     "  GET /                 the live page with the eight rooms\n"

@@ -16,6 +16,8 @@ struct BoxSimSettings {
   // Box requests on paths that start with this demand Digest when a user is named;
   // "/" protects every path. The page and /state never ask.
   std::string protectedPath = "/secure";
+  // Seconds a connection may stay silent, request head included, before it is closed.
+  unsigned connectionTimeoutSeconds = 5;
 
   bool DigestEnabled() const { return !user.empty(); }
   bool DemandsDigest(const std::string& path) const;

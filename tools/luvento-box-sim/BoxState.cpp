@@ -1,5 +1,7 @@
 #include "BoxState.h"
 
+#include "BoxText.h"
+
 namespace {
 
 const char* OutcomeName(BoxOutcome outcome) {
@@ -31,10 +33,9 @@ BoxState::Applied BoxState::Apply(const BoxCommand& command) {
 
 void BoxState::Record(BoxRequestRecord record) {
   std::lock_guard lock(mutex_);
-  if (record.query.size() > kRecordedQueryLimit) {
-    record.query.resize(kRecordedQueryLimit);
-    record.query += "...";
-  }
+  // A request may carry any bytes; the state only ever holds text that shows.
+  record.path = ShowableRequestText(record.path, kRecordedQueryLimit);
+  record.query = ShowableRequestText(record.query, kRecordedQueryLimit);
   // Counted here, from the record, so that the counters and the list always agree.
   switch (record.outcome) {
     case BoxOutcome::Kept: ++accepted_; break;

@@ -17,8 +17,8 @@ enum class BoxOutcome { Kept, Ignored, Rejected, Unauthorised };
 
 struct BoxRequestRecord {
   BoxOutcome outcome = BoxOutcome::Rejected;
-  std::string path;
-  std::string query;    // cut to a bounded length
+  std::string path;     // both kept as valid UTF-8 (other bytes as "%XX"), cut to a
+  std::string query;    // bounded length
   int status = 0;
   bool session = false;  // carried a session cookie this box had issued
 };
