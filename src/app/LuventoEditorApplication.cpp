@@ -4,7 +4,7 @@
 #include "app/TemporaryDirectoryCheck.h"
 #include "platform/RegistryHive.h"
 #include "resources/StringTable.h"
-#include "sequences/BoxSession.h"
+#include "box/BoxSession.h"
 #include "suite/KelSuite.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "model/LuventoEditPrjXMLPassword.h"
 #include "platform/RegistryHive.h"
-#include "sequences/BoxSettingsStore.h"
+#include "box/BoxSettingsStore.h"
 #include "sequences/SequenceDirectory.h"
 #include "support/RegistryAccess.h"
 

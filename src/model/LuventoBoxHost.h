@@ -5,7 +5,7 @@
 
 #include "platform/Colour.h"
 #include "platform/Guid.h"
-#include "sequences/BoxSettings.h"
+#include "box/BoxSettings.h"
 
 class ILuventoMessageOutput {
  public:

@@ -3,7 +3,7 @@
 #include "platform/CLocale.h"
 #include "platform/StrPrintf.h"
 #include "resources/StringTable.h"
-#include "sequences/BoxSession.h"
+#include "box/BoxSession.h"
 
 namespace {
 

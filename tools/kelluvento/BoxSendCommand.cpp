@@ -9,7 +9,7 @@
 #include "model/LuventoInstallation.h"
 #include "platform/CLocale.h"
 #include "platform/RegistryHive.h"
-#include "sequences/BoxSettingsStore.h"
+#include "box/BoxSettingsStore.h"
 #include "support/RegistryAccess.h"
 
 const char* const kBoxSendUsage =

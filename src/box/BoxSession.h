@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "sequences/BoxSettings.h"
+#include "box/BoxSettings.h"
 
 class CLuventoBoxSession {
  public:

@@ -1,4 +1,4 @@
-#include "sequences/BoxSession.h"
+#include "box/BoxSession.h"
 
 #include <curl/curl.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The box settings in the user's "Luvento Settings": the ten parameter names and the two
 // time-outs.
-#include "sequences/BoxSettings.h"
+#include "box/BoxSettings.h"
 
 class CRegistryAccess;
 

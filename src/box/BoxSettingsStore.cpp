@@ -1,4 +1,4 @@
-#include "sequences/BoxSettingsStore.h"
+#include "box/BoxSettingsStore.h"
 
 #include "support/RegistryAccess.h"
 
