@@ -1,6 +1,6 @@
 #pragma once
-// The box settings in the user's "Luvento Settings": the ten parameter names and the two
-// time-outs.
+// The box settings in the user's "Luvento Settings": the ten parameter names, the two
+// time-outs and the bound on open connections.
 #include "box/BoxSettings.h"
 
 class CRegistryAccess;

@@ -31,6 +31,11 @@ bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machi
     return false;
   }
 
+  boxCompletions_ = std::make_unique<QSocketNotifier>(core_->BoxCompletionFd(), QSocketNotifier::Read);
+  connect(boxCompletions_.get(), &QSocketNotifier::activated, this, [this] { core_->DispatchBoxCompletions(); });
+  packetArrivals_ = std::make_unique<QSocketNotifier>(core_->PacketArrivalFd(), QSocketNotifier::Read);
+  connect(packetArrivals_.get(), &QSocketNotifier::activated, this, [this] { core_->ProcessArrivedPackets(); });
+
   CLuventoEditAppModel& app = core_->AppModel();
   CKelUtilAuthPort* login = app.GetStationUser() ? &app.GetStationUser()->GetLoginPort() : nullptr;
   frame_ = std::make_unique<CMainFrame>(core_->Document(), app, core_->UserStore(), login, &core_->Messages());
@@ -79,6 +84,8 @@ bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machi
 void CKelLuventoEditor::ExitInstance() {
   if (!core_) return;
   if (frame_) frame_->StartTimer(0);
+  boxCompletions_.reset();
+  packetArrivals_.reset();
   // The windows go first: the views unregister from the document they observe.
   organizer_.reset();
   report_.reset();
