@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "model/LuventoInstallationMgr.h"
 #include "platform/Colour.h"
@@ -158,9 +160,14 @@ void CLuventoEditorHeadless::Loop() {
   using Clock = std::chrono::steady_clock;
   Clock::time_point nextTick = Clock::now() + kTickInterval;
   while (!ui_.QuitRequested()) {
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextTick - Clock::now());
     pollfd fds[] = {{signals, POLLIN, 0}, {core_.BoxCompletionFd(), POLLIN, 0}, {core_.PacketArrivalFd(), POLLIN, 0}};
-    if (poll(fds, 3, wait.count() > 0 ? static_cast<int>(wait.count()) : 0) < 0 && errno != EINTR) break;
+    if (poll(fds, 3, wait.count() > 0 ? static_cast<int>(wait.count()) : 0) < 0) {
+      if (errno == EINTR) continue;
+      core_.Messages().AddSystemMessage(std::string("The service loop failed (") + std::strerror(errno) + "); it ends.",
+                                        colours::kError);
+      break;
+    }
     if (fds[0].revents & POLLIN) break;
     if (fds[1].revents & POLLIN) core_.DispatchBoxCompletions();
     if (fds[2].revents & POLLIN) core_.ProcessArrivedPackets();
