@@ -20,7 +20,7 @@ std::shared_ptr<CLuventoBoxSession> CLuventoBoxSession::Open(const std::string& 
   InitialiseBoxTransport();
   CURL* curl = curl_easy_init();
   if (!curl) return nullptr;
-  std::shared_ptr<CLuventoBoxSession> session(new CLuventoBoxSession(curl, !userName.empty()));
+  std::shared_ptr<CLuventoBoxSession> session(new CLuventoBoxSession(curl));
   curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");  // in-memory cookie store for this box
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);

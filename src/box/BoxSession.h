@@ -20,12 +20,10 @@ class CLuventoBoxSession {
 
   // The libcurl easy handle (CURL*), for the transport only.
   void* Handle() const { return handle_; }
-  bool HasCredentials() const { return hasCredentials_; }
 
  private:
-  CLuventoBoxSession(void* handle, bool hasCredentials) : handle_(handle), hasCredentials_(hasCredentials) {}
+  explicit CLuventoBoxSession(void* handle) : handle_(handle) {}
   void* handle_;
-  bool hasCredentials_;
 };
 
 // curl_global_init once per process, before any thread starts a request.
