@@ -48,7 +48,11 @@ double RunInstallation(const Target& t) {
   auto start = Clock::now();
   for (int i = 0; i < kRequests; ++i) {
     lightness->SetValue(LightnessFor(i));
-    if (!inst.SendDataPoint(lightness->GetGid())) std::fprintf(stderr, "request %d failed\n", i);
+    // One request at a time, each answered before the next, like the bare loop.
+    bool ok = false;
+    if (inst.SendDataPoint(lightness->GetGid(), [&ok](bool carried, const auto&) { ok = carried; }))
+      host.DriveUntil([&] { return !inst.IsIdle(); });
+    if (!ok) std::fprintf(stderr, "request %d failed\n", i);
   }
   return kRequests / SecondsSince(start);
 }

@@ -65,6 +65,7 @@ std::vector<double> RoundTrips(DocRig& rig, const std::string& url) {
     ComPtr<IKelAPacket> echo;
     while (!echo && SecondsSince(start) < 5) {
       rig.doc.Tick();
+      rig.host.GetBoxTransport().DispatchCompletions();
       echo = rig.port->WaitForPacket(std::chrono::milliseconds(0));
     }
     if (!echo) std::fprintf(stderr, "no echo for write %d\n", i);

@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
     ComPtr<IKelAPacket> echo;
     while (!echo && SecondsSince(sent) < 5) {
       rig.doc.Tick();
+      rig.host.GetBoxTransport().DispatchCompletions();
       echo = rig.port->WaitForPacket(std::chrono::milliseconds(0));
     }
     docMs.push_back(SecondsSince(sent) * 1000);
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
     if (!client.WaitSubscribed()) return 1;
     editor = RoundTrips(client, topics.Write(lightness), [&] {
       rig.doc.Tick();
+      rig.host.GetBoxTransport().DispatchCompletions();
       std::this_thread::yield();
     });
   }

@@ -332,18 +332,25 @@ void CKelLuventoEditorDoc::ReportStopped(const CLuventoColorSequence& sequence) 
 // --- Periodic processing and packets -----------------------------------------------------
 
 void CKelLuventoEditorDoc::Tick() {
+  ProcessPackets();
+  if (installations_.AreAllConnected()) StepAllSequences();
+  if (archive_) archive_->CheckArchiveFile();
+}
+
+void CKelLuventoEditorDoc::ProcessPackets() {
   const std::uint32_t maxPasses = settings_->GetPvCmdPollCycleMax();
   std::uint64_t passes = 0;
   while (ComPtr<IKelAPacket> packet = queue_.TakeFirst()) {
     try {
       ProcessPacket(packet.Get());
     } catch (const std::exception&) {
-      // The packet is dropped; the tick goes on with the next one.
+      // The packet is dropped; the pass goes on with the next one.
     }
-    if (++passes > maxPasses) break;
+    if (++passes > maxPasses) {
+      queue_.Remind();  // the rest comes in the next pass, not at the next tick
+      break;
+    }
   }
-  if (installations_.AreAllConnected()) StepAllSequences();
-  if (archive_) archive_->CheckArchiveFile();
 }
 
 HRESULT CKelLuventoEditorDoc::PacketArrived(IKelAPacketCarrier* carrier) {
@@ -408,7 +415,14 @@ void CKelLuventoEditorDoc::ApplyWrite(const GUID& dataPoint, const Variant& carr
       point->SetValue(*number);
       echo = Variant(point->GetValue());  // what the box received: the value after clamping
     }
-    if (installation.SendDataPoint(dataPoint)) SendValue(dataPoint, 1, suite::kStatusValue, echo);
+    // The echo goes out once the box took the request, with the value the request carried
+    // (a newer write of the same quantities may have replaced this one while it waited).
+    const int type = point->GetLuventoType();
+    installation.SendDataPoint(dataPoint, [this, dataPoint, type, echo](bool ok, const std::vector<CLuventoBoxSentValue>& sent) {
+      if (!ok) return;
+      const std::optional<double> carried = SentValueOf(sent, type);
+      SendValue(dataPoint, 1, suite::kStatusValue, carried ? Variant(*carried) : echo);
+    });
     NotifyDataPointChanged(installation.GetGid(), dataPoint);
     return;
   }

@@ -101,6 +101,11 @@ class CKelLuventoEditorDoc : public CMvcModel,
   // The main frame's timer: at most "PvCmdPollCycleMax" + 1 queued packets, then the
   // sequences when every installation is connected, then the archive's check.
   void Tick();
+  // One pass over the queued packets, at most "PvCmdPollCycleMax" + 1 of them: on the
+  // tick and whenever packets arrive.
+  void ProcessPackets();
+  // Raised on every packet appended (any thread); the main thread's loop watches it.
+  void SetPacketArrivalSignal(CEventSignal* signal) { queue_.SetArrivalSignal(signal); }
   // Any thread: appends the carrier's packets to the queue.
   HRESULT PacketArrived(IKelAPacketCarrier* carrier) override;
   void EmptyPacketQueue() { queue_.Clear(); }

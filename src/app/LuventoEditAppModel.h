@@ -39,8 +39,11 @@ class CLuventoEditAppModel : public CMvcModel, public ILuventoPacketSink, public
   CLuventoEditStationUser* GetStationUser() const { return stationUser_.get(); }
   bool HasPacketQueue() const { return queue_.Exists(); }
 
-  // Main thread, on every timer tick: every queued station packet, in order.
+  // Main thread, on every timer tick and when packets arrive: every queued station
+  // packet, in order.
   void DeliverStationPackets();
+  // Raised on every station packet appended (any thread).
+  void SetPacketArrivalSignal(CEventSignal* signal) { queue_.SetArrivalSignal(signal); }
 
   CKelLuventoEditorDoc* GetDocument() const { return document_; }
   void SetDocument(CKelLuventoEditorDoc* document) { document_ = document; }

@@ -2,9 +2,9 @@
 
 #include "app/LuventoDocMessageArchive.h"
 #include "app/TemporaryDirectoryCheck.h"
+#include "platform/OpenFileLimit.h"
 #include "platform/RegistryHive.h"
 #include "resources/StringTable.h"
-#include "sequences/BoxSession.h"
 #include "suite/KelSuite.h"
 #include "support/TraceSink.h"
 
@@ -46,13 +46,15 @@ HRESULT CLuventoEditorApplication::Start(std::string& error) {
   });
   sequences_ = std::make_unique<CLuventoSequenceService>(settings_->GetSequenceDirectory(), *messages_, *clock_);
 
-  InitialiseBoxTransport();
+  RaiseOpenFileLimit();
+  transport_ = std::make_unique<CLuventoBoxTransport>(settings_->GetBoxSettings().maxBoxConnections);
 
   auto dataFolder = CKelDbgApp::FindDataFolder(*machineHive_);
   if (!dataFolder) return E_FAIL;  // the trace log above already needed it
   RegisterSuiteClasses(*dataFolder, *clock_);
   suiteRegistered_ = true;
   appModel_.CreatePacketQueue();
+  appModel_.SetPacketArrivalSignal(&packetArrival_);
   if (FAILED(appModel_.StartStationCoupling())) {
     appModel_.ReleasePacketQueue();
     error = LoadResourceString(IDS_STATION_UNAVAILABLE);
@@ -64,6 +66,7 @@ HRESULT CLuventoEditorApplication::Start(std::string& error) {
   document_->SetApplication(&appModel_);
   document_->SetSettings(settings_.get());
   document_->SetArchiveFactory(CLuventoDocMessageArchive::Factory(*clock_));
+  document_->SetPacketArrivalSignal(&packetArrival_);
   sequences_->SetDocument(document_.get());
   return S_OK;
 }
@@ -117,6 +120,8 @@ HRESULT CLuventoEditorApplication::Exit() {
     appModel_.SetDocument(nullptr);
     document_.reset();
   }
+  // After the document: its installations cancelled their requests when it closed.
+  transport_.reset();
   if (stationStarted_) {
     appModel_.CloseStationUser();
     stationStarted_ = false;
@@ -128,6 +133,23 @@ HRESULT CLuventoEditorApplication::Exit() {
   }
   RegistryHive::SetProblemReporter(nullptr);
   return closed;
+}
+
+int CLuventoEditorApplication::BoxCompletionFd() const { return transport_ ? transport_->CompletionFd() : -1; }
+
+void CLuventoEditorApplication::DispatchBoxCompletions() {
+  if (transport_) transport_->DispatchCompletions();
+}
+
+void CLuventoEditorApplication::ProcessArrivedPackets() {
+  packetArrival_.Clear();
+  if (document_) document_->ProcessPackets();
+  appModel_.DeliverStationPackets();
+}
+
+void CLuventoEditorApplication::Tick() {
+  if (document_) document_->Tick();
+  appModel_.DeliverStationPackets();
 }
 
 void CLuventoEditorApplication::AddLuventoMessage(const std::string& text, COLORREF colour) {

@@ -35,9 +35,22 @@ class CLuventoEditorApplication final : public ILuventoBoxHost {
   // What the mode asks after the document is open: "UserPlay" connects, "LuventoEdit" and
   // no mode connect when the project says so.
   void ConnectForMode(const CLuventoEditorCommandLineInfo& commandLine);
-  // The exit in its order: document, station user, packet queue, suite, HTTP library.
+  // The exit in its order: document, box transport, station user, packet queue, suite.
   // The result of the save the document's close made (S_OK when nothing was open).
   HRESULT Exit();
+
+  // --- What the program's loop watches and runs (the main frame or the service) ------
+  // Readable while finished box requests wait for DispatchBoxCompletions.
+  int BoxCompletionFd() const;
+  // Readable while packets wait for ProcessArrivedPackets.
+  int PacketArrivalFd() const { return packetArrival_.Fd(); }
+  // The completions of finished box requests, on this (the user-interface) thread.
+  void DispatchBoxCompletions();
+  // Packets processed as they arrive, without waiting for the tick: the document's
+  // (bounded by "PvCmdPollCycleMax") and the station's.
+  void ProcessArrivedPackets();
+  // The 50 ms tick in its order: packets, sequences, archive, station packets.
+  void Tick();
 
   CLuventoEditorSettings& Settings() { return *settings_; }
   CRegistryAccess& UserStore() { return user_; }
@@ -57,6 +70,7 @@ class CLuventoEditorApplication final : public ILuventoBoxHost {
   bool StartSequence(const std::string& name, const GUID& installation) override;
   bool StopSequence(const GUID& installation) override;
   const CLuventoBoxSettings& GetBoxSettings() const override { return settings_->GetBoxSettings(); }
+  CLuventoBoxTransport& GetBoxTransport() override { return *transport_; }
 
  private:
   RegistryHive* userHive_;
@@ -69,7 +83,9 @@ class CLuventoEditorApplication final : public ILuventoBoxHost {
   std::unique_ptr<CKelDbgApp> trace_;
   std::unique_ptr<CLuventoMessageOutput> messages_;
   std::unique_ptr<CLuventoSequenceService> sequences_;
+  CEventSignal packetArrival_;
   CLuventoEditAppModel appModel_;
+  std::unique_ptr<CLuventoBoxTransport> transport_;
   std::unique_ptr<CKelLuventoEditorDoc> document_;
   bool suiteRegistered_ = false;
   bool stationStarted_ = false;

@@ -1,10 +1,16 @@
 #include "app/LuventoEditorHeadless.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "model/LuventoInstallationMgr.h"
 #include "platform/Colour.h"
@@ -17,19 +23,8 @@ sigset_t StopSignals() {
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGHUP);
   return set;
-}
-
-// Waits up to `wait` for a stop signal; true when one came.
-bool StopSignalArrived(std::chrono::milliseconds wait) {
-  const sigset_t set = StopSignals();
-  timespec timeout{static_cast<time_t>(wait.count() / 1000), static_cast<long>((wait.count() % 1000) * 1000000)};
-  siginfo_t info;
-  for (;;) {
-    int signal = sigtimedwait(&set, &info, &timeout);
-    if (signal > 0) return true;
-    if (errno != EINTR) return false;  // EAGAIN: the time is up
-  }
 }
 
 // What the gateway announces to Home Assistant: each installation with its data points.
@@ -155,20 +150,36 @@ void CLuventoEditorHeadless::StartGateway() {
 }
 
 void CLuventoEditorHeadless::Loop() {
-  const IClock& clock = core_.Clock();
-  std::chrono::milliseconds wait = kTickInterval;
+  // The stop signals, finished box requests and arriving packets wake the loop at once;
+  // the 50 ms tick comes from the poll time-out.
+  const sigset_t stopSignals = StopSignals();
+  const int signals = signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (signals < 0) {
+    core_.Messages().AddSystemMessage("The service cannot watch its stop signals; it ends.", colours::kError);
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point nextTick = Clock::now() + kTickInterval;
   while (!ui_.QuitRequested()) {
-    if (StopSignalArrived(wait)) return;
-    const FileTime started = clock.Now();
-    // The main frame's timer in its order.
-    core_.Document().Tick();
-    core_.AppModel().DeliverStationPackets();
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextTick - Clock::now());
+    pollfd fds[] = {{signals, POLLIN, 0}, {core_.BoxCompletionFd(), POLLIN, 0}, {core_.PacketArrivalFd(), POLLIN, 0}};
+    if (poll(fds, 3, wait.count() > 0 ? static_cast<int>(wait.count()) : 0) < 0) {
+      if (errno == EINTR) continue;
+      core_.Messages().AddSystemMessage(std::string("The service loop failed (") + std::strerror(errno) + "); it ends.",
+                                        colours::kError);
+      break;
+    }
+    if (fds[0].revents & POLLIN) break;
+    if (fds[1].revents & POLLIN) core_.DispatchBoxCompletions();
+    if (fds[2].revents & POLLIN) core_.ProcessArrivedPackets();
+    const Clock::time_point now = Clock::now();
+    if (now < nextTick) continue;
+    core_.Tick();
     PrintGatewayReports();
     // A long tick shortens the next wait, so that the ticks keep their pace.
-    const FileTime now = clock.Now();
-    const auto spent = std::chrono::milliseconds(now > started ? (now - started) / filetime::kPerMillisecond : 0);
-    wait = spent >= kTickInterval ? std::chrono::milliseconds(0) : kTickInterval - spent;
+    nextTick = std::max(nextTick + kTickInterval, Clock::now());
   }
+  close(signals);
 }
 
 void CLuventoEditorHeadless::PrintGatewayReports() {

@@ -2,8 +2,9 @@
 // The editor as a service without windows ("KelLuventoEditor --headless /LuventoEdit
 // {GUID}"): the document, the 50 ms tick, the station coupling, sequences, the archive
 // and the MQTT gateway run as under the main frame; messages go to standard output.
-// SIGTERM or SIGINT ends it cleanly: sequences stopped, project saved, lock released,
-// and the gateway's last status events still published.
+// SIGTERM, SIGINT or SIGHUP ends it cleanly: box requests in flight cancelled, sequences
+// stopped, project saved, lock released, and the gateway's last status events still
+// published.
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -31,7 +32,7 @@ class CLuventoEditorHeadless {
 
   // True when the arguments (without the program name) ask for the service.
   static bool Requested(const std::vector<std::string>& args);
-  // Blocks SIGTERM and SIGINT in the calling thread, so that every thread started later
+  // Blocks SIGTERM, SIGINT and SIGHUP in the calling thread, so that every thread started later
   // leaves them to the service loop. Call before anything starts a thread.
   static void BlockStopSignals();
 

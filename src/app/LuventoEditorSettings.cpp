@@ -3,7 +3,7 @@
 #include "model/LuventoEditPrjXMLPassword.h"
 #include "model/LuventoEditPrjXMLReader.h"
 #include "platform/RegistryHive.h"
-#include "sequences/BoxSettingsStore.h"
+#include "box/BoxSettingsStore.h"
 #include "sequences/SequenceDirectory.h"
 #include "support/RegistryAccess.h"
 

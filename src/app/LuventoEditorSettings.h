@@ -8,7 +8,7 @@
 
 #include "app/LuventoDocSettings.h"
 #include "messages/LuventoArchiveSettings.h"
-#include "sequences/BoxSettings.h"
+#include "box/BoxSettings.h"
 
 class CRegistryAccess;
 class RegistryHive;

@@ -1,11 +1,13 @@
 #pragma once
 // What an installation needs from the program around it when it talks to its box:
-// the parameter names, somewhere to report its traffic, and the sequence player.
+// the parameter names, the transport its requests run on, somewhere to report its
+// traffic, and the sequence player.
 #include <string>
 
 #include "platform/Colour.h"
 #include "platform/Guid.h"
-#include "sequences/BoxSettings.h"
+#include "box/BoxSettings.h"
+#include "box/BoxTransport.h"
 
 class ILuventoMessageOutput {
  public:
@@ -25,8 +27,11 @@ class ILuventoSequenceControl {
 class ILuventoBoxHost : public ILuventoMessageOutput, public ILuventoSequenceControl {
  public:
   virtual const CLuventoBoxSettings& GetBoxSettings() const = 0;
+  // The program's one transport; completions of box requests run from its dispatch.
+  virtual CLuventoBoxTransport& GetBoxTransport() = 0;
 };
 
 // A host that keeps the default names, drops messages and has no player: for
-// installations that are only read or written, never sent.
+// installations that are only read or written, never sent (its transport starts only
+// when a request is made).
 ILuventoBoxHost& NullBoxHost();

@@ -1,9 +1,11 @@
 #include "model/LuventoInstallation.h"
 
+#include <vector>
+
 #include "platform/CLocale.h"
 #include "platform/StrPrintf.h"
 #include "resources/StringTable.h"
-#include "sequences/BoxSession.h"
+#include "box/BoxSession.h"
 
 namespace {
 
@@ -44,12 +46,44 @@ class CNullBoxHost final : public ILuventoBoxHost {
   bool StartSequence(const std::string&, const GUID&) override { return false; }
   bool StopSequence(const GUID&) override { return false; }
   const CLuventoBoxSettings& GetBoxSettings() const override { return settings_; }
+  CLuventoBoxTransport& GetBoxTransport() override {
+    static CLuventoBoxTransport transport(settings_.maxBoxConnections);
+    return transport;
+  }
 
  private:
   CLuventoBoxSettings settings_;
 };
 
 std::string Parameter(const std::string& name, double value) { return name + "=" + FormatWholeC(value); }
+
+// Requests of one group carry the same quantities and replace each other while waiting.
+int ParameterGroup(int type) {
+  switch (type) {
+    case LuventoTypeRed:
+    case LuventoTypeGreen:
+    case LuventoTypeBlue:
+    case LuventoTypeWhite:
+      return 1;
+    case LuventoTypeX:
+    case LuventoTypeY:
+      return 8;
+    default:
+      return type;
+  }
+}
+
+// The quantities a request for the written quantity carries, in the order they are sent.
+std::vector<int> SentTypes(int type) {
+  switch (ParameterGroup(type)) {
+    case 1:
+      return {LuventoTypeRed, LuventoTypeGreen, LuventoTypeBlue, LuventoTypeWhite};
+    case 8:
+      return {LuventoTypeX, LuventoTypeY};
+    default:
+      return {type};
+  }
+}
 
 }  // namespace
 
@@ -110,33 +144,59 @@ CLuventoDataPoint* CLuventoInstallation::FindDataPoint(const GUID& gid) {
 }
 
 bool CLuventoInstallation::Connect() {
-  if (session_) return true;
-  session_ = CLuventoBoxSession::Open(userName_, password_, host_->GetBoxSettings());
-  if (!session_) {
+  if (requests_) return true;
+  std::shared_ptr<CLuventoBoxSession> session = CLuventoBoxSession::Open(userName_, password_, host_->GetBoxSettings());
+  if (!session) {
     host_->AddLuventoMessage(
         StrPrintfV(LoadResourceString(IDS_BOX_INIT_FAILED).c_str(), UrlWithoutPassword(url_).c_str()),
         colours::kTraffic);
     return false;
   }
+  requests_ = std::make_unique<CLuventoBoxRequestQueue>(
+      host_->GetBoxTransport(), std::move(session),
+      [this](const CLuventoBoxResult& result, const std::string& query) { return Judge(result, query); });
   return true;
 }
 
 bool CLuventoInstallation::Disconnect() {
-  session_.reset();
+  requests_.reset();
   return true;
 }
 
-bool CLuventoInstallation::SendRequest(const std::string& query) {
-  if (!session_) return false;
-  CLuventoBoxSession::Result result = session_->Get(url_ + "?" + query);
-  if (result.ok()) {
-    host_->AddLuventoMessage(
-        StrPrintfV(LoadResourceString(IDS_BOX_GET).c_str(), UrlWithoutPassword(url_).c_str(), query.c_str()),
-        colours::kTraffic);
+bool CLuventoInstallation::SendRequest(const std::string& query, Completion done) {
+  CLuventoBoxRequest request;
+  request.query = query;
+  return Submit(std::move(request), std::move(done));
+}
+
+bool CLuventoInstallation::Submit(CLuventoBoxRequest request, Completion done) {
+  if (!requests_) return false;
+  const std::string query = request.query;
+  request.url = url_ + "?" + query;
+  if (requests_->Submit(std::move(request), std::move(done))) return true;
+  host_->AddLuventoMessage(
+      StrPrintfV(LoadResourceString(IDS_BOX_DROPPED).c_str(), UrlWithoutPassword(url_).c_str(), query.c_str()),
+      colours::kError);
+  return false;
+}
+
+bool CLuventoInstallation::Judge(const CLuventoBoxResult& result, const std::string& query) {
+  const std::string url = UrlWithoutPassword(url_);
+  if (result.code == 0) {
+    // After the Digest exchange a 401 means the box refused the credentials: nothing was
+    // carried out. Every other status counts as an answer.
+    if (result.httpStatus == 401 && !userName_.empty()) {
+      host_->AddLuventoMessage(StrPrintfV(LoadResourceString(IDS_BOX_HTTP_STATUS).c_str(), url.c_str(), 401L),
+                               colours::kError);
+      return false;
+    }
+    host_->AddLuventoMessage(StrPrintfV(LoadResourceString(IDS_BOX_GET).c_str(), url.c_str(), query.c_str()),
+                             colours::kTraffic);
     return true;
   }
   if (result.code == 23) return true;  // the reply body could not be taken: the box got the request
-  host_->AddLuventoMessage(result.error, colours::kError);
+  host_->AddLuventoMessage(StrPrintfV(LoadResourceString(IDS_BOX_FAILED).c_str(), url.c_str(), result.error.c_str()),
+                           colours::kError);
   return false;
 }
 
@@ -182,19 +242,24 @@ std::optional<std::string> CLuventoInstallation::BuildQuery(const CLuventoDataPo
   return "Room=" + std::to_string(room_) + "&" + *parameters;
 }
 
-bool CLuventoInstallation::SendDataPoint(const GUID& dataPointGid) {
-  if (!session_) return false;
+bool CLuventoInstallation::SendDataPoint(const GUID& dataPointGid, Completion done) {
+  if (!requests_) return false;
   CLuventoDataPoint* written = FindDataPoint(dataPointGid);
   if (!written) return false;
   if (written->GetLuventoType() == LuventoTypeStartSequence) {
     const CLuventoDataPoint* name = GetDataPointByType(LuventoTypeSequenceName);
     if (!name->CanWrite()) return false;
-    if (written->GetValue() == 0) {
-      host_->StopSequence(gid_);
-      return true;
-    }
-    return host_->StartSequence(name->GetValueText(), gid_);
+    const bool ok = written->GetValue() == 0 ? (host_->StopSequence(gid_), true)
+                                             : host_->StartSequence(name->GetValueText(), gid_);
+    if (ok && done) done(true, {});
+    return ok;
   }
   std::optional<std::string> query = BuildQuery(*written);
-  return query && SendRequest(*query);
+  if (!query) return false;
+  CLuventoBoxRequest request;
+  request.group = ParameterGroup(written->GetLuventoType());
+  request.query = std::move(*query);
+  for (int type : SentTypes(written->GetLuventoType()))
+    request.sent.push_back({type, GetDataPointByType(type)->GetValue()});
+  return Submit(std::move(request), std::move(done));
 }

@@ -11,6 +11,8 @@
 #include "model/LuventoDataPoint.h"
 #include "platform/Utf8.h"
 
+#include "box/BoxRequestQueue.h"
+
 class CLuventoBoxSession;
 
 // Texts are repaired as the data points' are (Utf8Repair); the password is not.
@@ -52,20 +54,30 @@ class CLuventoInstallation {
   const CLuventoDataPoint* GetDataPointByType(int type) const;
   CLuventoDataPoint* FindDataPoint(const GUID& gid);
 
+  using Completion = CLuventoBoxRequestQueue::Completion;
+
   bool Connect();
+  // Cancels the requests in flight and waiting, without completions.
   bool Disconnect();
-  bool IsConnected() const { return session_ != nullptr; }
-  // A GET of url?query on this installation's session; the result goes to the Luvento list.
-  bool SendRequest(const std::string& query);
-  // Sends the request that the new value of the data point calls for (or starts/stops the
-  // sequence for the "Start sequence" switch).
-  bool SendDataPoint(const GUID& dataPointGid);
+  bool IsConnected() const { return requests_ != nullptr; }
+  // Queues a GET of url?query on this installation's session; false when not connected
+  // or too many requests wait. The result goes to the Luvento list when the request
+  // finishes, then done runs (on the thread that dispatches the transport).
+  bool SendRequest(const std::string& query, Completion done = {});
+  // Queues the request that the new value of the data point calls for, with a snapshot of
+  // the values it carries; false when nothing was queued. The "Start sequence" switch
+  // starts or stops the sequence at once, and done runs before this returns true.
+  bool SendDataPoint(const GUID& dataPointGid, Completion done = {});
+  // No request of this installation in flight or waiting.
+  bool IsIdle() const { return !requests_ || requests_->IsIdle(); }
   // The query SendDataPoint sends for a written data point; nothing for the sequence
   // data points and when a data point whose value would be sent lacks the write right.
   std::optional<std::string> BuildQuery(const CLuventoDataPoint& written) const;
 
  private:
   std::optional<std::string> BuildParameterList(const CLuventoDataPoint& written) const;
+  bool Submit(CLuventoBoxRequest request, Completion done);
+  bool Judge(const CLuventoBoxResult& result, const std::string& query);
 
   std::array<CLuventoDataPoint, kDataPointCount> dataPoints_;
   GUID gid_;
@@ -76,8 +88,9 @@ class CLuventoInstallation {
   std::string description_;
   std::uint32_t room_ = 0;
   std::int32_t allRooms_ = 0;
-  std::unique_ptr<CLuventoBoxSession> session_;
   ILuventoBoxHost* host_;
+  // Destroyed before the host's transport goes: the project closes first.
+  std::unique_ptr<CLuventoBoxRequestQueue> requests_;
 };
 
 // The url as it may be shown: a password in "user:password@" is left out.

@@ -47,6 +47,9 @@ const std::unordered_map<unsigned, std::string>& Table() {
       {IDS_ERR_CREATE_INSTALLATION, "Error: Failed to create installation!"},
       {IDS_BOX_INIT_FAILED, "[%s]: Fehler aufgetreten beim Initialisieren der Verbindung"},
       {IDS_BOX_GET, "[%s]: GET %s"},
+      {IDS_BOX_FAILED, "[%s]: %s"},
+      {IDS_BOX_HTTP_STATUS, "[%s]: HTTP %ld"},
+      {IDS_BOX_DROPPED, "[%s]: the box is not answering; request dropped: GET %s"},
 
       {IDS_SEQ_LOAD_FAILED, "Error occurred while loading the sequence '%s'!"},
       {IDS_SEQ_LOADED, "Sequence '%s': %d entries loaded"},

@@ -45,6 +45,9 @@ enum StringId : unsigned {
   IDS_ERR_CREATE_INSTALLATION = 1100,
   IDS_BOX_INIT_FAILED,
   IDS_BOX_GET,
+  IDS_BOX_FAILED,
+  IDS_BOX_HTTP_STATUS,
+  IDS_BOX_DROPPED,
 
   // Loading and playing colour sequences.
   IDS_SEQ_LOAD_FAILED = 1120,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "model/LuventoInstallationMgr.h"
 #include "sequences/SequenceLine.h"
@@ -108,16 +109,21 @@ void CLuventoColorSequence::StoreAndSend(CLuventoInstallation& installation,
                                          std::initializer_list<std::pair<int, std::int32_t>> values,
                                          bool notifyAlways) {
   for (auto [type, value] : values) installation.GetDataPointByType(type)->SetValue(value);
-  bool sent = installation.SendDataPoint(installation.GetDataPointByType(values.begin()->first)->GetGid());
-  if (sent) {
-    for (const auto& entry : values) {
-      const CLuventoDataPoint* dp = installation.GetDataPointByType(entry.first);
+  // The reports follow the box's answer; they name the owner and the installation, never
+  // this sequence, which may be stopped and gone by then.
+  ILuventoSequenceOwner* owner = owner_;
+  const GUID installationGid = installation.GetGid();
+  std::vector<GUID> points;
+  for (const auto& entry : values) points.push_back(installation.GetDataPointByType(entry.first)->GetGid());
+  auto report = [owner, installationGid, points, notifyAlways](bool ok, const std::vector<CLuventoBoxSentValue>& sent) {
+    if (ok) {
       // The station learns what the box got: the value after the data point clamped it.
-      owner_->SendValue(dp->GetGid(), kValueCode, kStatusGood, Variant(static_cast<std::int32_t>(std::lround(dp->GetValue()))));
+      for (std::size_t i = 0; i < points.size() && i < sent.size(); ++i)
+        owner->SendValue(points[i], kValueCode, kStatusGood, Variant(static_cast<std::int32_t>(std::lround(sent[i].value))));
     }
-  }
-  if (sent || notifyAlways) {
-    for (const auto& entry : values)
-      owner_->NotifyDataPointChanged(installation.GetGid(), installation.GetDataPointByType(entry.first)->GetGid());
-  }
+    if (ok || notifyAlways)
+      for (const GUID& point : points) owner->NotifyDataPointChanged(installationGid, point);
+  };
+  if (!installation.SendDataPoint(points.front(), report) && notifyAlways)
+    for (const GUID& point : points) owner->NotifyDataPointChanged(installationGid, point);
 }

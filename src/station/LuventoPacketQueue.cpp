@@ -33,7 +33,9 @@ HRESULT CLuventoPacketQueue::Append(IKelAPacketCarrier* carrier) {
     ComPtr<IKelAPacketList> list;
     HRESULT hr = carrier->GetContent(0, IKelAPacketList::IID, list.PutVoid());
     if (FAILED(hr) || !list) return hr;
-    return queue_->Append(list.Get());
+    hr = queue_->Append(list.Get());
+    if (SUCCEEDED(hr) && arrival_) arrival_->Raise();
+    return hr;
   } catch (const std::exception&) {
     return E_FAIL;  // nothing may travel back into the suite's thread
   }
@@ -57,4 +59,15 @@ void CLuventoPacketQueue::Clear() {
     if (drained) drained->Append(queue_.Get());  // so that the packets are released outside the lock
     queue_->Clear();
   }
+}
+
+void CLuventoPacketQueue::SetArrivalSignal(CEventSignal* signal) {
+  std::lock_guard lock(mutex_);
+  arrival_ = signal;
+}
+
+void CLuventoPacketQueue::Remind() {
+  std::lock_guard lock(mutex_);
+  std::int16_t empty = 1;
+  if (arrival_ && queue_ && SUCCEEDED(queue_->IsEmpty(&empty)) && !empty) arrival_->Raise();
 }

@@ -4,6 +4,8 @@
 // or a packet taken out, never while a packet is processed.
 #include <mutex>
 
+#include "platform/EventSignal.h"
+
 #include "suite/IKelAPacketCarrier.h"
 
 class CLuventoPacketQueue {
@@ -21,8 +23,13 @@ class CLuventoPacketQueue {
   ComPtr<IKelAPacket> TakeFirst();
   // Releases every queued packet unprocessed.
   void Clear();
+  // Raised after every append, so that the main thread's loop wakes at once; raised
+  // again by Remind while packets are left over from a bounded pass.
+  void SetArrivalSignal(CEventSignal* signal);
+  void Remind();
 
  private:
   mutable std::mutex mutex_;
   ComPtr<IKelAPacketList> queue_;
+  CEventSignal* arrival_ = nullptr;
 };

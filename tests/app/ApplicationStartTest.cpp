@@ -134,7 +134,7 @@ TEST_F(ApplicationStart, FirstStartWritesEveryUserDefault) {
 TEST_F(ApplicationStart, StoredValuesAreClampedAndKept) {
   dir.Write("user.reg",
             "[Software\\Morvanti\\KelC\\KelLuventoEditor\\Luvento Settings]\n\"PvCmdPollCycleMax\"=dword:00001388\n"
-            "\"CmdL\"=\"L\"\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\UI Settings]\n\"AskForQuit\"=dword:00000007\n"
+            "\"CmdL\"=\"L\"\n\"ConnectTimeout\"=dword:00000000\n\"RequestTimeout\"=dword:ffffffff\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\UI Settings]\n\"AskForQuit\"=dword:00000007\n"
             "[Software\\Morvanti\\KelC\\KelLuventoEditor\\Settings]\n\"RegVersion\"=dword:00000003\n");
   WriteMachineHive(Machine(), "");
   machine = std::make_unique<RegistryHive>(dir.Path() / "machine.reg", true);
@@ -144,9 +144,14 @@ TEST_F(ApplicationStart, StoredValuesAreClampedAndKept) {
     ASSERT_EQ(app.Start(error), S_OK) << error;
     EXPECT_EQ(app.Settings().GetPvCmdPollCycleMax(), 1000u);
     EXPECT_EQ(app.GetBoxSettings().cmdL, "L");
+    // A time-out of 0 or less would let a silent box hold a request for ever.
+    EXPECT_EQ(app.GetBoxSettings().connectTimeoutMs, 5000);
+    EXPECT_EQ(app.GetBoxSettings().requestTimeoutMs, 10000);
     EXPECT_TRUE(app.Settings().GetAskForQuit());
   }
   EXPECT_EQ(UserValue("Luvento Settings", "PvCmdPollCycleMax"), RegistryValue::Dword(1000));
+  EXPECT_EQ(UserValue("Luvento Settings", "ConnectTimeout"), RegistryValue::Dword(5000));
+  EXPECT_EQ(UserValue("Luvento Settings", "RequestTimeout"), RegistryValue::Dword(10000));
   EXPECT_EQ(UserValue("UI Settings", "AskForQuit"), RegistryValue::Dword(1));
 
   user.SetValue("Software\\Morvanti\\KelC\\KelLuventoEditor\\Luvento Settings", "PvCmdPollCycleMax",

@@ -37,7 +37,7 @@ class DocumentPeer : public BoxServerTest {
 
 TEST_F(DocumentPeer, TheConnectionStateIsAnsweredWithNoInstallationAtAll) {
   ASSERT_EQ(rig.port->ReadDataPoint(rig.doc.GetConnectionStateGid()), S_OK);
-  std::optional<SentPacket> answer = TickUntilAnswer(rig.doc, *rig.port);
+  std::optional<SentPacket> answer = TickUntilAnswer(rig.doc, *rig.port, rig.host.GetBoxTransport());
   ASSERT_TRUE(answer);
   EXPECT_EQ(std::make_tuple(answer->code, answer->status), std::make_tuple(2, 192));
   EXPECT_EQ(answer->value, Variant(std::int32_t{0}));
@@ -49,7 +49,7 @@ TEST_F(DocumentPeer, WritingRedSendsTheColourGroupAndEchoesTheValue) {
   rig.observer.updates.clear();
   std::size_t mark = server->Mark();
   ASSERT_EQ(rig.port->WriteDataPoint(Gid(inst, LuventoTypeRed), Variant(std::int32_t{80})), S_OK);
-  std::optional<SentPacket> echo = TickUntilAnswer(rig.doc, *rig.port);
+  std::optional<SentPacket> echo = TickUntilAnswer(rig.doc, *rig.port, rig.host.GetBoxTransport());
   ASSERT_TRUE(echo);
   EXPECT_EQ(std::make_tuple(echo->kind, echo->code, echo->status, echo->state, echo->dataPoint),
             std::make_tuple(std::int16_t{2}, 1, 192, 1, Gid(inst, LuventoTypeRed)));
@@ -71,7 +71,7 @@ TEST_F(DocumentPeer, AWriteWithoutTheWriteRightReachesNeitherTheBoxNorTheViews) 
   ASSERT_EQ(rig.port->WriteDataPoint(Gid(inst, LuventoTypeAcv), Variant(std::int32_t{60})), S_OK);
   // A write behind it shows when the first has been processed.
   ASSERT_EQ(rig.port->WriteDataPoint(Gid(inst, LuventoTypeLightness), Variant(std::int32_t{30})), S_OK);
-  std::optional<SentPacket> echo = TickUntilAnswer(rig.doc, *rig.port);
+  std::optional<SentPacket> echo = TickUntilAnswer(rig.doc, *rig.port, rig.host.GetBoxTransport());
   ASSERT_TRUE(echo);
   EXPECT_EQ(echo->dataPoint, Gid(inst, LuventoTypeLightness));
   EXPECT_EQ(inst.GetDataPointByType(LuventoTypeAcv)->GetValue(), 0);
@@ -87,14 +87,14 @@ TEST_F(DocumentPeer, AReadIsAnsweredWithCode3Status20AndTheValue) {
   inst.GetDataPointByType(LuventoTypeY)->SetValue(333);
   std::size_t mark = server->Mark();
   ASSERT_EQ(rig.port->ReadDataPoint(Gid(inst, LuventoTypeY), 1), S_OK);
-  std::optional<SentPacket> answer = TickUntilAnswer(rig.doc, *rig.port);
+  std::optional<SentPacket> answer = TickUntilAnswer(rig.doc, *rig.port, rig.host.GetBoxTransport());
   ASSERT_TRUE(answer);
   EXPECT_EQ(std::make_tuple(answer->code, answer->status, answer->dataPoint),
             std::make_tuple(3, 20, Gid(inst, LuventoTypeY)));
   EXPECT_EQ(answer->value, Variant(333.0));
   // Reading never asks the box; a write afterwards is the only request.
   ASSERT_EQ(rig.port->WriteDataPoint(Gid(inst, LuventoTypeExt), Variant(true)), S_OK);
-  ASSERT_TRUE(TickUntilAnswer(rig.doc, *rig.port));
+  ASSERT_TRUE(TickUntilAnswer(rig.doc, *rig.port, rig.host.GetBoxTransport()));
   std::vector<AccessLogLine> lines = server->LinesSince(mark, 1);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].Query(), "Room=2&LBManual=1");
@@ -105,7 +105,7 @@ TEST_F(DocumentPeer, WritingStartSequenceStartsTheNamedSequence) {
   CLuventoInstallation& inst = AddConnectedInstallation();
   ASSERT_EQ(rig.port->WriteDataPoint(Gid(inst, LuventoTypeSequenceName), Variant("warm")), S_OK);
   ASSERT_EQ(rig.port->WriteDataPoint(Gid(inst, LuventoTypeStartSequence), Variant(std::int32_t{1})), S_OK);
-  std::optional<SentPacket> echo = TickUntilAnswer(rig.doc, *rig.port);
+  std::optional<SentPacket> echo = TickUntilAnswer(rig.doc, *rig.port, rig.host.GetBoxTransport());
   ASSERT_TRUE(echo);
   EXPECT_EQ(echo->dataPoint, Gid(inst, LuventoTypeStartSequence)) << "the name is stored, never sent";
   EXPECT_EQ(echo->value, Variant(1.0));

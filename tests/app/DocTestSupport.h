@@ -162,9 +162,11 @@ inline std::vector<SentPacket> Drain(CKelVisualisationPort& port) {
 }
 
 // The next packet, ticking the document while the suite's thread delivers the request.
-inline std::optional<SentPacket> TickUntilAnswer(CKelLuventoEditorDoc& doc, CKelVisualisationPort& port) {
+inline std::optional<SentPacket> TickUntilAnswer(CKelLuventoEditorDoc& doc, CKelVisualisationPort& port,
+                                                 CLuventoBoxTransport& transport) {
   for (int i = 0; i < 500; ++i) {
     doc.Tick();
+    transport.DispatchCompletions();  // echoes follow the box's answer
     if (ComPtr<IKelAPacket> p = port.WaitForPacket(std::chrono::milliseconds(10))) return Unpack(p.Get());
   }
   return std::nullopt;

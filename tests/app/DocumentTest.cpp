@@ -15,6 +15,7 @@
 #include "StrictXml.h"
 #include "app/LuventoDocCommands.h"
 #include "app/LuventoDocMessageArchive.h"
+#include "platform/EventSignal.h"
 #include "suite/IKelALuventoProjectLock.h"
 
 namespace {
@@ -174,6 +175,24 @@ TEST_F(Document, ATickTakesAtMostPvCmdPollCycleMaxPlusOnePackets) {
     EXPECT_EQ(Drain(*rig.port).size(), c.answered) << "max " << c.max;
     rig.doc.EmptyPacketQueue();
   }
+}
+
+TEST_F(Document, ArrivingPacketsRaiseTheLoopsSignalUntilTheQueueIsEmpty) {
+  CEventSignal arrival;
+  rig.doc.SetPacketArrivalSignal(&arrival);
+  rig.settings.pvCmdPollCycleMax = 0;
+  EXPECT_FALSE(arrival.Clear());
+  rig.Post(1, rig.doc.GetConnectionStateGid());
+  rig.Post(1, rig.doc.GetConnectionStateGid());
+  EXPECT_TRUE(arrival.Clear()) << "an append wakes the loop";
+  // A pass bounded before the queue is empty asks for another pass at once.
+  rig.doc.ProcessPackets();
+  EXPECT_EQ(Drain(*rig.port).size(), 1u);
+  EXPECT_TRUE(arrival.Clear());
+  rig.doc.ProcessPackets();
+  EXPECT_EQ(Drain(*rig.port).size(), 1u);
+  EXPECT_FALSE(arrival.Clear()) << "nothing left: the loop sleeps";
+  rig.doc.SetPacketArrivalSignal(nullptr);
 }
 
 TEST_F(Document, ClosingDiscardsQueuedPacketsUnprocessed) {

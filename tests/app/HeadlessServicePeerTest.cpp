@@ -1,7 +1,7 @@
 // The editor run as a service: the real "KelLuventoEditor --headless" process on private
 // hives, a real Eclipse Mosquitto broker and a real box server. A colour written through
-// the broker reaches the box and comes back as retained state; SIGTERM saves the project
-// and releases its lock.
+// the broker reaches the box and comes back as retained state; SIGTERM (or SIGHUP) saves
+// the project and releases its lock, promptly even while boxes never answer.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BoxServer.h"
+#include "HeldBoxServer.h"
 #include "DocTestSupport.h"
 #include "FullFileSystem.h"
 #include "MosquittoBroker.h"
@@ -220,6 +221,49 @@ TEST_F(HeadlessService, RedThroughTheBrokerReachesTheBoxAndSigtermSavesAndUnlock
   ASSERT_EQ(doc.GetInstallations().GetCount(), 1);
   EXPECT_EQ(doc.GetInstallations().GetAt(0)->GetDataPointByType(LuventoTypeRed)->GetValue(), 80.0);
   doc.CloseDocument();
+}
+
+TEST_F(HeadlessService, StopSignalsEndItPromptlyWhileBoxesNeverAnswer) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    // Every installation of the project on a box that accepts and never answers.
+    HeldBoxServer silent;
+    {
+      CKelLuventoEditorDoc doc(host, host);
+      doc.SetApplication(&suite.app);
+      ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+      doc.GetInstallations().GetAt(0)->SetUrl(silent.Url());
+      for (int i = doc.GetInstallations().GetCount(); i < 4; ++i) doc.GetInstallations().AddNew()->SetUrl(silent.Url());
+      doc.CloseDocument();
+    }
+    MqttTestClient observer(broker.Port(), "observer");
+    ASSERT_TRUE(observer.WaitConnected());
+    observer.Subscribe(Topic("state"));
+    ASSERT_TRUE(observer.WaitSubscribed());
+    auto editor = StartEditor(ServiceArgs());
+    ASSERT_TRUE(editor->Started());
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
+      Publish("get", "");
+      answered = observer.WaitFor([](const auto& m) { return HasStatus(m, 20); }, 300ms);
+    }
+    ASSERT_TRUE(answered) << editor->Out() << editor->Err();
+
+    const double value = signal == SIGTERM ? 61 : 62;
+    Publish("set", std::to_string(static_cast<int>(value)));
+    ASSERT_TRUE(silent.WaitForRequests(1)) << "the write reached the silent box";
+    const auto signalled = std::chrono::steady_clock::now();
+    editor->Signal(signal);
+    EXPECT_EQ(editor->WaitExit(5s), std::optional<int>(0)) << signal << editor->Out() << editor->Err();
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 2s) << signal;
+    EXPECT_FALSE(HasStatus(observer.Messages(), 192)) << "a request that never completed is never echoed";
+
+    CKelLuventoEditorDoc doc(host, host);
+    doc.SetApplication(&suite.app);
+    ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK) << "the lock is free";
+    EXPECT_EQ(doc.GetInstallations().GetAt(0)->GetDataPointByType(LuventoTypeRed)->GetValue(), value) << signal;
+    doc.CloseDocument();
+  }
 }
 
 TEST_F(HeadlessService, RefusesToRunWithoutAProjectOrOnALockedOne) {

@@ -103,8 +103,18 @@ class PlayerRig {
     for (std::uint64_t t = 0; t < ms; t += 50) {
       clock.AdvanceMs(50);
       doc.Tick();
+      Settle();
       station.Collect(*port);
     }
+  }
+  // Lets the boxes answer the requests made so far and runs their completions (bounded).
+  void Settle() {
+    host.DriveUntil([this] {
+      CLuventoInstallationMgr& all = doc.GetInstallations();
+      for (int i = 0; i < all.GetCount(); ++i)
+        if (!all.GetAt(i)->IsIdle()) return true;
+      return false;
+    });
   }
   std::vector<std::string> Texts() const {
     std::vector<std::string> out;

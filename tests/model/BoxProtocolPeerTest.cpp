@@ -9,6 +9,9 @@
 #include "RecordingBoxHost.h"
 #include "model/LuventoInstallation.h"
 
+#include <chrono>
+#include <vector>
+
 namespace {
 
 using testing_support::BoxServer;
@@ -20,9 +23,16 @@ class BoxProtocol : public testing_support::BoxServerTest {
     for (const auto& line : host.lines) EXPECT_EQ(line.text.find(BoxServer::kPassword), std::string::npos) << line.text;
   }
 
-  bool Send(CLuventoInstallation& inst, int type, double value) {
+  // True when the request was queued and the box took it.
+  bool Send(CLuventoInstallation& inst, int type, double value) { return Send(inst, type, value, host); }
+  bool Send(CLuventoInstallation& inst, int type, double value, RecordingBoxHost& via) {
     inst.GetDataPointByType(type)->SetValue(value);
-    return inst.SendDataPoint(inst.GetDataPointByType(type)->GetGid());
+    bool ok = false;
+    if (!inst.SendDataPoint(inst.GetDataPointByType(type)->GetGid(),
+                            [&ok](bool carried, const std::vector<CLuventoBoxSentValue>&) { ok = carried; }))
+      return false;
+    EXPECT_TRUE(via.DriveUntil([&] { return !inst.IsIdle(); }));
+    return ok;
   }
 
   RecordingBoxHost host;
@@ -88,19 +98,20 @@ TEST_F(BoxProtocol, DigestIsNegotiatedOncePerConnectionAndTheCookieComesBack) {
   EXPECT_EQ(lines[3].Query(), "Room=0&Lightness=12");
 }
 
-TEST_F(BoxProtocol, WrongPasswordStillCountsAsCarriedOut) {
+TEST_F(BoxProtocol, WrongPasswordIsARefusalNotASuccess) {
   CLuventoInstallation inst(host);
   inst.SetUrl(server->DigestUrl());
   inst.SetUserName(BoxServer::kUser);
   inst.SetPassword("wrong");
   ASSERT_TRUE(inst.Connect());
   std::size_t mark = server->Mark();
-  EXPECT_TRUE(Send(inst, LuventoTypeAcv, 30));
+  EXPECT_FALSE(Send(inst, LuventoTypeAcv, 30));
   auto lines = server->LinesSince(mark, 2);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().status, 401);
   ASSERT_EQ(host.lines.size(), 1u);
-  EXPECT_EQ(host.lines[0].text, "[" + server->DigestUrl() + "]: GET Room=0&ACV=30");
+  EXPECT_EQ(host.lines[0].text, "[" + server->DigestUrl() + "]: HTTP 401");
+  EXPECT_EQ(host.lines[0].colour, RGB(255, 0, 0));
 }
 
 TEST_F(BoxProtocol, PasswordInTheUrlIsNeverShown) {
@@ -131,9 +142,9 @@ TEST_F(BoxProtocol, TransportFailuresAreReportedInRed) {
     inst.SetUserName(BoxServer::kUser);
     inst.SetPassword(BoxServer::kPassword);
     ASSERT_TRUE(inst.Connect());
-    EXPECT_FALSE(Send(inst, LuventoTypeLightness, 50)) << c.url;
+    EXPECT_FALSE(Send(inst, LuventoTypeLightness, 50, failing)) << c.url;
     ASSERT_EQ(failing.lines.size(), 1u) << c.url;
-    EXPECT_EQ(failing.lines[0].text, c.text);
+    EXPECT_EQ(failing.lines[0].text, "[" + c.url + "]: " + c.text) << "the line names the box";
     EXPECT_EQ(failing.lines[0].colour, RGB(255, 0, 0));
     EXPECT_TRUE(inst.IsConnected()) << "a failed request keeps the session";
   }
@@ -157,7 +168,7 @@ TEST_F(BoxProtocol, BoxThatNeverAnswersTimesOut) {
   ASSERT_TRUE(inst.Connect());
   EXPECT_FALSE(Send(inst, LuventoTypeLightness, 50));
   ASSERT_EQ(host.lines.size(), 1u);
-  EXPECT_EQ(host.lines[0].text, "Timeout was reached");
+  EXPECT_EQ(host.lines[0].text, "[" + inst.GetUrl() + "]: Timeout was reached");
   EXPECT_EQ(host.lines[0].colour, RGB(255, 0, 0));
   close(listener);
 }

@@ -2,6 +2,8 @@
 // malformed requests are refused without stopping it.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <vector>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -38,9 +40,15 @@ class BoxSim : public ::testing::Test {
     return nlohmann::json::parse(reply.body);
   }
 
-  static bool Send(CLuventoInstallation& inst, int type, double value) {
+  // True when the request was queued and the box took it.
+  bool Send(CLuventoInstallation& inst, int type, double value) {
     inst.GetDataPointByType(type)->SetValue(value);
-    return inst.SendDataPoint(inst.GetDataPointByType(type)->GetGid());
+    bool ok = false;
+    if (!inst.SendDataPoint(inst.GetDataPointByType(type)->GetGid(),
+                            [&ok](bool carried, const std::vector<CLuventoBoxSentValue>&) { ok = carried; }))
+      return false;
+    EXPECT_TRUE(host.DriveUntil([&] { return !inst.IsIdle(); }));
+    return ok;
   }
 
   std::unique_ptr<BoxSimProcess> sim = std::make_unique<BoxSimProcess>();
@@ -113,7 +121,10 @@ TEST_F(BoxSim, TheEditorNegotiatesDigestOnceOnTheProtectedPath) {
     inst.SetPassword(c.password);
     inst.SetRoom(1);
     ASSERT_TRUE(inst.Connect());
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Send(inst, LuventoTypeLightness, 10 + i)) << "the status is not examined";
+    // A 401 after the Digest exchange is a refusal; without credentials the status is
+    // not examined.
+    const bool refused = !c.user.empty() && c.outcomes.empty();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Send(inst, LuventoTypeLightness, 10 + i), !refused) << c.password;
 
     nlohmann::json state = State();
     EXPECT_EQ(state["rooms"][1]["Lightness"], c.lightness) << c.password;

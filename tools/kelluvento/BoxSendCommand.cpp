@@ -1,15 +1,17 @@
 #include "BoxSendCommand.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "CommandLine.h"
 #include "model/LuventoInstallation.h"
 #include "platform/CLocale.h"
 #include "platform/RegistryHive.h"
-#include "sequences/BoxSettingsStore.h"
+#include "box/BoxSettingsStore.h"
 #include "support/RegistryAccess.h"
 
 const char* const kBoxSendUsage =
@@ -32,8 +34,13 @@ class RecordingHost final : public ILuventoBoxHost {
   bool StartSequence(const std::string&, const GUID&) override { return false; }
   bool StopSequence(const GUID&) override { return false; }
   const CLuventoBoxSettings& GetBoxSettings() const override { return settings; }
+  CLuventoBoxTransport& GetBoxTransport() override {
+    if (!transport) transport = std::make_unique<CLuventoBoxTransport>(settings.maxBoxConnections);
+    return *transport;
+  }
 
   CLuventoBoxSettings settings;
+  std::unique_ptr<CLuventoBoxTransport> transport;
   nlohmann::json messages = nlohmann::json::array();
 };
 
@@ -105,8 +112,13 @@ int RunBoxSend(const std::vector<std::string>& args) {
   nlohmann::json sent = nlohmann::json::array();
   bool allSent = installation.Connect();
   if (allSent) {
+    // One request at a time, each waited for: the time-outs bound every wait.
+    const auto limit = std::chrono::milliseconds(host.settings.connectTimeoutMs + host.settings.requestTimeoutMs + 1000);
     for (int type : RequestsFor(given)) {
-      bool ok = installation.SendDataPoint(installation.GetDataPointByType(type)->GetGid());
+      bool ok = false;
+      if (installation.SendDataPoint(installation.GetDataPointByType(type)->GetGid(),
+                                     [&ok](bool carriedOut, const std::vector<CLuventoBoxSentValue>&) { ok = carriedOut; }))
+        host.GetBoxTransport().WaitUntil([&] { return !installation.IsIdle(); }, limit);
       sent.push_back(ok);
       allSent = allSent && ok;
     }

@@ -38,6 +38,11 @@ bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machi
     return false;
   }
 
+  boxCompletions_ = std::make_unique<QSocketNotifier>(core_->BoxCompletionFd(), QSocketNotifier::Read);
+  connect(boxCompletions_.get(), &QSocketNotifier::activated, this, [this] { core_->DispatchBoxCompletions(); });
+  packetArrivals_ = std::make_unique<QSocketNotifier>(core_->PacketArrivalFd(), QSocketNotifier::Read);
+  connect(packetArrivals_.get(), &QSocketNotifier::activated, this, [this] { core_->ProcessArrivedPackets(); });
+
   CLuventoEditAppModel& app = core_->AppModel();
   CKelUtilAuthPort* login = app.GetStationUser() ? &app.GetStationUser()->GetLoginPort() : nullptr;
   frame_ = std::make_unique<CMainFrame>(core_->Document(), app, core_->UserStore(), login, &core_->Messages());
@@ -100,6 +105,8 @@ HRESULT CKelLuventoEditor::ExitInstance() {
   if (!core_) return closed_;
   if (frame_) frame_->StartTimer(0);
   stopSignals_.reset();
+  boxCompletions_.reset();
+  packetArrivals_.reset();
   // The document closes while its views still observe it, so that they commit a pending
   // edit before the save; then the windows go, unregistering from the document.
   if (core_->HasDocument()) {

@@ -3,6 +3,7 @@
 // the main frame, the directory checks, the command line and the project it names) and
 // the exit.
 #include <QApplication>
+#include <QSocketNotifier>
 #include <memory>
 
 #include "app/LuventoEditorApplication.h"
@@ -51,5 +52,8 @@ class CKelLuventoEditor : public QApplication {
   std::unique_ptr<CLuventoEditPrjMgrLauncher> organizer_;
   std::unique_ptr<CLuventoStopSignals> stopSignals_;
   HRESULT closed_ = S_OK;
+  // Finished box requests and arriving packets are handled at once, not at the next tick.
+  std::unique_ptr<QSocketNotifier> boxCompletions_;
+  std::unique_ptr<QSocketNotifier> packetArrivals_;
   CLuventoEditorCommandLineInfo commandLine_;
 };

@@ -258,10 +258,16 @@ void CKelLuventoEditorView::SendSelectedDataPoints() {
     CLuventoDataPoint* point = model_->GetDataPoint(row);
     if (!installation || !point || !point->CanWrite()) continue;
     const GUID gid = point->GetGid();
-    if (!installation->SendDataPoint(gid)) continue;
-    const Variant value =
+    const int type = point->GetLuventoType();
+    const Variant written =
         point->GetKind() == DataPointKindString ? Variant(point->GetValueText()) : Variant(point->GetValue());
-    document_->SendValue(gid, 1, suite::kStatusValue, value);
+    // Reported when the box took it, with the value the request carried.
+    CKelLuventoEditorDoc* document = document_;
+    installation->SendDataPoint(gid, [document, gid, type, written](bool ok, const std::vector<CLuventoBoxSentValue>& sent) {
+      if (!ok) return;
+      const std::optional<double> carried = SentValueOf(sent, type);
+      document->SendValue(gid, 1, suite::kStatusValue, carried ? Variant(*carried) : written);
+    });
   }
 }
 

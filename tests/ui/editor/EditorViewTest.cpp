@@ -261,8 +261,11 @@ class EditorViewTest : public QObject {
     QVERIFY(view_->Action(View::kWrite)->isEnabled());
     std::size_t mark = server_->Mark();
     QVERIFY(view_->OnCommand(View::kWrite));
-    std::vector<AccessLogLine> lines = server_->LinesSince(mark, 4);
-    QCOMPARE(lines.size(), std::size_t{4});
+    // Four rows of one colour group: the first request goes out at once, the other three
+    // wait and replace one another; every row is reported once the box has answered.
+    QVERIFY(rig_->host.DriveUntil([&] { return !inst_->IsIdle(); }));
+    std::vector<AccessLogLine> lines = server_->LinesSince(mark, 2);
+    QCOMPARE(lines.size(), std::size_t{2});
     for (const AccessLogLine& line : lines) QCOMPARE(line.Query(), std::string("Room=2&R=10&G=20&B=30&W=40"));
     std::vector<SentPacket> sent = Drain(*rig_->port);
     QCOMPARE(sent.size(), std::size_t{4});

@@ -16,6 +16,11 @@ struct CLuventoBoxSettings {
   std::string cmdY = "Y";
   std::string cmdExt = "LBManual";
   // A box that never answers must not hold the program for libcurl's five minutes.
-  long connectTimeoutMs = 5000;
-  long requestTimeoutMs = 10000;
+  static constexpr long kDefaultConnectTimeoutMs = 5000;
+  static constexpr long kDefaultRequestTimeoutMs = 10000;
+  long connectTimeoutMs = kDefaultConnectTimeoutMs;
+  long requestTimeoutMs = kDefaultRequestTimeoutMs;
+  // Open connections to all boxes together, well below the open-file limit.
+  static constexpr long kDefaultMaxBoxConnections = 256;
+  long maxBoxConnections = kDefaultMaxBoxConnections;
 };

@@ -1,4 +1,4 @@
-#include "sequences/BoxSession.h"
+#include "box/BoxSession.h"
 
 #include <curl/curl.h>
 
@@ -15,12 +15,12 @@ void InitialiseBoxTransport() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::unique_ptr<CLuventoBoxSession> CLuventoBoxSession::Open(const std::string& userName, const std::string& password,
+std::shared_ptr<CLuventoBoxSession> CLuventoBoxSession::Open(const std::string& userName, const std::string& password,
                                                              const CLuventoBoxSettings& settings) {
   InitialiseBoxTransport();
   CURL* curl = curl_easy_init();
   if (!curl) return nullptr;
-  std::unique_ptr<CLuventoBoxSession> session(new CLuventoBoxSession(curl));
+  std::shared_ptr<CLuventoBoxSession> session(new CLuventoBoxSession(curl));
   curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");  // in-memory cookie store for this box
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
@@ -38,13 +38,3 @@ std::unique_ptr<CLuventoBoxSession> CLuventoBoxSession::Open(const std::string& 
 }
 
 CLuventoBoxSession::~CLuventoBoxSession() { curl_easy_cleanup(static_cast<CURL*>(handle_)); }
-
-CLuventoBoxSession::Result CLuventoBoxSession::Get(const std::string& url) {
-  CURL* curl = static_cast<CURL*>(handle_);
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  CURLcode code = curl_easy_perform(curl);
-  Result result;
-  result.code = static_cast<int>(code);
-  if (code != CURLE_OK) result.error = curl_easy_strerror(code);
-  return result;
-}

@@ -1,28 +1,25 @@
 #pragma once
 // One HTTP session with a Luvento box: a libcurl easy handle that keeps its cookies and
 // its negotiated Digest state between requests, allowed to speak plain HTTP only.
+// The transport runs its requests; while one is in flight only the transport's thread
+// touches the handle, and it holds a reference, so that the last owner to let go of a
+// session is never the other thread in the middle of a transfer.
 #include <memory>
 #include <string>
 
-#include "sequences/BoxSettings.h"
+#include "box/BoxSettings.h"
 
 class CLuventoBoxSession {
  public:
-  struct Result {
-    int code = 0;        // libcurl's result code
-    std::string error;   // libcurl's text for the code; empty on success
-    bool ok() const { return code == 0; }
-  };
-
   // Nothing when the library cannot make a handle.
-  static std::unique_ptr<CLuventoBoxSession> Open(const std::string& userName, const std::string& password,
+  static std::shared_ptr<CLuventoBoxSession> Open(const std::string& userName, const std::string& password,
                                                   const CLuventoBoxSettings& settings);
   ~CLuventoBoxSession();
   CLuventoBoxSession(const CLuventoBoxSession&) = delete;
   CLuventoBoxSession& operator=(const CLuventoBoxSession&) = delete;
 
-  // A synchronous GET of url; the reply body is read and dropped, the status is not judged.
-  Result Get(const std::string& url);
+  // The libcurl easy handle (CURL*), for the transport only.
+  void* Handle() const { return handle_; }
 
  private:
   explicit CLuventoBoxSession(void* handle) : handle_(handle) {}

@@ -1,7 +1,7 @@
 #pragma once
-// The box settings in the user's "Luvento Settings": the ten parameter names and the two
-// time-outs.
-#include "sequences/BoxSettings.h"
+// The box settings in the user's "Luvento Settings": the ten parameter names, the two
+// time-outs and the bound on open connections.
+#include "box/BoxSettings.h"
 
 class CRegistryAccess;
 

@@ -1,4 +1,6 @@
-#include "sequences/BoxSettingsStore.h"
+#include "box/BoxSettingsStore.h"
+
+#include <cstdint>
 
 #include "support/RegistryAccess.h"
 
@@ -12,8 +14,11 @@ CLuventoBoxSettings ReadBoxSettings(CRegistryAccess& user, bool writeBack) {
     field = user.ReadText(kSection, value, field);
     if (writeBack) user.WriteText(kSection, std::string_view(value), std::string_view(field));
   };
-  auto number = [&](const char* value, long& field) {
-    field = static_cast<long>(user.ReadNumber(kSection, value, static_cast<std::uint32_t>(field)));
+  // 0 or less (a dword read as signed) would switch a limit off: the default holds then,
+  // and it is what gets written back.
+  auto positive = [&](const char* value, long& field, long fallback) {
+    const auto stored = static_cast<std::int32_t>(user.ReadNumber(kSection, value, static_cast<std::uint32_t>(field)));
+    field = stored > 0 ? stored : fallback;
     if (writeBack) user.WriteNumber(kSection, value, static_cast<std::uint32_t>(field));
   };
   text("CmdR", box.cmdR);
@@ -27,7 +32,8 @@ CLuventoBoxSettings ReadBoxSettings(CRegistryAccess& user, bool writeBack) {
   text("CmdY", box.cmdY);
   text("CmdExt", box.cmdExt);
   // A box that never answers must not hold the program for the library's five minutes.
-  number("ConnectTimeout", box.connectTimeoutMs);
-  number("RequestTimeout", box.requestTimeoutMs);
+  positive("ConnectTimeout", box.connectTimeoutMs, CLuventoBoxSettings::kDefaultConnectTimeoutMs);
+  positive("RequestTimeout", box.requestTimeoutMs, CLuventoBoxSettings::kDefaultRequestTimeoutMs);
+  positive("MaxBoxConnections", box.maxBoxConnections, CLuventoBoxSettings::kDefaultMaxBoxConnections);
   return box;
 }

@@ -1,0 +1,382 @@
+// Box traffic of the editor as a service, measured in one run with the real
+// "KelLuventoEditor --headless" process, an Eclipse Mosquitto broker and loopback boxes:
+//  (a) one write to every box of a project at once (what a sequence step does), 100 and
+//      1,000 boxes answering after 20 ms: publish of the first write to the last echo,
+//      against libcurl's multi interface sending the same GETs from this process;
+//  (b) the longest wait for a read while one box never answers, against the same reads
+//      with every box answering;
+//  (c) the median publish -> state time of single writes to a box that answers at once,
+//      against a plain libmosquitto round trip through the same broker.
+// Run by hand:  cmake --build --preset ci --target headless_traffic_bench KelLuventoEditor
+//               ./build/ci/bench/headless_traffic_bench
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <mosquitto.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+#include <nlohmann/json.hpp>
+
+#include "DocTestSupport.h"
+#include "HeldBoxServer.h"
+#include "MosquittoBroker.h"
+#include "RecordingBoxHost.h"
+#include "TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace testing_support;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Loopback boxes on one port ("/box/N"): every request answered "200 OK" after a delay.
+class DelayedBoxes {
+ public:
+  explicit DelayedBoxes(std::chrono::milliseconds delay) : delay_(delay) { thread_ = std::thread([this] { Run(); }); }
+  ~DelayedBoxes() {
+    stopping_ = true;
+    thread_.join();
+  }
+  std::string Url(int box) const { return "http://127.0.0.1:" + std::to_string(port_) + "/box/" + std::to_string(box); }
+
+ private:
+  void Run() {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(listener, 4096);
+    socklen_t len = sizeof addr;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    ready_ = true;
+    std::map<int, std::string> buffers;
+    std::multimap<Clock::time_point, int> due;
+    while (!stopping_) {
+      std::vector<pollfd> fds{{listener, POLLIN, 0}};
+      for (auto& [fd, b] : buffers) fds.push_back({fd, POLLIN, 0});
+      poll(fds.data(), fds.size(), 1);
+      if (fds[0].revents & POLLIN)
+        for (int fd; (fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) buffers[fd];
+      for (std::size_t i = 1; i < fds.size(); ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+        char chunk[4096];
+        ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+        if (n <= 0) {
+          close(fds[i].fd);
+          buffers.erase(fds[i].fd);
+          continue;
+        }
+        std::string& b = buffers[fds[i].fd];
+        b.append(chunk, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = b.find("\r\n\r\n")) != std::string::npos;) {
+          b.erase(0, end + 4);
+          due.emplace(Clock::now() + delay_, fds[i].fd);
+        }
+      }
+      for (auto it = due.begin(); it != due.end() && it->first <= Clock::now(); it = due.erase(it)) {
+        static const char kAnswer[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+        if (buffers.count(it->second)) [[maybe_unused]] ssize_t w = write(it->second, kAnswer, sizeof kAnswer - 1);
+      }
+    }
+    for (auto& [fd, b] : buffers) close(fd);
+    close(listener);
+  }
+
+ public:
+  void WaitReady() const {
+    while (!ready_) std::this_thread::sleep_for(1ms);
+  }
+
+ private:
+  std::chrono::milliseconds delay_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> ready_{false};
+  std::atomic<int> port_{0};
+  std::thread thread_;
+};
+
+// A libmosquitto client keeping every message of its subscription with its arrival time.
+class Listener {
+ public:
+  Listener(int port, const std::string& id, const std::string& filter) : filter_(filter) {
+    client_ = mosquitto_new(id.c_str(), true, this);
+    mosquitto_int_option(client_, MOSQ_OPT_TCP_NODELAY, 1);
+    mosquitto_connect_callback_set(client_, [](mosquitto* c, void* self, int rc) {
+      if (rc == 0) mosquitto_subscribe(c, nullptr, static_cast<Listener*>(self)->filter_.c_str(), 1);
+    });
+    mosquitto_subscribe_callback_set(client_, [](mosquitto*, void* self, int, int, const int*) {
+      static_cast<Listener*>(self)->subscribed_ = true;
+    });
+    mosquitto_message_callback_set(client_, [](mosquitto*, void* self, const mosquitto_message* m) {
+      auto* me = static_cast<Listener*>(self);
+      if (m->retain) return;
+      std::lock_guard lock(me->mutex_);
+      me->messages_.push_back({m->topic, std::string(static_cast<const char*>(m->payload), m->payloadlen)});
+      me->arrived_.notify_all();
+    });
+    mosquitto_connect(client_, "127.0.0.1", port, 30);
+    mosquitto_loop_start(client_);
+    for (auto end = Clock::now() + 20s; !subscribed_ && Clock::now() < end;) std::this_thread::sleep_for(2ms);
+  }
+  ~Listener() {
+    mosquitto_disconnect(client_);
+    mosquitto_loop_stop(client_, true);
+    mosquitto_destroy(client_);
+  }
+  void Publish(const std::string& topic, const std::string& payload) {
+    mosquitto_publish(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, false);
+  }
+  // Waits until `count` messages satisfy `match` (counting from `from`); false on time-out.
+  template <typename Match>
+  bool WaitFor(std::size_t from, std::size_t count, Match match, std::chrono::milliseconds limit = 30s) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, limit, [&] {
+      std::size_t n = 0;
+      for (std::size_t i = from; i < messages_.size(); ++i) n += match(messages_[i].first, messages_[i].second) ? 1 : 0;
+      return n >= count;
+    });
+  }
+  std::size_t Count() {
+    std::lock_guard lock(mutex_);
+    return messages_.size();
+  }
+
+ private:
+  mosquitto* client_;
+  std::string filter_;
+  std::atomic<bool> subscribed_{false};
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<std::pair<std::string, std::string>> messages_;
+};
+
+int Status(const std::string& payload) { return nlohmann::json::parse(payload, nullptr, false).value("status", 0); }
+
+class Bench {
+ public:
+  Bench() {
+    boxes20.WaitReady();
+    instant.WaitReady();
+    project = suite.CreateProject("Bench");
+    std::filesystem::create_directories(dir.Path() / "tmp");
+    std::filesystem::create_directories(dir.Path() / "app" / "LuventoEditor" / "Sequences");
+    char port[9];
+    std::snprintf(port, sizeof port, "%08x", static_cast<unsigned>(broker.Port()));
+    dir.Write("machine.reg", "[Software\\Morvanti\\KelC\\KelStation\\Paths]\n\"Data\"=\"" + suite.data.Str() +
+                                 "\"\n[Software\\Morvanti\\KelC\\Paths]\n\"Temp\"=\"" + (dir.Path() / "tmp").string() +
+                                 "\"\n\"App\"=\"" + (dir.Path() / "app").string() +
+                                 "\"\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\MQTT]\n\"Enabled\"=dword:00000001\n"
+                                 "\"Host\"=\"127.0.0.1\"\n\"Port\"=dword:" + port + "\n");
+  }
+
+  // The project's installations on these urls, connected at start; their lightness GUIDs.
+  std::vector<GUID> WriteProject(const std::vector<std::string>& urls) {
+    CKelLuventoEditorDoc doc(host, host);
+    doc.SetApplication(&suite.app);
+    doc.OpenProjectAtStart(project);
+    doc.GetInstallations().RemoveAll();
+    std::vector<GUID> lightness;
+    for (const std::string& url : urls) {
+      CLuventoInstallation& inst = *doc.GetInstallations().AddNew();
+      inst.SetUrl(url);
+      lightness.push_back(inst.GetDataPointByType(LuventoTypeLightness)->GetGid());
+    }
+    doc.SetConnectAtStart(true);
+    doc.CloseDocument();
+    return lightness;
+  }
+  std::string Topic(const GUID& point, const char* action) const {
+    return "luvento/" + project.ToString36() + "/" + point.ToString36() + "/" + action;
+  }
+
+  // The editor's process; true once it answers a read through the broker.
+  bool StartEditor(Listener& listener, const GUID& probe) {
+    std::vector<std::string> all{HEADLESS_EDITOR, "--headless", "/LuventoEdit", project.ToRegistryString()};
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env{"KELC_USER_REG=" + (dir.Path() / "user.reg").string(),
+                                 "KELC_MACHINE_REG=" + (dir.Path() / "machine.reg").string()};
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = (dir.Path() / "out.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    for (auto end = Clock::now() + 30s; pid > 0 && Clock::now() < end;) {
+      std::size_t from = listener.Count();
+      listener.Publish(Topic(probe, "get"), "");
+      if (listener.WaitFor(from, 1, [](const std::string&, const std::string& p) { return Status(p) == 20; }, 300ms))
+        return true;
+    }
+    return false;
+  }
+  void StopEditor() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+
+  MosquittoBroker broker{"set_tcp_nodelay true\n"};
+  DelayedBoxes boxes20{20ms};
+  DelayedBoxes instant{0ms};
+  HeldBoxServer silent;
+  TempDir dir;
+  SuiteRig suite{SystemClock::Instance()};
+  RecordingBoxHost host;
+  GUID project;
+  pid_t pid = -1;
+};
+
+size_t Discard(char*, size_t size, size_t n, void*) { return size * n; }
+
+// The floor: the same GETs from one multi handle, one easy handle per box.
+double MultiFloorMs(const std::vector<std::string>& urls) {
+  CURLM* multi = curl_multi_init();
+  std::vector<CURL*> handles;
+  auto start = Clock::now();
+  for (const std::string& url : urls) {
+    CURL* easy = curl_easy_init();
+    std::string target = url + "?Room=0&Lightness=1";
+    curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
+    curl_multi_add_handle(multi, easy);
+    handles.push_back(easy);
+  }
+  for (int running = 1; running;) {
+    curl_multi_perform(multi, &running);
+    if (running) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+  }
+  double ms = MsSince(start);
+  for (CURL* easy : handles) {
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+  }
+  curl_multi_cleanup(multi);
+  return ms;
+}
+
+}  // namespace
+
+int main() {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  mosquitto_lib_init();
+  Bench bench;
+  bool met = true;
+
+  // (a) one write to every box at once.
+  for (int boxes : {100, 1000}) {
+    std::vector<std::string> urls;
+    for (int i = 0; i < boxes; ++i) urls.push_back(bench.boxes20.Url(i));
+    std::vector<GUID> lightness = bench.WriteProject(urls);
+    Listener listener(bench.broker.Port(), "bench-a", "luvento/" + bench.project.ToString36() + "/+/state");
+    if (!bench.StartEditor(listener, lightness[0])) {
+      std::fprintf(stderr, "the editor did not start\n");
+      return 1;
+    }
+    std::vector<double> ours, floor;
+    for (int round = 0; round < 3; ++round) {
+      const std::size_t from = listener.Count();
+      auto start = Clock::now();
+      for (const GUID& point : lightness) listener.Publish(bench.Topic(point, "set"), std::to_string(10 + round));
+      bool all = listener.WaitFor(from, lightness.size(), [](const std::string&, const std::string& p) { return Status(p) == 192; });
+      ours.push_back(MsSince(start));
+      if (!all) std::fprintf(stderr, "not every write was echoed\n");
+      floor.push_back(MultiFloorMs(urls));
+    }
+    bench.StopEditor();
+    const double o = Median(ours), f = Median(floor);
+    std::printf("(a) %4d boxes answering in 20 ms: editor %.1f ms (publish -> last echo)   curl multi floor %.1f ms   "
+                "ratio %.2f (goal <= 1.5)\n", boxes, o, f, o / f);
+    met = met && o <= 1.5 * f;
+  }
+
+  // (b) reads while one box never answers, and (c) single writes to a box that answers at once.
+  std::vector<std::string> urls;
+  for (int i = 0; i < 9; ++i) urls.push_back(bench.instant.Url(i));
+  urls.push_back(bench.silent.Url());
+  std::vector<GUID> lightness = bench.WriteProject(urls);
+  Listener listener(bench.broker.Port(), "bench-b", "luvento/" + bench.project.ToString36() + "/+/state");
+  if (!bench.StartEditor(listener, lightness[0])) return 1;
+  auto readWaits = [&](int reads) {
+    std::vector<double> ms;
+    for (int i = 0; i < reads; ++i) {
+      const std::size_t from = listener.Count();
+      auto start = Clock::now();
+      listener.Publish(bench.Topic(lightness[1], "get"), "");
+      listener.WaitFor(from, 1, [](const std::string&, const std::string& p) { return Status(p) == 20; });
+      ms.push_back(MsSince(start));
+    }
+    return *std::max_element(ms.begin(), ms.end());
+  };
+  const double idle = readWaits(100);
+  listener.Publish(bench.Topic(lightness[9], "set"), "50");  // stays in flight at the silent box
+  bench.silent.WaitForRequests(1);
+  const double withSilent = readWaits(100);
+  std::printf("(b) longest read wait: idle %.2f ms   while a box never answers %.2f ms   ratio %.2f (goal <= 2)\n", idle,
+              withSilent, withSilent / idle);
+  met = met && withSilent <= 2 * idle;
+
+  std::vector<double> writes;
+  for (int i = 0; i < 300; ++i) {
+    const std::size_t from = listener.Count();
+    const std::string topic = bench.Topic(lightness[1], "state");
+    auto start = Clock::now();
+    listener.Publish(bench.Topic(lightness[1], "set"), std::to_string(i % 101));
+    listener.WaitFor(from, 1, [&](const std::string& t, const std::string& p) { return t == topic && Status(p) == 192; });
+    writes.push_back(MsSince(start));
+  }
+  bench.StopEditor();
+  std::vector<double> plain;
+  {
+    Listener own(bench.broker.Port(), "bench-plain", "bench/round-trip");
+    for (int i = 0; i < 300; ++i) {
+      const std::size_t from = own.Count();
+      auto start = Clock::now();
+      own.Publish("bench/round-trip", "x");
+      own.WaitFor(from, 1, [](const std::string&, const std::string&) { return true; });
+      plain.push_back(MsSince(start));
+    }
+  }
+  const double w = Median(writes), p = Median(plain);
+  std::printf("(c) write -> state median %.3f ms   plain broker round trip %.3f ms   bound 2 x + 2 ms = %.3f ms   ratio %.2f\n",
+              w, p, 2 * p + 2, w / p);
+  met = met && w <= 2 * p + 2;
+  std::printf("%s\n", met ? "all goals met" : "a goal was MISSED");
+  mosquitto_lib_cleanup();
+  curl_global_cleanup();
+  return met ? 0 : 1;
+}

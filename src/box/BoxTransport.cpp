@@ -1,0 +1,139 @@
+#include "box/BoxTransport.h"
+
+#include <curl/curl.h>
+#include <poll.h>
+
+namespace {
+
+CURLM* Multi(void* multi) { return static_cast<CURLM*>(multi); }
+
+}  // namespace
+
+CLuventoBoxTransport::CLuventoBoxTransport(long maxConnections) {
+  InitialiseBoxTransport();
+  multi_ = curl_multi_init();
+  if (maxConnections > 0) curl_multi_setopt(Multi(multi_), CURLMOPT_MAX_TOTAL_CONNECTIONS, maxConnections);
+  thread_ = std::thread([this] { Run(); });
+}
+
+CLuventoBoxTransport::~CLuventoBoxTransport() {
+  stopping_ = true;
+  curl_multi_wakeup(Multi(multi_));
+  thread_.join();
+  curl_multi_cleanup(Multi(multi_));
+}
+
+CLuventoBoxTransport::Ticket CLuventoBoxTransport::Start(std::shared_ptr<CLuventoBoxSession> session,
+                                                         const std::string& url, Done done) {
+  const Ticket ticket = nextTicket_++;
+  done_.emplace(ticket, std::move(done));
+  Post({ticket, std::move(session), url});
+  return ticket;
+}
+
+void CLuventoBoxTransport::Cancel(Ticket ticket) {
+  if (done_.erase(ticket) == 0) return;
+  Post({ticket, nullptr, {}});
+}
+
+void CLuventoBoxTransport::Post(Command command) {
+  {
+    std::lock_guard lock(mutex_);
+    inbox_.push_back(std::move(command));
+  }
+  curl_multi_wakeup(Multi(multi_));
+}
+
+int CLuventoBoxTransport::DispatchCompletions() {
+  finished_.Clear();
+  std::vector<Finished> finished;
+  {
+    std::lock_guard lock(mutex_);
+    finished.swap(outbox_);
+  }
+  int count = 0;
+  for (Finished& f : finished) {
+    auto it = done_.find(f.ticket);
+    if (it == done_.end()) continue;  // cancelled after it finished
+    Done done = std::move(it->second);
+    done_.erase(it);
+    done(f.result);
+    ++count;
+  }
+  return count;
+}
+
+bool CLuventoBoxTransport::WaitUntil(const std::function<bool()>& pending, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (pending()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fd{CompletionFd(), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(left.count()));
+    DispatchCompletions();
+  }
+  return true;
+}
+
+// --- The transfer thread -------------------------------------------------------------
+
+void CLuventoBoxTransport::TakeInbox(std::unordered_map<Ticket, std::shared_ptr<CLuventoBoxSession>>& inFlight) {
+  std::vector<Command> commands;
+  {
+    std::lock_guard lock(mutex_);
+    commands.swap(inbox_);
+  }
+  for (Command& c : commands) {
+    if (!c.session) {
+      auto it = inFlight.find(c.ticket);
+      if (it == inFlight.end()) continue;  // already finished
+      curl_multi_remove_handle(Multi(multi_), static_cast<CURL*>(it->second->Handle()));
+      inFlight.erase(it);  // the last reference may go here, on this thread
+      continue;
+    }
+    CURL* easy = static_cast<CURL*>(c.session->Handle());
+    curl_easy_setopt(easy, CURLOPT_URL, c.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<char*>(static_cast<std::uintptr_t>(c.ticket)));
+    CURLMcode added = curl_multi_add_handle(Multi(multi_), easy);
+    if (added != CURLM_OK) {
+      std::lock_guard lock(mutex_);
+      outbox_.push_back({c.ticket, {CURLE_FAILED_INIT, curl_multi_strerror(added), 0}});
+      finished_.Raise();
+      continue;
+    }
+    inFlight.emplace(c.ticket, std::move(c.session));
+  }
+}
+
+void CLuventoBoxTransport::Run() {
+  std::unordered_map<Ticket, std::shared_ptr<CLuventoBoxSession>> inFlight;
+  while (!stopping_) {
+    TakeInbox(inFlight);
+    int running = 0;
+    curl_multi_perform(Multi(multi_), &running);
+    int left = 0;
+    std::vector<Finished> finished;
+    while (CURLMsg* message = curl_multi_info_read(Multi(multi_), &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      CURL* easy = message->easy_handle;
+      char* priv = nullptr;
+      curl_easy_getinfo(easy, CURLINFO_PRIVATE, &priv);
+      Finished f{static_cast<Ticket>(reinterpret_cast<std::uintptr_t>(priv)), {}};
+      f.result.code = static_cast<int>(message->data.result);
+      if (message->data.result != CURLE_OK) f.result.error = curl_easy_strerror(message->data.result);
+      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &f.result.httpStatus);
+      curl_multi_remove_handle(Multi(multi_), easy);
+      inFlight.erase(f.ticket);
+      finished.push_back(std::move(f));
+    }
+    if (!finished.empty()) {
+      {
+        std::lock_guard lock(mutex_);
+        for (Finished& f : finished) outbox_.push_back(std::move(f));
+      }
+      finished_.Raise();
+    }
+    curl_multi_poll(Multi(multi_), nullptr, 0, 1000, nullptr);
+  }
+  for (auto& [ticket, session] : inFlight) curl_multi_remove_handle(Multi(multi_), static_cast<CURL*>(session->Handle()));
+}

@@ -1,0 +1,122 @@
+// Box requests of several installations at once, against a real box (Apache) and a box
+// of the test's own that answers only when released: nobody waits for a silent box,
+// each installation keeps its order, a waiting request gives way to a newer one of its
+// group, and cancelled requests are never answered.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "BoxServerTest.h"
+#include "HeldBoxServer.h"
+#include "RecordingBoxHost.h"
+#include "model/LuventoInstallation.h"
+
+namespace {
+
+using testing_support::HeldBoxServer;
+using testing_support::RecordingBoxHost;
+
+struct Answer {
+  std::string label;
+  bool ok;
+  std::vector<CLuventoBoxSentValue> sent;
+};
+
+class BoxTraffic : public testing_support::BoxServerTest {
+ protected:
+  // Stores the value and queues its request; the answer is recorded under the label.
+  bool Write(CLuventoInstallation& inst, int type, double value, const std::string& label) {
+    inst.GetDataPointByType(type)->SetValue(value);
+    return inst.SendDataPoint(inst.GetDataPointByType(type)->GetGid(),
+                              [this, label](bool ok, const std::vector<CLuventoBoxSentValue>& sent) {
+                                answers.push_back({label, ok, sent});
+                              });
+  }
+  std::vector<std::string> Labels() const {
+    std::vector<std::string> labels;
+    for (const Answer& a : answers) labels.push_back(a.label);
+    return labels;
+  }
+
+  RecordingBoxHost host;
+  std::vector<Answer> answers;
+};
+
+TEST_F(BoxTraffic, ASilentBoxHoldsOnlyItsOwnInstallation) {
+  HeldBoxServer silent;
+  CLuventoInstallation stuck(host), working(host);
+  stuck.SetUrl(silent.Url());
+  working.SetUrl(server->OpenUrl());
+  ASSERT_TRUE(stuck.Connect());
+  ASSERT_TRUE(working.Connect());
+  std::size_t mark = server->Mark();
+
+  ASSERT_TRUE(Write(stuck, LuventoTypeLightness, 10, "stuck"));
+  ASSERT_TRUE(silent.WaitForRequests(1));
+  ASSERT_TRUE(Write(working, LuventoTypeLightness, 20, "L"));
+  ASSERT_TRUE(Write(working, LuventoTypeColorTemperature, 3000, "TK"));
+  ASSERT_TRUE(Write(working, LuventoTypeAcv, 40, "ACV"));
+  ASSERT_TRUE(host.DriveUntil([&] { return !working.IsIdle(); }, std::chrono::seconds(5)))
+      << "the working box must not wait for the silent one";
+
+  EXPECT_FALSE(stuck.IsIdle());
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"L", "TK", "ACV"})) << "answers in the order of the writes";
+  auto lines = server->LinesSince(mark, 3);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].Query(), "Room=0&Lightness=20");
+  EXPECT_EQ(lines[1].Query(), "Room=0&TK=3000");
+  EXPECT_EQ(lines[2].Query(), "Room=0&ACV=40");
+
+  // Disconnecting cancels the request in flight: even when the box answers now, nobody
+  // hears of it.
+  stuck.Disconnect();
+  silent.Release(1);
+  host.DriveUntil([] { return true; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"L", "TK", "ACV"}));
+  for (const auto& line : host.lines) EXPECT_EQ(line.text.find(silent.Url()), std::string::npos) << line.text;
+}
+
+TEST_F(BoxTraffic, AWaitingRequestGivesWayToANewerOneOfItsGroup) {
+  HeldBoxServer slow;
+  CLuventoInstallation inst(host);
+  inst.SetUrl(slow.Url());
+  ASSERT_TRUE(inst.Connect());
+
+  ASSERT_TRUE(Write(inst, LuventoTypeLightness, 10, "L10"));  // in flight
+  ASSERT_TRUE(slow.WaitForRequests(1));
+  ASSERT_TRUE(Write(inst, LuventoTypeLightness, 20, "L20"));  // waits
+  ASSERT_TRUE(Write(inst, LuventoTypeRed, 70, "R70"));        // waits, another group
+  ASSERT_TRUE(Write(inst, LuventoTypeLightness, 30, "L30"));  // takes the place of L20
+  ASSERT_TRUE(Write(inst, LuventoTypeBlue, 5, "B5"));         // takes the place of R70, carries red 70 too
+  slow.Release(10);
+  ASSERT_TRUE(host.DriveUntil([&] { return !inst.IsIdle(); }));
+
+  EXPECT_EQ(slow.Targets(), (std::vector<std::string>{"/box?Room=0&Lightness=10", "/box?Room=0&Lightness=30",
+                                                       "/box?Room=0&R=70&G=0&B=5&W=0"}));
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"L10", "L20", "L30", "R70", "B5"}));
+  for (const Answer& a : answers) EXPECT_TRUE(a.ok) << a.label;
+  // The replaced write is answered with what the box actually got.
+  ASSERT_EQ(answers[1].sent.size(), 1u);
+  EXPECT_EQ(answers[1].sent[0].value, 30);
+  ASSERT_EQ(answers[3].sent.size(), 4u);
+  EXPECT_EQ(answers[3].sent[0].value, 70);
+  EXPECT_EQ(answers[3].sent[2].value, 5);
+}
+
+TEST_F(BoxTraffic, TooManyWaitingRequestsAreRefusedWithTheUrlInRed) {
+  HeldBoxServer silent;
+  CLuventoInstallation inst(host);
+  inst.SetUrl(silent.Url());
+  ASSERT_TRUE(inst.Connect());
+  std::size_t accepted = 0;
+  for (int i = 0; i < 20; ++i) accepted += inst.SendRequest("Room=0&Raw=" + std::to_string(i)) ? 1 : 0;
+
+  EXPECT_EQ(accepted, 1 + CLuventoBoxRequestQueue::kMaxWaiting);
+  ASSERT_EQ(host.lines.size(), 20 - accepted);
+  EXPECT_EQ(host.lines[0].text, "[" + silent.Url() + "]: the box is not answering; request dropped: GET Room=0&Raw=17");
+  EXPECT_EQ(host.lines[0].colour, RGB(255, 0, 0));
+}
+
+}  // namespace
