@@ -37,6 +37,9 @@ grep -qxF 'ExecStart=/usr/bin/KelLuventoEditor --headless /LuventoEdit {%i}' \
 [ ! -e "$root/usr/lib/systemd" ] || fail "a second service unit below /usr"
 grep -qxF 'Exec=/usr/bin/KelLuventoEditor %U' "$root/usr/share/applications/KelLuventoEditor.desktop" ||
   fail "no desktop entry for /usr/bin/KelLuventoEditor"
+for size in 16x16 48x48 256x256; do
+  [ -s "$root/usr/share/icons/hicolor/$size/apps/KelLuventoEditor.png" ] || fail "no $size icon for the desktop entry"
+done
 grep -q '^Depends:.*libc6' "$tmp/control/control" || fail "no library dependencies in the control file"
 if grep -rlI /usr/local "$root"; then fail "files above name /usr/local"; fi
 lintian --fail-on error "$deb" || fail "lintian reports errors"
