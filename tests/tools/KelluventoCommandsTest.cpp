@@ -80,7 +80,7 @@ TEST_F(KelluventoCommands, ProjectsLifecycleAndRefusals) {
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
   auto locked = Run({"projects", "rename", gid, "Hall C"});
   ::close(held);
-  EXPECT_EQ(locked.exitCode, 1);
+  EXPECT_EQ(locked.exitCode, 2);  // a refusal, like the others above
   EXPECT_EQ(json::parse(locked.err), json({{"code", "0x8004A067"}, {"message", "The project is locked!"}}));
   ASSERT_EQ(Run({"projects", "delete", gid}).exitCode, 0);
   EXPECT_EQ(json::parse(Run({"projects", "list"}).out), json::array());
