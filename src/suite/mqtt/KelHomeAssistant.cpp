@@ -137,6 +137,11 @@ std::optional<std::vector<CKelHaWrite>> CKelHomeAssistant::Command(std::string_v
   };
   const std::string effect = Text(command, "effect");
   if (!effect.empty() && !in->startSequence.IsNull() && !in->sequenceName.IsNull()) {
+    {
+      // A written name is not always reported back: the state shows the one asked for.
+      std::lock_guard lock(mutex_);
+      values_[static_cast<std::size_t>(in - installations_.begin())].sequenceName = effect;
+    }
     writes.push_back({in->sequenceName, 0, effect});
     write(in->startSequence, 1);
     return writes;

@@ -85,6 +85,6 @@ class CKelHomeAssistant {
   std::map<std::string, Member> byStateTopic_;
   // Commands arrive on the network thread, states are made on the forwarding thread.
   mutable std::mutex mutex_;
-  std::vector<LightValues> values_;
+  mutable std::vector<LightValues> values_;  // a command notes the effect it asked for
   std::vector<std::string> effects_;
 };
