@@ -14,6 +14,7 @@
 
 #include "model/LuventoInstallationMgr.h"
 #include "platform/Colour.h"
+#include "sequences/SequenceDirectory.h"
 #include "suite/mqtt/KelMqttGateway.h"
 
 namespace {
@@ -48,6 +49,8 @@ std::vector<CKelHaInstallation> HomeAssistantInstallations(CLuventoInstallationM
     h.lightness = gid(LuventoTypeLightness);
     h.x = gid(LuventoTypeX);
     h.y = gid(LuventoTypeY);
+    h.startSequence = gid(LuventoTypeStartSequence);
+    h.sequenceName = gid(LuventoTypeSequenceName);
     if (const CLuventoDataPoint* p = inst.GetDataPointByType(LuventoTypeAcv)) h.acvName = p->GetName();
     if (const CLuventoDataPoint* p = inst.GetDataPointByType(LuventoTypeLightness)) h.lightnessName = p->GetName();
     if (const CLuventoDataPoint* p = inst.GetDataPointByType(LuventoTypeColorTemperature)) {
@@ -142,6 +145,7 @@ void CLuventoEditorHeadless::StartGateway() {
                                                  reports_.push_back({text, error});
                                                });
   gateway_->SetInstallations(HomeAssistantInstallations(core_.Document().GetInstallations()));
+  TellGateway();
   if (FAILED(gateway_->Start())) {
     gateway_.reset();
     PrintGatewayReports();
@@ -175,11 +179,26 @@ void CLuventoEditorHeadless::Loop() {
     const Clock::time_point now = Clock::now();
     if (now < nextTick) continue;
     core_.Tick();
+    TellGateway();
     PrintGatewayReports();
     // A long tick shortens the next wait, so that the ticks keep their pace.
     nextTick = std::max(nextTick + kTickInterval, Clock::now());
   }
   close(signals);
+}
+
+void CLuventoEditorHeadless::TellGateway() {
+  if (!gateway_) return;
+  CLuventoInstallationMgr& installations = core_.Document().GetInstallations();
+  for (int i = 0; i < installations.GetCount(); ++i) {
+    const CLuventoInstallation& inst = *installations.GetAt(i);
+    gateway_->SetAvailability(inst.GetGid(), inst.IsConnected() && !inst.LastRequestFailed());
+  }
+  // Sequence files come and go while the service runs: look again now and then.
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextSequenceScan_) return;
+  nextSequenceScan_ = now + kSequenceScanInterval;
+  gateway_->SetEffects(ListSequenceNames(core_.Sequences().GetSequenceDirectory()));
 }
 
 void CLuventoEditorHeadless::PrintGatewayReports() {

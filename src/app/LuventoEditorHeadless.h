@@ -48,6 +48,8 @@ class CLuventoEditorHeadless {
   void StartGateway();
   void Loop();
   void PrintGatewayReports();
+  // Hands the gateway what it shows of the boxes: their availability and the effects.
+  void TellGateway();
 
   // The lists and the windows' stand-in outlive the application that points at them.
   CLuventoConsoleMessages console_;
@@ -55,6 +57,8 @@ class CLuventoEditorHeadless {
   RegistryHive* machineHive_;
   CLuventoEditorApplication core_;
   std::unique_ptr<CKelMqttGateway> gateway_;
+  static constexpr std::chrono::seconds kSequenceScanInterval{3};
+  std::chrono::steady_clock::time_point nextSequenceScan_{};
   // Filled on the gateway's threads, emptied on the loop thread.
   std::mutex reportsMutex_;
   std::deque<GatewayReport> reports_;

@@ -154,7 +154,10 @@ bool CLuventoInstallation::Connect() {
   }
   requests_ = std::make_unique<CLuventoBoxRequestQueue>(
       host_->GetBoxTransport(), std::move(session),
-      [this](const CLuventoBoxResult& result, const std::string& query) { return Judge(result, query); });
+      [this](const CLuventoBoxResult& result, const std::string& query) {
+        lastRequestFailed_ = !Judge(result, query);
+        return !lastRequestFailed_;
+      });
   return true;
 }
 
@@ -243,9 +246,18 @@ std::optional<std::string> CLuventoInstallation::BuildQuery(const CLuventoDataPo
 }
 
 bool CLuventoInstallation::SendDataPoint(const GUID& dataPointGid, Completion done) {
-  if (!requests_) return false;
   CLuventoDataPoint* written = FindDataPoint(dataPointGid);
   if (!written) return false;
+  // The value is stored whether or not the box hears of it now.
+  switch (written->GetLuventoType()) {
+    case LuventoTypeRed: case LuventoTypeGreen: case LuventoTypeBlue: case LuventoTypeWhite:
+    case LuventoTypeColorTemperature: case LuventoTypeX: case LuventoTypeY:
+      lastColourType_ = written->GetLuventoType();
+      break;
+    default:
+      break;
+  }
+  if (!requests_) return false;
   if (written->GetLuventoType() == LuventoTypeStartSequence) {
     const CLuventoDataPoint* name = GetDataPointByType(LuventoTypeSequenceName);
     if (!name->CanWrite()) return false;

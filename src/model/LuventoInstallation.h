@@ -70,6 +70,12 @@ class CLuventoInstallation {
   bool SendDataPoint(const GUID& dataPointGid, Completion done = {});
   // No request of this installation in flight or waiting.
   bool IsIdle() const { return !requests_ || requests_->IsIdle(); }
+  // The last request that completed was not carried out (no answer, refused credentials);
+  // cleared by the next one that is. Watchers show the box as unavailable meanwhile.
+  bool LastRequestFailed() const { return lastRequestFailed_; }
+  // Which colour data point was sent last (red..white, colour temperature, X or Y; 0
+  // before any): the colour the box shows is made of that kind of value.
+  int GetLastColourType() const { return lastColourType_; }
   // The query SendDataPoint sends for a written data point; nothing for the sequence
   // data points and when a data point whose value would be sent lacks the write right.
   std::optional<std::string> BuildQuery(const CLuventoDataPoint& written) const;
@@ -91,6 +97,8 @@ class CLuventoInstallation {
   ILuventoBoxHost* host_;
   // Destroyed before the host's transport goes: the project closes first.
   std::unique_ptr<CLuventoBoxRequestQueue> requests_;
+  bool lastRequestFailed_ = false;
+  int lastColourType_ = 0;
 };
 
 // The url as it may be shown: a password in "user:password@" is left out.

@@ -40,3 +40,14 @@ std::optional<fs::path> ResolveSequenceFile(const std::string& directory, const 
   if (!fs::is_regular_file(file, ec)) return std::nullopt;
   return file;
 }
+
+std::vector<std::string> ListSequenceNames(const std::string& directory) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().lexically_relative(directory).generic_string();
+    if (ResolveSequenceFile(directory, name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 // "App" path + "/LuventoEditor/Sequences"; trailing separators of the "App" value are
 // dropped, so an empty value gives "/LuventoEditor/Sequences".
@@ -15,3 +16,7 @@ std::string JoinSequencePath(const std::string& directory, const std::string& na
 // directory. The name comes from a data point the visualisation may write, so absolute
 // names, ".." and links that lead out of the directory are refused.
 std::optional<std::filesystem::path> ResolveSequenceFile(const std::string& directory, const std::string& name);
+
+// Every name in the directory (and its folders) that reaches a sequence file, sorted:
+// the names a user may write to start a sequence.
+std::vector<std::string> ListSequenceNames(const std::string& directory);

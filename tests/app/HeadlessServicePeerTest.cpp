@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -354,4 +355,134 @@ TEST_F(HeadlessService, SigtermToTheWindowedEditorSavesUnlocksAndExitsCleanly) {
   ASSERT_EQ(doc.GetInstallations().GetCount(), 1);
   EXPECT_EQ(doc.GetInstallations().GetAt(0)->GetDataPointByType(LuventoTypeRed)->GetValue(), 55.5);
   doc.CloseDocument();
+}
+
+// Home Assistant's side of the service: the sequence files are the light's effects, an
+// effect plays on the box until a colour command stops it, and the light's availability
+// follows whether its box answers.
+class HomeAssistantService : public HeadlessService {
+ protected:
+  void SetUp() override {
+    HeadlessService::SetUp();
+    dir.Write("machine.reg", Read(dir.Path() / "machine.reg") + "\"HomeAssistantDiscovery\"=dword:00000001\n");
+    CKelLuventoEditorDoc doc(host, host);
+    doc.SetApplication(&suite.app);
+    ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+    const CLuventoInstallation& inst = *doc.GetInstallations().GetAt(0);
+    installation = inst.GetGid();
+    startSequence = inst.GetDataPointByType(LuventoTypeStartSequence)->GetGid();
+    doc.CloseDocument();
+  }
+  static std::string Read(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string Base() const { return "luvento/" + project.ToString36() + "/" + installation.ToString36(); }
+  void Command(const std::string& payload) {
+    RunTool({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker.Port()), "-q", "1", "-t",
+             Base() + "/light/set", "-m", payload});
+  }
+  // The last message on a topic satisfies the test.
+  static bool Last(const std::vector<MqttTestClient::Message>& m, const std::string& topic,
+                   const std::function<bool(const std::string&)>& test) {
+    auto last = std::find_if(m.rbegin(), m.rend(), [&](const auto& x) { return x.topic == topic; });
+    return last != m.rend() && test(last->payload);
+  }
+  // Waits (bounded) for a box request with this query.
+  bool BoxSees(std::size_t mark, const std::string& query) {
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    std::size_t seen = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::vector<AccessLogLine> lines = box.LinesSince(mark, seen + 1);
+      for (const AccessLogLine& line : lines)
+        if (line.Query() == query) return true;
+      seen = lines.size();
+    }
+    return false;
+  }
+
+  GUID installation;
+  GUID startSequence;
+};
+
+TEST_F(HomeAssistantService, AnEffectPlaysTheSequenceOnTheBoxUntilAColourCommandStopsIt) {
+  dir.Write("app/LuventoEditor/Sequences/glow", "10;20;30;40;;;;;;1\n");
+  MqttTestClient observer(broker.Port(), "observer");
+  ASSERT_TRUE(observer.WaitConnected());
+  observer.Subscribe("homeassistant/#");
+  observer.Subscribe("luvento/#");
+  ASSERT_TRUE(observer.WaitSubscribed());
+  auto editor = StartEditor(ServiceArgs());
+  ASSERT_TRUE(editor->Started());
+
+  const std::string config = "homeassistant/light/luvento_" + installation.ToString36() + "/config";
+  ASSERT_TRUE(observer.WaitFor(
+      [&](const auto& m) {
+        return Last(m, config, [](const std::string& p) {
+          return nlohmann::json::parse(p, nullptr, false).value("effect_list", nlohmann::json()) == nlohmann::json({"glow"});
+        });
+      },
+      20s))
+      << editor->Out() << editor->Err();
+  ASSERT_TRUE(observer.WaitFor([&](const auto& m) {
+    return Last(m, Base() + "/availability", [](const std::string& p) { return p == "online"; });
+  }));
+
+  const std::size_t mark = box.Mark();
+  Command(R"({"effect":"glow"})");
+  EXPECT_TRUE(BoxSees(mark, "Room=2&R=10&G=20&B=30&W=40")) << editor->Out();
+  ASSERT_TRUE(observer.WaitFor([&](const auto& m) {
+    return Last(m, Base() + "/light/state",
+                [](const std::string& p) { return nlohmann::json::parse(p, nullptr, false).value("effect", "") == "glow"; });
+  })) << editor->Out();
+
+  const std::size_t beforeColour = box.Mark();
+  Command(R"({"color":{"r":255,"g":0,"b":0,"w":0}})");
+  EXPECT_TRUE(BoxSees(beforeColour, "Room=2&R=100&G=0&B=0&W=0")) << editor->Out();
+  EXPECT_TRUE(observer.WaitFor([&](const auto& m) {
+    return Last(m, "luvento/" + project.ToString36() + "/" + startSequence.ToString36() + "/state",
+                [](const std::string& p) { return nlohmann::json::parse(p, nullptr, false)["value"] == 0.0; }) &&
+           Last(m, Base() + "/light/state",
+                [](const std::string& p) { return !nlohmann::json::parse(p, nullptr, false).contains("effect"); });
+  })) << editor->Out();
+
+  editor->Signal(SIGTERM);
+  EXPECT_EQ(editor->WaitExit(), std::optional<int>(0)) << editor->Out() << editor->Err();
+}
+
+TEST_F(HomeAssistantService, AvailabilityFollowsWhetherTheBoxAnswers) {
+  HeldBoxServer held;
+  {
+    CKelLuventoEditorDoc doc(host, host);
+    doc.SetApplication(&suite.app);
+    ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+    doc.GetInstallations().GetAt(0)->SetUrl(held.Url());
+    doc.CloseDocument();
+  }
+  dir.Write("user.reg", "[Software\\Morvanti\\KelC\\KelLuventoEditor\\Luvento Settings]\n\"RequestTimeout\"=dword:000001f4\n");
+  MqttTestClient observer(broker.Port(), "observer");
+  ASSERT_TRUE(observer.WaitConnected());
+  observer.Subscribe("luvento/#");
+  ASSERT_TRUE(observer.WaitSubscribed());
+  auto editor = StartEditor(ServiceArgs());
+  ASSERT_TRUE(editor->Started());
+  const std::string availability = Base() + "/availability";
+  auto is = [&](const char* text) {
+    return observer.WaitFor([&](const auto& m) { return Last(m, availability, [&](const std::string& p) { return p == text; }); },
+                            20s);
+  };
+  ASSERT_TRUE(is("online")) << editor->Out() << editor->Err();
+
+  Command(R"({"brightness":30})");
+  ASSERT_TRUE(held.WaitForRequests(1));
+  EXPECT_TRUE(is("offline")) << "the request timed out" << editor->Out();
+
+  held.Release(2);  // the abandoned request takes one
+  Command(R"({"brightness":40})");
+  EXPECT_TRUE(is("online")) << editor->Out();
+
+  editor->Signal(SIGTERM);
+  EXPECT_EQ(editor->WaitExit(), std::optional<int>(0)) << editor->Out() << editor->Err();
 }

@@ -120,3 +120,26 @@ TEST_F(BoxTraffic, TooManyWaitingRequestsAreRefusedWithTheUrlInRed) {
 }
 
 }  // namespace
+
+TEST_F(BoxTraffic, ARequestThatFailsMarksTheInstallationUntilOneSucceeds) {
+  HeldBoxServer held;
+  host.settings.requestTimeoutMs = 300;
+  CLuventoInstallation inst(host);
+  inst.SetUrl(held.Url());
+  ASSERT_TRUE(inst.Connect());
+  EXPECT_FALSE(inst.LastRequestFailed());
+
+  ASSERT_TRUE(Write(inst, LuventoTypeLightness, 10, "timed out"));
+  ASSERT_TRUE(host.DriveUntil([&] { return !inst.IsIdle(); }, std::chrono::seconds(5)));
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_FALSE(answers[0].ok);
+  EXPECT_TRUE(inst.LastRequestFailed());
+
+  // The box answers again (the abandoned request takes one release).
+  held.Release(2);
+  ASSERT_TRUE(Write(inst, LuventoTypeLightness, 20, "answered"));
+  ASSERT_TRUE(host.DriveUntil([&] { return !inst.IsIdle(); }, std::chrono::seconds(5)));
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_TRUE(answers[1].ok);
+  EXPECT_FALSE(inst.LastRequestFailed());
+}

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "model/InstallationColour.h"
 #include "model/ItLuventoInst.h"
 #include "model/LuventoInstallationMgr.h"
 
@@ -192,6 +194,42 @@ TEST(InstallationMgr, ConnectionsOfAll) {
   EXPECT_FALSE(mgr.GetAt(1)->IsConnected());
   mgr.RemoveAll();
   EXPECT_EQ(mgr.GetCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InstallationColour, MadeOfWhatWasWrittenLastScaledByLightness) {
+  CLuventoInstallation inst;
+  auto write = [&](int type, double value) {
+    inst.GetDataPointByType(type)->SetValue(value);
+    inst.SendDataPoint(inst.GetDataPointByType(type)->GetGid());
+  };
+  write(LuventoTypeLightness, 100);
+  EXPECT_EQ(ColourOf(inst), (InstallationColour{0, 0, 0})) << "before any colour: red, green, blue and white 0";
+
+  write(LuventoTypeRed, 100);
+  write(LuventoTypeBlue, 20);
+  EXPECT_EQ(ColourOf(inst), (InstallationColour{255, 0, 51}));
+  write(LuventoTypeWhite, 50);  // white lifts every channel
+  EXPECT_EQ(ColourOf(inst), (InstallationColour{255, 128, 179}));
+  write(LuventoTypeLightness, 50);
+  EXPECT_EQ(ColourOf(inst), (InstallationColour{128, 64, 89}));
+
+  // Warm light is orange, cold light bluish; the x/y white point is white.
+  write(LuventoTypeLightness, 100);
+  write(LuventoTypeColorTemperature, 2000);
+  const InstallationColour warm = ColourOf(inst);
+  EXPECT_EQ(warm.red, 255);
+  EXPECT_GT(warm.green, warm.blue);
+  write(LuventoTypeColorTemperature, 10000);
+  const InstallationColour cold = ColourOf(inst);
+  EXPECT_GT(cold.blue, cold.red);
+  write(LuventoTypeX, 313);
+  write(LuventoTypeY, 329);
+  const InstallationColour white = ColourOf(inst);
+  EXPECT_GE(std::min({white.red, white.green, white.blue}), 245);
 }
 
 }  // namespace

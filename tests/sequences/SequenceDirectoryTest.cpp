@@ -58,4 +58,9 @@ TEST_F(SequenceNames, NamesLeadingOutOrToNoRegularFileAreRefused) {
   EXPECT_EQ(ResolveSequenceFile((root.Path() / "nowhere").string(), "wheel"), std::nullopt);
 }
 
+TEST_F(SequenceNames, TheListedNamesAreThoseThatResolve) {
+  EXPECT_EQ(ListSequenceNames(seq().string()), (std::vector<std::string>{"inside-link", "sub/warm", "wheel"}));
+  EXPECT_TRUE(ListSequenceNames((root.Path() / "nowhere").string()).empty());
+}
+
 }  // namespace

@@ -16,7 +16,8 @@ class HomeAssistant : public ::testing::Test {
     CKelHaInstallation in;
     in.gid = CoCreateGuid();
     in.name = name;
-    for (GUID* p : {&in.red, &in.green, &in.blue, &in.white, &in.colourTemperature, &in.acv, &in.lightness, &in.x, &in.y})
+    for (GUID* p : {&in.red, &in.green, &in.blue, &in.white, &in.colourTemperature, &in.acv, &in.lightness, &in.x, &in.y,
+                    &in.startSequence, &in.sequenceName})
       *p = CoCreateGuid();
     in.minKelvin = 2500;
     in.maxKelvin = 10000;
@@ -120,6 +121,34 @@ TEST_F(HomeAssistant, TheLightStateFollowsTheValueReports) {
   EXPECT_EQ(off["state"], "OFF");
   // The other installation's light is untouched by the kitchen's reports.
   EXPECT_EQ(json::parse(report(hall.x, 313)->payload)["state"], "OFF");
+}
+
+TEST_F(HomeAssistant, SequencesAreEffectsAndEachLightHasItsAvailability) {
+  const std::string id = "luvento_" + kitchen.gid.ToString36();
+  EXPECT_TRUE(ha.SetEffects({"sunrise", "sub/wheel"}));
+  EXPECT_FALSE(ha.SetEffects({"sunrise", "sub/wheel"})) << "an unchanged list needs no new announcement";
+  json light = Config("homeassistant/light/" + id + "/config");
+  EXPECT_EQ(light["effect"], true);
+  EXPECT_EQ(light["effect_list"], json({"sunrise", "sub/wheel"}));
+  EXPECT_EQ(light["availability_mode"], "all");
+  ASSERT_EQ(light["availability"].size(), 2u);
+  EXPECT_EQ(light["availability"][0]["topic"], topics.Connection());
+  EXPECT_EQ(light["availability"][1]["topic"], "luvento/" + project.ToString36() + "/" + kitchen.gid.ToString36() + "/availability");
+
+  // An effect writes the name, then the start switch; the rest of that command is ignored.
+  EXPECT_EQ(Command(R"({"state":"ON","effect":"sunrise","brightness":10})"),
+            (std::vector<CKelHaWrite>{{kitchen.sequenceName, 0, "sunrise"}, {kitchen.startSequence, 1, std::nullopt}}));
+
+  auto report = [&](const GUID& point, const json& value) {
+    return ha.StateAfter({topics.State(point), json{{"value", value}, {"status", 192}, {"time", 1}}.dump()});
+  };
+  EXPECT_FALSE(report(kitchen.sequenceName, "sunrise"));
+  EXPECT_EQ(json::parse(report(kitchen.startSequence, 1)->payload)["effect"], "sunrise");
+  // While it runs, a plain command stops it first; once stopped, no effect is shown.
+  EXPECT_EQ(Command(R"({"brightness":40})"),
+            (std::vector<CKelHaWrite>{{kitchen.startSequence, 0, std::nullopt}, {kitchen.lightness, 40, std::nullopt}}));
+  EXPECT_FALSE(json::parse(report(kitchen.startSequence, 0)->payload).contains("effect"));
+  EXPECT_EQ(Command(R"({"brightness":40})"), (std::vector<CKelHaWrite>{{kitchen.lightness, 40, std::nullopt}}));
 }
 
 }  // namespace

@@ -54,14 +54,31 @@ CKelHomeAssistant::CKelHomeAssistant(std::string discoveryPrefix, const CKelMqtt
                                              {in.blue, Role::Blue},   {in.white, Role::White},
                                              {in.colourTemperature, Role::ColourTemperature},
                                              {in.lightness, Role::Lightness},
-                                             {in.x, Role::X},         {in.y, Role::Y}};
+                                             {in.x, Role::X},         {in.y, Role::Y},
+                                             {in.startSequence, Role::StartSequence},
+                                             {in.sequenceName, Role::SequenceName}};
     for (const auto& [point, role] : members)
       if (!point.IsNull()) byStateTopic_.emplace(topics_.State(point), Member{i, role});
   }
 }
 
+bool CKelHomeAssistant::SetEffects(std::vector<std::string> effects) {
+  std::lock_guard lock(mutex_);
+  if (effects == effects_) return false;
+  effects_ = std::move(effects);
+  return true;
+}
+
 std::vector<CKelMqttMessage> CKelHomeAssistant::Discovery() const {
   std::vector<CKelMqttMessage> out;
+  json effects;
+  {
+    std::lock_guard lock(mutex_);
+    effects = effects_;
+  }
+  // The gateway's will turns its connection message to "not connected" when it vanishes.
+  const json gatewayAvailability = {{"topic", topics_.Connection()},
+                                    {"value_template", "{{ 'online' if value_json.state == 1 else 'offline' }}"}};
   for (const CKelHaInstallation& in : installations_) {
     const std::string id = UniqueId(in.gid);
     const std::string name = in.name.empty() ? "Luvento " + in.gid.ToString36() : in.name;
@@ -74,7 +91,13 @@ std::vector<CKelMqttMessage> CKelHomeAssistant::Discovery() const {
                   {"brightness", true},
                   {"brightness_scale", 100},
                   {"supported_color_modes", {"rgbw", "color_temp", "xy"}},
+                  {"availability", json::array({gatewayAvailability, {{"topic", AvailabilityTopic(in.gid)}}})},
+                  {"availability_mode", "all"},
                   {"device", device}};
+    if (!in.startSequence.IsNull() && !in.sequenceName.IsNull()) {
+      light["effect"] = true;
+      light["effect_list"] = effects;
+    }
     if (in.minKelvin > 0 && in.maxKelvin >= in.minKelvin) {
       light["min_mireds"] = Rounded(1e6 / in.maxKelvin, 1, 1e6);
       light["max_mireds"] = Rounded(1e6 / in.minKelvin, 1, 1e6);
@@ -110,8 +133,26 @@ std::optional<std::vector<CKelHaWrite>> CKelHomeAssistant::Command(std::string_v
 
   std::vector<CKelHaWrite> writes;
   auto write = [&](const GUID& point, std::int32_t value) {
-    if (!point.IsNull()) writes.push_back({point, value});
+    if (!point.IsNull()) writes.push_back({point, value, std::nullopt});
   };
+  const std::string effect = Text(command, "effect");
+  if (!effect.empty() && !in->startSequence.IsNull() && !in->sequenceName.IsNull()) {
+    {
+      // A written name is not always reported back: the state shows the one asked for.
+      std::lock_guard lock(mutex_);
+      values_[static_cast<std::size_t>(in - installations_.begin())].sequenceName = effect;
+    }
+    writes.push_back({in->sequenceName, 0, effect});
+    write(in->startSequence, 1);
+    return writes;
+  }
+  bool running = false;
+  {
+    std::lock_guard lock(mutex_);
+    running = values_[static_cast<std::size_t>(in - installations_.begin())].sequenceRunning;
+  }
+  // The sequence's next step would undo the command.
+  if (running) write(in->startSequence, 0);
   // Off is lightness 0; whatever else came with it would light the box again.
   if (Text(command, "state") == "OFF") {
     write(in->lightness, 0);
@@ -151,9 +192,16 @@ std::optional<CKelMqttMessage> CKelHomeAssistant::StateAfter(const CKelMqttMessa
   if (member == byStateTopic_.end()) return std::nullopt;
   json report = json::parse(dataPointState.payload, nullptr, false);
   if (!report.is_object() || !report.contains("value")) return std::nullopt;
+  if (member->second.role == Role::SequenceName) {
+    // Shown once the start switch reports the sequence running.
+    std::lock_guard lock(mutex_);
+    values_[member->second.installation].sequenceName = Text(report, "value");
+    return std::nullopt;
+  }
   std::optional<double> value = NumberOf(report["value"]);
   if (!value) return std::nullopt;
 
+  std::lock_guard lock(mutex_);
   LightValues& v = values_[member->second.installation];
   switch (member->second.role) {
     case Role::Red: v.red = *value; v.mode = "rgbw"; break;
@@ -164,6 +212,8 @@ std::optional<CKelMqttMessage> CKelHomeAssistant::StateAfter(const CKelMqttMessa
     case Role::Lightness: v.lightness = *value; break;
     case Role::X: v.x = *value; v.mode = "xy"; break;
     case Role::Y: v.y = *value; v.mode = "xy"; break;
+    case Role::StartSequence: v.sequenceRunning = *value != 0; break;
+    case Role::SequenceName: break;  // taken above
   }
   json state = {{"state", v.lightness > 0 ? "ON" : "OFF"},
                 {"brightness", Rounded(v.lightness, 0, 100)},
@@ -175,5 +225,6 @@ std::optional<CKelMqttMessage> CKelHomeAssistant::StateAfter(const CKelMqttMessa
     state["color"] = {{"x", v.x / 1000.0}, {"y", v.y / 1000.0}};
   else if (v.kelvin > 0)
     state["color_temp"] = Rounded(1e6 / v.kelvin, 1, 1e6);
+  if (v.sequenceRunning && !v.sequenceName.empty()) state["effect"] = v.sequenceName;
   return CKelMqttMessage{StateTopic(installations_[member->second.installation].gid), Dump(state)};
 }

@@ -4,8 +4,11 @@
 // circadian effect and lightness. The light's JSON commands become data point writes,
 // and the light's state is put together from the data points' value reports.
 // The numbers use the data points' own topics, so their writes take the ordinary road.
+// The sequence files are the light's effects; each light is available while the gateway
+// is and while its own availability topic says "online".
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +23,7 @@ struct CKelHaInstallation {
   GUID gid;
   std::string name;
   GUID red, green, blue, white, colourTemperature, acv, lightness, x, y;
+  GUID startSequence, sequenceName;
   std::string acvName = "ACV";
   std::string lightnessName = "Lightness";
   // The colour temperature data point's bounds, announced as the light's mired range.
@@ -27,10 +31,12 @@ struct CKelHaInstallation {
   double maxKelvin = 6500;
 };
 
-// One data point write (kind 2, code 2); percent, Kelvin or per mille as the data point counts.
+// One data point write (kind 2, code 2); percent, Kelvin or per mille as the data point
+// counts, or a text for the sequence name.
 struct CKelHaWrite {
   GUID dataPoint;
   std::int32_t value = 0;
+  std::optional<std::string> text{};
   bool operator==(const CKelHaWrite&) const = default;
 };
 
@@ -40,24 +46,33 @@ class CKelHomeAssistant {
 
   // The retained config messages: one light and two numbers per installation.
   std::vector<CKelMqttMessage> Discovery() const;
+  // The effects the lights offer (sequence names); true when the list changed, so that
+  // the discovery is to be announced again.
+  bool SetEffects(std::vector<std::string> effects);
+  std::string AvailabilityTopic(const GUID& installation) const {
+    return topics_.Base() + installation.ToString36() + "/availability";
+  }
   // The subscription that carries the lights' commands.
   std::string CommandFilter() const { return topics_.Base() + "+/light/set"; }
   std::string CommandTopic(const GUID& installation) const { return topics_.Base() + installation.ToString36() + "/light/set"; }
   std::string StateTopic(const GUID& installation) const { return topics_.Base() + installation.ToString36() + "/light/state"; }
 
   // The writes a light's JSON command asks for, in the order they are to be sent; nothing
-  // when the topic is no light of ours or the payload is no JSON object.
+  // when the topic is no light of ours or the payload is no JSON object. An effect is a
+  // sequence started by name; any other command stops the light's running sequence first.
   std::optional<std::vector<CKelHaWrite>> Command(std::string_view topic, std::string_view payload) const;
 
   // After a data point's state message: the light's new state when the data point is
-  // part of a light. Not thread safe: called on one thread only.
+  // part of a light.
   std::optional<CKelMqttMessage> StateAfter(const CKelMqttMessage& dataPointState);
 
  private:
-  enum class Role { Red, Green, Blue, White, ColourTemperature, Lightness, X, Y };
+  enum class Role { Red, Green, Blue, White, ColourTemperature, Lightness, X, Y, StartSequence, SequenceName };
   struct LightValues {
     double red = 0, green = 0, blue = 0, white = 0, kelvin = 0, lightness = 0, x = 0, y = 0;
     const char* mode = "rgbw";
+    bool sequenceRunning = false;
+    std::string sequenceName;
   };
   struct Member {
     std::size_t installation;
@@ -68,5 +83,8 @@ class CKelHomeAssistant {
   CKelMqttTopics topics_;
   std::vector<CKelHaInstallation> installations_;
   std::map<std::string, Member> byStateTopic_;
-  std::vector<LightValues> values_;
+  // Commands arrive on the network thread, states are made on the forwarding thread.
+  mutable std::mutex mutex_;
+  mutable std::vector<LightValues> values_;  // a command notes the effect it asked for
+  std::vector<std::string> effects_;
 };

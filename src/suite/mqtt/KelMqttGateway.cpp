@@ -80,6 +80,26 @@ void CKelMqttGateway::SetInstallations(std::vector<CKelHaInstallation> installat
   homeAssistant_ = std::make_unique<CKelHomeAssistant>(settings_.discoveryPrefix, topics_, std::move(installations));
 }
 
+void CKelMqttGateway::SetEffects(std::vector<std::string> effects) {
+  if (homeAssistant_ && homeAssistant_->SetEffects(std::move(effects))) announce_ = true;
+}
+
+void CKelMqttGateway::SetAvailability(const GUID& installation, bool online) {
+  if (!homeAssistant_) return;
+  std::lock_guard lock(availabilityMutex_);
+  auto [it, added] = availability_.try_emplace(homeAssistant_->AvailabilityTopic(installation), Availability{online, true});
+  if (!added && it->second.online != online) it->second = {online, true};
+}
+
+void CKelMqttGateway::PublishAvailability(bool all) {
+  std::lock_guard lock(availabilityMutex_);
+  for (auto& [topic, a] : availability_) {
+    if (!all && !a.changed) continue;
+    a.changed = false;
+    Enqueue({topic, a.online ? "online" : "offline"});
+  }
+}
+
 void CKelMqttGateway::Stop(std::chrono::milliseconds drain) {
   if (forwarder_.joinable()) {
     {
@@ -140,6 +160,9 @@ void CKelMqttGateway::Forward() {
       if (homeAssistant_)
         for (CKelMqttMessage& config : homeAssistant_->Discovery()) Enqueue(std::move(config));
       Enqueue({topics_.Connection(), MqttConnectionPayload(port_.ConnectionState(), SystemClock::Instance().Now())});
+      PublishAvailability(true);
+    } else {
+      PublishAvailability(false);
     }
     Flush();
 
@@ -246,5 +269,5 @@ void CKelMqttGateway::HandOn(const mosquitto_message& message) {
   // A light's command: the same writes, one packet per data point.
   if (!homeAssistant_) return;
   if (auto writes = homeAssistant_->Command(message.topic, payload))
-    for (const CKelHaWrite& w : *writes) port_.WriteDataPoint(w.dataPoint, Variant(w.value));
+    for (const CKelHaWrite& w : *writes) port_.WriteDataPoint(w.dataPoint, w.text ? Variant(*w.text) : Variant(w.value));
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +41,11 @@ class CKelMqttGateway {
   HRESULT Start();
   // The installations Home Assistant is told about when its discovery is on; before Start.
   void SetInstallations(std::vector<CKelHaInstallation> installations);
+  // The sequence names the lights offer as effects; a changed list is announced again.
+  void SetEffects(std::vector<std::string> effects);
+  // Whether an installation's box can be reached; published retained when it changes and
+  // after every connection to the broker.
+  void SetAvailability(const GUID& installation, bool online);
   // Forwards what the program has sent by now, waits up to `drain` for the broker's
   // acknowledgements, then leaves the broker cleanly.
   void Stop(std::chrono::milliseconds drain = std::chrono::seconds(3));
@@ -63,6 +69,7 @@ class CKelMqttGateway {
   void Enqueue(CKelMqttMessage message);
   void Flush();
   void HandOn(const mosquitto_message& message);
+  void PublishAvailability(bool all);
 
   GUID project_;
   CKelMqttSettings settings_;
@@ -83,6 +90,13 @@ class CKelMqttGateway {
   std::atomic<int> subscribed_{0};  // connected anew: publish the connection state
   std::atomic<std::int64_t> unacknowledged_{0};
   std::atomic<std::uint64_t> dropped_{0};
+
+  struct Availability {
+    bool online = false;
+    bool changed = false;
+  };
+  std::mutex availabilityMutex_;
+  std::map<std::string, Availability> availability_;  // by topic
 
   std::mutex stopMutex_;
   std::condition_variable stopChanged_;

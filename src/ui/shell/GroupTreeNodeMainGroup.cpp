@@ -1,5 +1,11 @@
 #include "ui/shell/GroupTreeNodeMainGroup.h"
 
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+
+#include "model/InstallationColour.h"
+
 #include "app/KelLuventoEditorDoc.h"
 #include "app/UpdateMessage.h"
 #include "ui/shell/GroupTreeView.h"
@@ -46,4 +52,28 @@ void CGroupTreeNodeMainGroup::OnDeselected() {
 
 void CGroupTreeNodeMainGroup::OnContextMenu(const QPoint& globalPos) {
   if (View().MayEdit()) View().Frame().ShowContextMenu(QStringLiteral("InstallationMenu"), globalPos);
+}
+
+QVariant CGroupTreeNodeMainGroup::data(int column, int role) const {
+  QVariant base = CGroupTreeNode::data(column, role);
+  const CLuventoInstallation* installation = column == 0 && role == Qt::DecorationRole ? Find() : nullptr;
+  if (!installation) return base;
+  const InstallationColour c = ColourOf(*installation);
+  const QColor swatch(c.red, c.green, c.blue);
+  QIcon icon;
+  const QIcon image = base.value<QIcon>();
+  for (QIcon::Mode mode : {QIcon::Normal, QIcon::Selected}) {
+    QPixmap pixmap = image.pixmap(QSize(16, 16), mode);
+    if (pixmap.isNull()) {
+      pixmap = QPixmap(16, 16);
+      pixmap.fill(Qt::transparent);
+    }
+    QPainter painter(&pixmap);
+    painter.setPen(QColor(64, 64, 64));
+    painter.setBrush(swatch);
+    painter.drawRect(QRect(8, 8, 7, 7));
+    painter.end();
+    icon.addPixmap(pixmap, mode);
+  }
+  return icon;
 }

@@ -21,6 +21,8 @@ class CGroupTreeNodeMainGroup final : public CGroupTreeNode {
   void OnSelected() override;
   void OnDeselected() override;
   void OnContextMenu(const QPoint& globalPos) override;
+  // The image with a swatch of the installation's colour in its lower right corner.
+  QVariant data(int column, int role) const override;
 
  private:
   CLuventoInstallation* Find() const;

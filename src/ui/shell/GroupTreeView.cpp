@@ -136,6 +136,8 @@ void CGroupTreeView::OnUpdate(ISubject*, IMessage* message) {
   if (!update) return;
   if (update->GetType() == CUpdateMessage::kEverythingChanged || update->GetType() == CUpdateMessage::kAfterRebuild)
     Rebuild();
+  else if (update->GetType() == CUpdateMessage::kDataPointChanged)
+    if (CGroupTreeNode* node = InstallationNode(update->GetFirstGuid())) node->Refresh();  // its swatch
 }
 
 bool CGroupTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {

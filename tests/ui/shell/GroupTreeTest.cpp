@@ -55,6 +55,31 @@ class GroupTreeTest : public QObject {
   static QLineEdit* Editor(CGroupTreeView& tree) { return tree.viewport()->findChild<QLineEdit*>(); }
 
  private slots:
+  void theInstallationSwatchFollowsAValueWrite() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    CGroupTreeView& tree = frame.GroupTree();
+    const GUID hall = rig.CreateInstallation("Hall");
+    CLuventoInstallation& inst = *rig.doc.GetInstallations().Find(hall);
+    auto swatch = [&] {
+      const QImage image = tree.InstallationNode(hall)->icon(0).pixmap(QSize(16, 16)).toImage();
+      return image.pixelColor(12, 12);
+    };
+    auto write = [&](int type, double value) {
+      CLuventoDataPoint& point = *inst.GetDataPointByType(type);
+      point.SetValue(value);
+      inst.SendDataPoint(point.GetGid());
+      rig.doc.NotifyDataPointChanged(hall, point.GetGid());
+    };
+    write(LuventoTypeLightness, 100);
+    write(LuventoTypeRed, 100);
+    QCOMPARE(swatch(), QColor(255, 0, 0));
+    write(LuventoTypeBlue, 100);
+    QCOMPARE(swatch(), QColor(255, 0, 255));
+    write(LuventoTypeLightness, 0);
+    QCOMPARE(swatch(), QColor(0, 0, 0));
+  }
+
   void withoutAProjectTheRootSaysSo() {
     ShellRig rig(RigOptions{.withUsers = false, .openProject = false});
     CMainFrame& frame = rig.MakeFrame();
