@@ -6,7 +6,10 @@
 //  (b) the longest wait for a read while one box never answers, against the same reads
 //      with every box answering;
 //  (c) the median publish -> state time of single writes to a box that answers at once,
-//      against a plain libmosquitto round trip through the same broker.
+//      against a plain libmosquitto round trip through the same broker;
+//  (d) the editor's resident memory while a sequence steps on every box at each tick for
+//      LUVENTO_SOAK_SECONDS (default 120): the growth from the first to the last quarter
+//      of the run, against the memory at its start.
 // Run by hand:  cmake --build --preset ci --target headless_traffic_bench KelLuventoEditor
 //               ./build/ci/bench/headless_traffic_bench
 #include <arpa/inet.h>
@@ -26,6 +29,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -289,6 +293,65 @@ double MultiFloorMs(const std::vector<std::string>& urls) {
   return ms;
 }
 
+// The resident set of a process in kB; 0 when it cannot be read.
+long ResidentKb(pid_t pid) {
+  std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (!status) return 0;
+  char line[256];
+  long kb = 0;
+  while (std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+  std::fclose(status);
+  return kb;
+}
+
+// (d) A sequence without waits on every box, started over the broker; the editor's memory
+// sampled every second. Goal: the last quarter's mean exceeds the first quarter's by less
+// than 5 % of the memory at the start (what is sent is never kept).
+bool SoakMemory(Bench& bench, const std::vector<std::string>& urls) {
+  const char* configured = std::getenv("LUVENTO_SOAK_SECONDS");
+  const int seconds = std::max(8, configured ? std::atoi(configured) : 120);
+  bench.dir.Write("app/LuventoEditor/Sequences/soak", "100;0;0;0;;;;;;0\n0;100;0;0;;;;;;0\n;;;;;;40;;;0\n");
+  CKelLuventoEditorDoc doc(bench.host, bench.host);
+  std::vector<GUID> names, starts;
+  {
+    bench.WriteProject(urls);
+    doc.SetApplication(&bench.suite.app);
+    doc.OpenProjectAtStart(bench.project);
+    for (int i = 0; i < doc.GetInstallations().GetCount(); ++i) {
+      names.push_back(doc.GetInstallations().GetAt(i)->GetDataPointByType(LuventoTypeSequenceName)->GetGid());
+      starts.push_back(doc.GetInstallations().GetAt(i)->GetDataPointByType(LuventoTypeStartSequence)->GetGid());
+    }
+    doc.CloseDocument();
+  }
+  Listener listener(bench.broker.Port(), "bench-d", "luvento/" + bench.project.ToString36() + "/+/state");
+  if (!bench.StartEditor(listener, starts[0])) return false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    listener.Publish(bench.Topic(names[i], "set"), "soak");
+    listener.Publish(bench.Topic(starts[i], "set"), "1");
+  }
+  std::vector<long> samples;
+  const std::size_t sentBefore = listener.Count();
+  for (int s = 0; s < seconds; ++s) {
+    std::this_thread::sleep_for(1s);
+    samples.push_back(ResidentKb(bench.pid));
+  }
+  const std::size_t reports = listener.Count() - sentBefore;
+  bench.StopEditor();
+  const std::size_t quarter = samples.size() / 4;
+  auto mean = [&](std::size_t from) {
+    double sum = 0;
+    for (std::size_t i = from; i < from + quarter; ++i) sum += static_cast<double>(samples[i]);
+    return sum / static_cast<double>(quarter);
+  };
+  const double first = mean(0), last = mean(samples.size() - quarter);
+  const double growth = (last - first) / static_cast<double>(samples.front());
+  std::printf("(d) memory over %d s of sequences on %zu boxes (%zu value reports): start %ld kB, first quarter %.0f kB, "
+              "last quarter %.0f kB, growth %.1f %% of the start (goal < 5 %%)\n",
+              seconds, urls.size(), reports, samples.front(), first, last, 100 * growth);
+  return reports > 0 && growth < 0.05;
+}
+
 }  // namespace
 
 int main() {
@@ -327,6 +390,7 @@ int main() {
   // (b) reads while one box never answers, and (c) single writes to a box that answers at once.
   std::vector<std::string> urls;
   for (int i = 0; i < 9; ++i) urls.push_back(bench.instant.Url(i));
+  const std::vector<std::string> instantUrls = urls;
   urls.push_back(bench.silent.Url());
   std::vector<GUID> lightness = bench.WriteProject(urls);
   Listener listener(bench.broker.Port(), "bench-b", "luvento/" + bench.project.ToString36() + "/+/state");
@@ -375,6 +439,7 @@ int main() {
   std::printf("(c) write -> state median %.3f ms   plain broker round trip %.3f ms   bound 2 x + 2 ms = %.3f ms   ratio %.2f\n",
               w, p, 2 * p + 2, w / p);
   met = met && w <= 2 * p + 2;
+  met = SoakMemory(bench, instantUrls) && met;
   std::printf("%s\n", met ? "all goals met" : "a goal was MISSED");
   mosquitto_lib_cleanup();
   curl_global_cleanup();
