@@ -11,7 +11,7 @@
 //      LUVENTO_SOAK_SECONDS (default 120): the growth from the first to the last quarter
 //      of the run, against the memory at its start.
 // Run by hand:  cmake --build --preset ci --target headless_traffic_bench KelLuventoEditor
-//               ./build/ci/bench/headless_traffic_bench
+//               ./build/ci/bench/headless_traffic_bench   (LUVENTO_SOAK_SECONDS=3600 for an hour of (d))
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
