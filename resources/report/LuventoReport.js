@@ -78,9 +78,65 @@ function roomText(device) {
 
 const DATA_POINT_ELEMENTS = ["PVANALOG", "PVBINARY", "PVSTRING", "PVDATE"];
 
+function dataPointsOf(device) {
+  return Array.from(device.children).filter((e) => DATA_POINT_ELEMENTS.some((name) => sameName(e.nodeName, name)));
+}
+
+// The colour an installation shows, mixed as the editor's tree does: red, green and blue
+// with white added to all three, scaled by lightness. The file does not say which colour
+// was written last, so the colour temperature stands in only while the four are all 0.
+const TYPE = { red: 1, green: 2, blue: 3, white: 4, colorTemperature: 5, lightness: 7 };
+
+function valueOfType(points, type) {
+  const point = points.find((p) => parseInt(attribute(p, "VLTYPE"), 10) === type);
+  const value = parseFloat(attribute(point, "VALUE"));
+  return Number.isFinite(value) ? value : 0;
+}
+
+function clamp(value, low, high) {
+  return Math.min(Math.max(value, low), high);
+}
+
+// Linear parts 0..1 scaled by lightness (percent) into bytes.
+function scaled(parts, lightness) {
+  const l = clamp(lightness, 0, 100) / 100;
+  return parts.map((v) => Math.round(clamp(v, 0, 1) * l * 255));
+}
+
+// The black-body curve fitted to sRGB, as the editor draws it.
+function temperatureParts(kelvin) {
+  const t = clamp(kelvin, 1000, 40000) / 100;
+  if (t <= 66) {
+    const g = 99.4708025861 * Math.log(t) - 161.1195681661;
+    const b = t <= 19 ? 0 : 138.5177312231 * Math.log(t - 10) - 305.0447927307;
+    return [1, g / 255, b / 255];
+  }
+  return [329.698727446 * Math.pow(t - 60, -0.1332047592) / 255, 288.1221695283 * Math.pow(t - 60, -0.0755148492) / 255, 1];
+}
+
+function installationColour(points) {
+  const [red, green, blue, white] = [TYPE.red, TYPE.green, TYPE.blue, TYPE.white].map((t) => valueOfType(points, t));
+  const lightness = valueOfType(points, TYPE.lightness);
+  if (red === 0 && green === 0 && blue === 0 && white === 0)
+    return scaled(temperatureParts(valueOfType(points, TYPE.colorTemperature)), lightness);
+  const w = white / 100;
+  return scaled([red / 100 + w, green / 100 + w, blue / 100 + w], lightness);
+}
+
+function swatch(points) {
+  const [r, g, b] = installationColour(points);
+  const element = make("span", undefined, "swatch");
+  element.style.backgroundColor = "rgb(" + r + ", " + g + ", " + b + ")";
+  element.setAttribute("aria-hidden", "true");
+  return element;
+}
+
 function deviceSection(device) {
+  const points = dataPointsOf(device);
   const section = make("section", undefined, "installation");
-  section.appendChild(make("h2", attribute(device, "NAME"), "installation-name"));
+  const heading = make("h2", attribute(device, "NAME"), "installation-name");
+  heading.prepend(swatch(points));
+  section.appendChild(heading);
   section.appendChild(
     table("facts", ["URL", "Room", "Description"], [
       [
@@ -89,9 +145,6 @@ function deviceSection(device) {
         ["installation-description", attribute(device, "DESCRIPTION")],
       ],
     ])
-  );
-  const points = Array.from(device.children).filter((e) =>
-    DATA_POINT_ELEMENTS.some((name) => sameName(e.nodeName, name))
   );
   section.appendChild(
     table(

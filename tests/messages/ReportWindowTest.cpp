@@ -28,6 +28,8 @@
 #include "messages/LuventoEditReportPrinter.h"
 #include "messages/LuventoEditReportTemplate.h"
 #include "messages/LuventoEditReportView.h"
+#include "model/InstallationColour.h"
+#include "model/LuventoInstallation.h"
 #include "platform/RegistryHive.h"
 #include "support/RegistryAccess.h"
 
@@ -199,14 +201,28 @@ void ReportWindowTest::reportCommandCopiesIntoWorkingFolderAndReloads() {
   QCOMPARE(browser.url(), QUrl::fromLocalFile(work.filePath("LuventoReport.html")));
   QCOMPARE(Texts(browser, ".installation-name"), QStringLiteral("Foyer"));
 
+  // The heading's swatch mixes the channels as the editor's tree does; with all four at 0
+  // the colour temperature stands in.
   installation.SetName("Stage");
+  auto set = [](CLuventoInstallation& i, int type, double value) { i.GetDataPointByType(type)->SetValue(value); };
+  set(installation, LuventoTypeRed, 100), set(installation, LuventoTypeGreen, 40), set(installation, LuventoTypeWhite, 10);
+  set(installation, LuventoTypeLightness, 80);
+  CLuventoInstallation& warm = *rig.doc.GetInstallations().AddNew();
+  warm.SetName("Warm");
+  set(warm, LuventoTypeColorTemperature, 2700), set(warm, LuventoTypeLightness, 100);
+  auto rgb = [](InstallationColour c) { return QStringLiteral("rgb(%1, %2, %3)").arg(c.red).arg(c.green).arg(c.blue); };
+  const QString swatches = rgb(ColourOfChannels(100, 40, 0, 10, 80)) + "|" + rgb(ColourOfTemperature(2700, 100));
   rig.doc.Save();
   QSignalSpy reloaded(&browser, &QWebEngineView::loadFinished);
   QCOMPARE(rig.doc.OnCommand(ID_LUVENTO_REPORT), S_OK);
   QCOMPARE(report.GetFrame(), frame.data());  // one report at a time
   QVERIFY(ReadAll(work.filePath("LuventoReport.xml")).find("NAME=\"Stage\"") != std::string::npos);
   QVERIFY(reloaded.wait(kPageLimitMs));
-  QTRY_COMPARE_WITH_TIMEOUT(Texts(browser, ".installation-name"), QStringLiteral("Stage"), kPageLimitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(Texts(browser, ".installation-name"), QStringLiteral("Stage|Warm"), kPageLimitMs);
+  QCOMPARE(Evaluate(browser, QStringLiteral("Array.from(document.querySelectorAll('.installation-name > .swatch'))"
+                                            ".map(e => getComputedStyle(e).backgroundColor).join('|')"))
+               .toString(),
+           swatches);
 
   // A folder written with a trailing "\" receives the copy itself, where the page's
   // address looks for it.

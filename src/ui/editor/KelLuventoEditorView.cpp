@@ -26,6 +26,8 @@
 #include "ui/editor/KelLuventoEditorGridDelegate.h"
 #include "ui/editor/KelLuventoEditorGridModel.h"
 #include "ui/editor/KelLuventoEditorGridPrinter.h"
+#include "ui/common/KelMessageBox.h"
+#include "ui/editor/LuventoEditColourDialog.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ CKelLuventoEditorView::CKelLuventoEditorView(QWidget* parent, CKelLuventoEditorD
       delegate_(new CKelLuventoEditorGridDelegate(this)),
       rightsMenu_(new QMenu(this)),
       rowHeaderMenu_(new QMenu(this)),
+      colourMenu_(new QMenu(this)),
       commandTimer_(new QTimer(this)) {
   document_->AddObserver(this);
   SetUpGrid();
@@ -99,7 +102,8 @@ void CKelLuventoEditorView::MakeActions() {
   rightsMenu_->addAction(MakeAction(kAccessReadWrite, QStringLiteral("Read/Write")));
   rowHeaderMenu_->addAction(MakeAction(kRead, QStringLiteral("Read")));
   rowHeaderMenu_->addAction(MakeAction(kWrite, QStringLiteral("Write")));
-  for (QMenu* menu : {rightsMenu_, rowHeaderMenu_})
+  colourMenu_->addAction(MakeAction(kColour, QStringLiteral("Colour...")));
+  for (QMenu* menu : {rightsMenu_, rowHeaderMenu_, colourMenu_})
     connect(menu, &QMenu::aboutToShow, this, &CKelLuventoEditorView::UpdateCommandUI);
 
   // The edit commands work on the grid by their keys, as the frame's Edit menu does.
@@ -135,8 +139,28 @@ bool CKelLuventoEditorView::CurrentIsDataCell() const {
   return current.isValid() && current.column() >= CKelLuventoEditorGridModel::kName;
 }
 
+bool CKelLuventoEditorView::CurrentIsColourRow() const {
+  const QModelIndex current = currentIndex();
+  const CLuventoDataPoint* point = current.isValid() ? model_->GetDataPoint(current.row()) : nullptr;
+  if (!point) return false;
+  const int type = point->GetLuventoType();
+  return type == LuventoTypeRed || type == LuventoTypeGreen || type == LuventoTypeBlue || type == LuventoTypeWhite;
+}
+
+// As for editing the values it stores: the edit right and the write right on red, green
+// and blue.
+bool CKelLuventoEditorView::MayPickColour() const {
+  const CLuventoInstallation* installation = model_->GetInstallation();
+  if (!document_ || !installation || !MayEdit() || !CurrentIsColourRow()) return false;
+  for (int type : {LuventoTypeRed, LuventoTypeGreen, LuventoTypeBlue})
+    if (!installation->GetDataPointByType(type)->CanWrite()) return false;
+  return true;
+}
+
 bool CKelLuventoEditorView::IsCommandEnabled(int id) const {
   switch (id) {
+    case kColour:
+      return MayPickColour();
     case kWrite:
       return document_ && document_->GetInstallations().AreAllConnected();
     case kAccessNone:
@@ -171,6 +195,9 @@ bool CKelLuventoEditorView::OnCommand(int id) {
   switch (id) {
     case kWrite:
       SendSelectedDataPoints();
+      break;
+    case kColour:
+      PickColour();
       break;
     case kAccessNone:
     case kAccessRead:
@@ -257,17 +284,68 @@ void CKelLuventoEditorView::SendSelectedDataPoints() {
     CLuventoInstallation* installation = model_->GetInstallation();
     CLuventoDataPoint* point = model_->GetDataPoint(row);
     if (!installation || !point || !point->CanWrite()) continue;
-    const GUID gid = point->GetGid();
-    const int type = point->GetLuventoType();
-    const Variant written =
-        point->GetKind() == DataPointKindString ? Variant(point->GetValueText()) : Variant(point->GetValue());
-    // Reported when the box took it, with the value the request carried.
-    CKelLuventoEditorDoc* document = document_;
-    installation->SendDataPoint(gid, [document, gid, type, written](bool ok, const std::vector<CLuventoBoxSentValue>& sent) {
-      if (!ok) return;
-      const std::optional<double> carried = SentValueOf(sent, type);
-      document->SendValue(gid, 1, suite::kStatusValue, carried ? Variant(*carried) : written);
-    });
+    SendAndReport(*installation, point->GetGid(), {point});
+  }
+}
+
+// Sends the request that the data point `sent` calls for; once the box took it, each
+// reported data point goes to the station with the value the request carried. False
+// when no request was queued.
+bool CKelLuventoEditorView::SendAndReport(CLuventoInstallation& installation, const GUID& sent,
+                                          const std::vector<const CLuventoDataPoint*>& reported) {
+  struct Report {
+    GUID gid;
+    int type;
+    Variant written;
+  };
+  std::vector<Report> reports;
+  for (const CLuventoDataPoint* point : reported)
+    reports.push_back({point->GetGid(), point->GetLuventoType(),
+                       point->GetKind() == DataPointKindString ? Variant(point->GetValueText())
+                                                               : Variant(point->GetValue())});
+  CKelLuventoEditorDoc* document = document_;
+  return installation.SendDataPoint(sent, [document, reports](bool ok, const std::vector<CLuventoBoxSentValue>& carried) {
+    if (!ok) return;
+    for (const Report& report : reports) {
+      const std::optional<double> value = SentValueOf(carried, report.type);
+      document->SendValue(report.gid, 1, suite::kStatusValue, value ? Variant(*value) : report.written);
+    }
+  });
+}
+
+// Stores the picked colour into red, green, blue (and white) and sends it as one request.
+void CKelLuventoEditorView::PickColour() {
+  CLuventoInstallation* installation = model_->GetInstallation();
+  if (!installation) return;
+  const GUID installationGid = installation->GetGid();
+  auto channel = [&](int type) { return installation->GetDataPointByType(type); };
+  CLuventoEditColourDialog dialog(this, channel(LuventoTypeRed)->GetValue(), channel(LuventoTypeGreen)->GetValue(),
+                                  channel(LuventoTypeBlue)->GetValue(), channel(LuventoTypeWhite)->CanWrite());
+  if (dialog.exec() != QDialog::Accepted) return;
+  // The project may have changed while the dialog was open.
+  installation = model_->GetInstallation();
+  if (!installation || installation->GetGid() != installationGid || !MayPickColour()) return;
+
+  const LuventoEditColourChoice choice = dialog.Choice();
+  std::vector<const CLuventoDataPoint*> stored;
+  auto store = [&](int type, double percent) {
+    CLuventoDataPoint* point = channel(type);
+    point->SetValue(percent);
+    stored.push_back(point);
+  };
+  store(LuventoTypeRed, choice.red);
+  store(LuventoTypeGreen, choice.green);
+  store(LuventoTypeBlue, choice.blue);
+  if (choice.setWhite) store(LuventoTypeWhite, choice.white);
+  const bool sent = SendAndReport(*installation, channel(LuventoTypeRed)->GetGid(), stored);
+  for (const CLuventoDataPoint* point : stored) document_->NotifyDataPointChanged(installationGid, point->GetGid());
+  // Offline the colour is stored as an edited value is; a connected box that cannot be
+  // sent the colour must not look as if it showed it.
+  if (!sent && installation->IsConnected()) {
+    QString text = QStringLiteral("The colour was stored but not sent to the box.");
+    if (!channel(LuventoTypeWhite)->CanWrite())
+      text += QStringLiteral(" The box takes red, green, blue and white only together, and White may not be written.");
+    CKelMessageBox::Warning(this, QApplication::applicationDisplayName(), text);
   }
 }
 
@@ -336,6 +414,7 @@ QMenu* CKelLuventoEditorView::ContextMenuForCurrentCell() const {
   if (!current.isValid()) return nullptr;
   if (current.column() == CKelLuventoEditorGridModel::kRights) return rightsMenu_;
   if (current.column() == CKelLuventoEditorGridModel::kNo && document_) return rowHeaderMenu_;
+  if (CurrentIsColourRow()) return colourMenu_;
   return nullptr;
 }
 

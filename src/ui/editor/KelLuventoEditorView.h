@@ -22,7 +22,9 @@ class QTimer;
 class CKelLuventoEditorDoc;
 class CKelLuventoEditorGridDelegate;
 class CKelLuventoEditorGridModel;
+class CLuventoDataPoint;
 class CLuventoEditAppModel;
+class CLuventoInstallation;
 class CRegistryAccess;
 
 class CKelLuventoEditorView final : public QTableView, public CMvcObserver {
@@ -36,6 +38,7 @@ class CKelLuventoEditorView final : public QTableView, public CMvcObserver {
     kAccessRead = 32857,
     kAccessWrite = 32858,
     kAccessReadWrite = 32859,
+    kColour = 32890,
     kEditClear = 57632,
     kEditCopy = 57634,
     kEditCut = 57635,
@@ -63,7 +66,8 @@ class CKelLuventoEditorView final : public QTableView, public CMvcObserver {
   void UpdateCommandUI();
 
   // The context menu for the current cell: the Rights menu in the Rights column, the
-  // Read/Write menu in the row-header column; null elsewhere.
+  // Read/Write menu in the row-header column, the colour menu in the other columns of the
+  // red, green, blue and white rows; null elsewhere.
   QMenu* ContextMenuForCurrentCell() const;
   // The grid as shown, onto any printer (a PDF file in tests).
   int PrintGrid(QPrinter& printer) const;
@@ -91,9 +95,14 @@ class CKelLuventoEditorView final : public QTableView, public CMvcObserver {
   void DetachDocument();
   bool MayEdit() const;
   bool CurrentIsDataCell() const;
+  bool CurrentIsColourRow() const;
+  bool MayPickColour() const;
 
   void CommitPendingEdit();
   void SendSelectedDataPoints();
+  bool SendAndReport(CLuventoInstallation& installation, const GUID& sent,
+                     const std::vector<const CLuventoDataPoint*>& reported);
+  void PickColour();
   void SetSelectedAccess(std::uint32_t access);
   void CopyCells() const;
   void PasteCells();
@@ -109,6 +118,7 @@ class CKelLuventoEditorView final : public QTableView, public CMvcObserver {
   std::map<int, QAction*> actions_;
   QMenu* rightsMenu_;
   QMenu* rowHeaderMenu_;
+  QMenu* colourMenu_;
   QTimer* commandTimer_;
   bool initialised_ = false;
 };

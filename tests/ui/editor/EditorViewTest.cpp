@@ -1,6 +1,8 @@
 // The data point grid view on a document with a project open in the embedded suite;
 // where data is sent, the box is a real HTTP server.
 #include <QAction>
+#include <QCheckBox>
+#include <QColorDialog>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QImage>
@@ -19,6 +21,7 @@
 #include "ui/editor/KelLuventoEditorGridDelegate.h"
 #include "ui/editor/KelLuventoEditorGridModel.h"
 #include "ui/editor/KelLuventoEditorView.h"
+#include "ui/editor/LuventoEditColourDialog.h"
 #include "ui/editor/LuventoEditTabbedComboBoxWnd.h"
 
 using namespace testing_support;
@@ -310,6 +313,112 @@ class EditorViewTest : public QObject {
     QCOMPARE(lines[0].Query(), std::string("Room=2&Lightness=30"));
   }
 
+  // Picks `colour` in the next colour dialog (white option as given) and accepts it;
+  // keeps the colour the dialog started at, and the text of a message box that follows.
+  void AnswerColourDialog(QColor colour, bool white, QColor* started, bool* whiteOffered = nullptr,
+                          QString* warning = nullptr) {
+    editor_test::WhenModal([=](QWidget* w) {
+      auto* dialog = qobject_cast<CLuventoEditColourDialog*>(w);
+      if (!dialog) return;
+      *started = dialog->Picker().currentColor();
+      if (whiteOffered) *whiteOffered = dialog->WhiteOption().isEnabled();
+      dialog->Picker().setCurrentColor(colour);
+      dialog->WhiteOption().setChecked(white);
+      if (warning) editor_test::AnswerMessageBox(warning, dialog);
+      dialog->accept();
+    });
+  }
+
+  void theColourDialogStoresTheColourAndSendsOneRequest() {
+    ConnectToBox();
+    MakeView();
+    const int red = RowOf(LuventoTypeRed), green = RowOf(LuventoTypeGreen), blue = RowOf(LuventoTypeBlue),
+              white = RowOf(LuventoTypeWhite);
+    Point(red).SetValue(100), Point(green).SetValue(50), Point(blue).SetValue(0), Point(white).SetValue(70);
+
+    // Offered on the colour rows' cells, not on the others.
+    QStringList items;
+    WhenPopup([&](QMenu* menu) {
+      for (QAction* a : menu->actions()) items << a->text() + (a->isEnabled() ? "" : " (off)");
+      menu->close();
+    });
+    QTest::mouseClick(view_->viewport(), Qt::RightButton, {}, view_->visualRect(Cell(green, Grid::kValue)).center());
+    QCOMPARE(items, (QStringList{"Colour..."}));
+    view_->setCurrentIndex(Cell(RowOf(LuventoTypeLightness), Grid::kValue));
+    QVERIFY(!view_->ContextMenuForCurrentCell());
+    QVERIFY(!view_->IsCommandEnabled(View::kColour));
+
+    // 0..100 % are 0..255 both ways; white becomes the common part of the three.
+    view_->setCurrentIndex(Cell(green, Grid::kDescription));
+    QColor started;
+    AnswerColourDialog(QColor(255, 102, 51), true, &started);
+    std::size_t mark = server_->Mark();
+    QVERIFY(view_->OnCommand(View::kColour));
+    QCOMPARE(started, QColor(255, 128, 0));
+    QVERIFY(rig_->host.DriveUntil([&] { return !inst_->IsIdle(); }));
+    std::vector<AccessLogLine> lines = server_->LinesSince(mark, 1);
+    QCOMPARE(lines.size(), std::size_t{1});
+    QCOMPARE(lines[0].Query(), std::string("Room=2&R=100&G=40&B=20&W=20"));
+    QCOMPARE(Text(green, Grid::kValue), QString("40"));
+    std::vector<SentPacket> sent = Drain(*rig_->port);
+    QCOMPARE(sent.size(), std::size_t{4});
+    const double echoed[] = {100, 40, 20, 20};
+    for (int i = 0; i < 4; ++i) {
+      QCOMPARE(std::make_tuple(sent[i].code, sent[i].status, sent[i].dataPoint),
+               std::make_tuple(1, 192, Point(RowOf(LuventoTypeRed + i)).GetGid()));
+      QCOMPARE(sent[i].value, Variant(echoed[i]));
+    }
+
+    // Without the option white keeps its value and is not reported.
+    AnswerColourDialog(QColor(0, 0, 255), false, &started);
+    mark = server_->Mark();
+    QVERIFY(view_->OnCommand(View::kColour));
+    QCOMPARE(started, QColor(255, 102, 51));
+    QVERIFY(rig_->host.DriveUntil([&] { return !inst_->IsIdle(); }));
+    lines = server_->LinesSince(mark, 1);
+    QCOMPARE(lines.size(), std::size_t{1});
+    QCOMPARE(lines[0].Query(), std::string("Room=2&R=0&G=0&B=100&W=20"));
+    QCOMPARE(Drain(*rig_->port).size(), std::size_t{3});
+  }
+
+  void theColourCommandFollowsTheEditingRules() {
+    ConnectToBox();
+    MakeView();
+    const int blue = RowOf(LuventoTypeBlue), white = RowOf(LuventoTypeWhite);
+    view_->setCurrentIndex(Cell(blue, Grid::kValue));
+    view_->UpdateCommandUI();
+    QVERIFY(view_->Action(View::kColour)->isEnabled());
+
+    // A channel it stores may not be written.
+    Point(blue).SetAccess(AccessRead);
+    view_->UpdateCommandUI();
+    QVERIFY(!view_->Action(View::kColour)->isEnabled());
+    QVERIFY(!view_->OnCommand(View::kColour));
+    Point(blue).SetAccess(AccessWrite);
+
+    // White may not be written: no option, and the box, which takes the four only
+    // together, is sent nothing; the user is told so.
+    Point(white).SetAccess(AccessRead);
+    Point(white).SetValue(5);
+    QColor started;
+    bool whiteOffered = true;
+    QString warning;
+    AnswerColourDialog(QColor(255, 255, 255), true, &started, &whiteOffered, &warning);
+    const std::size_t mark = server_->Mark();
+    QVERIFY(view_->OnCommand(View::kColour));
+    QVERIFY(!whiteOffered);
+    QCOMPARE(Point(blue).GetValue(), 100.0);
+    QCOMPARE(Point(white).GetValue(), 5.0);
+    QVERIFY(warning.contains("not sent"));
+    QVERIFY(server_->LinesSince(mark, 0).empty());
+    QVERIFY(Drain(*rig_->port).empty());
+
+    // Without the edit right.
+    QCOMPARE(rig_->suite.app.GetStationUser()->GetLoginPort().Logout(), S_OK);
+    rig_->suite.app.RecomputeMayEdit();
+    QVERIFY(!view_->IsCommandEnabled(View::kColour));
+  }
+
   void readWriteFromTheRightsMenuSetsTheSelectedRows() {
     MakeView();
     QItemSelectionModel* selection = view_->selectionModel();
@@ -325,8 +434,8 @@ class EditorViewTest : public QObject {
       QCOMPARE(Point(row).GetAccess(), selected ? 3u : 2u);
       QCOMPARE(Text(row, Grid::kRights), QString(selected ? "Read/Write" : "Write"));
     }
-    // Elsewhere no menu opens; the Rights commands need the edit right.
-    view_->setCurrentIndex(Cell(0, Grid::kValue));
+    // Elsewhere (but on the colour rows) no menu opens; the Rights commands need the edit right.
+    view_->setCurrentIndex(Cell(RowOf(LuventoTypeLightness), Grid::kValue));
     QVERIFY(!view_->ContextMenuForCurrentCell());
     QCOMPARE(rig_->suite.app.GetStationUser()->GetLoginPort().Logout(), S_OK);
     rig_->suite.app.RecomputeMayEdit();
