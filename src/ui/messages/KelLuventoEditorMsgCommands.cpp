@@ -1,11 +1,11 @@
-#include "messages/KelLuventoEditorMsgCommands.h"
+#include "ui/messages/KelLuventoEditorMsgCommands.h"
 
 #include <QAction>
 
 #include <cstdio>
 
-#include "messages/KelLuventoEditorMsgListBar.h"
-#include "messages/KelLuventoEditorMsgListCtrl.h"
+#include "ui/messages/KelLuventoEditorMsgListBar.h"
+#include "ui/messages/KelLuventoEditorMsgListCtrl.h"
 #include "messages/LuventoMessageOutput.h"
 #include "platform/StrPrintf.h"
 #include "support/RegistryAccess.h"

@@ -1,9 +1,9 @@
-#include "messages/KelLuventoEditorMsgListBar.h"
+#include "ui/messages/KelLuventoEditorMsgListBar.h"
 
 #include <QCloseEvent>
 #include <QTabWidget>
 
-#include "messages/KelLuventoEditorMsgListCtrl.h"
+#include "ui/messages/KelLuventoEditorMsgListCtrl.h"
 #include "resources/StringTable.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "messages/KelLuventoEditorMsgListCtrl.h"
+#include "ui/messages/KelLuventoEditorMsgListCtrl.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
 
 #include <cstdio>
 
-#include "messages/KelLuventoEditorMsgListModel.h"
+#include "ui/messages/KelLuventoEditorMsgListModel.h"
 #include "platform/StrPrintf.h"
 #include "platform/Utf8.h"
 #include "support/RegistryAccess.h"

@@ -1,4 +1,4 @@
-#include "messages/KelLuventoEditorMsgListModel.h"
+#include "ui/messages/KelLuventoEditorMsgListModel.h"
 
 #include <QColor>
 

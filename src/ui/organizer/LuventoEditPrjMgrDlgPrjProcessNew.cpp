@@ -1,4 +1,4 @@
-#include "organizer/LuventoEditPrjMgrDlgPrjProcessNew.h"
+#include "ui/organizer/LuventoEditPrjMgrDlgPrjProcessNew.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "organizer/LuventoEditPrjMgrDlgPrjRename.h"
+#include "ui/organizer/LuventoEditPrjMgrDlgPrjRename.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>

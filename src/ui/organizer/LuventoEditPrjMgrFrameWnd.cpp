@@ -1,4 +1,4 @@
-#include "organizer/LuventoEditPrjMgrFrameWnd.h"
+#include "ui/organizer/LuventoEditPrjMgrFrameWnd.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,12 +11,12 @@
 
 #include "app/LuventoEditAppModel.h"
 #include "organizer/LuventoEditPrjMgrCommands.h"
-#include "organizer/LuventoEditPrjMgrDlgPrjProcessNew.h"
-#include "organizer/LuventoEditPrjMgrDlgPrjRename.h"
+#include "ui/organizer/LuventoEditPrjMgrDlgPrjProcessNew.h"
+#include "ui/organizer/LuventoEditPrjMgrDlgPrjRename.h"
 #include "organizer/LuventoEditPrjMgrPlacement.h"
 #include "organizer/LuventoEditPrjMgrUpdateInfo.h"
-#include "organizer/LuventoEditPrjMgrVisAllProcessView.h"
-#include "organizer/LuventoEditPrjMgrVisPrjPropGeneral.h"
+#include "ui/organizer/LuventoEditPrjMgrVisAllProcessView.h"
+#include "ui/organizer/LuventoEditPrjMgrVisPrjPropGeneral.h"
 #include "resources/StringTable.h"
 #include "support/RegistryAccess.h"
 #include "ui/common/KelMessageBox.h"

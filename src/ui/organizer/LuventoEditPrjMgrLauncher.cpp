@@ -1,4 +1,4 @@
-#include "organizer/LuventoEditPrjMgrLauncher.h"
+#include "ui/organizer/LuventoEditPrjMgrLauncher.h"
 
 CLuventoEditPrjMgrLauncher::~CLuventoEditPrjMgrLauncher() { delete frame_.data(); }
 

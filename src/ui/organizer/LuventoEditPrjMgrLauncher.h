@@ -4,7 +4,7 @@
 // again brings it forward.
 #include <QPointer>
 
-#include "organizer/LuventoEditPrjMgrFrameWnd.h"
+#include "ui/organizer/LuventoEditPrjMgrFrameWnd.h"
 
 class CLuventoEditPrjMgrLauncher {
  public:

@@ -1,11 +1,11 @@
-#include "organizer/LuventoEditPrjMgrVisAllProcessView.h"
+#include "ui/organizer/LuventoEditPrjMgrVisAllProcessView.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QStyle>
 
 #include "organizer/LuventoEditPrjMgrDoc.h"
-#include "organizer/LuventoEditPrjMgrVisAllProcessViewPrjItem.h"
+#include "ui/organizer/LuventoEditPrjMgrVisAllProcessViewPrjItem.h"
 
 CLuventoEditPrjMgrVisAllProcessView::CLuventoEditPrjMgrVisAllProcessView(CLuventoEditPrjMgrDoc& doc, QWidget* parent)
     : QListWidget(parent), doc_(doc) {

@@ -1,4 +1,4 @@
-#include "organizer/LuventoEditPrjMgrVisAllProcessViewPrjItem.h"
+#include "ui/organizer/LuventoEditPrjMgrVisAllProcessViewPrjItem.h"
 
 #include "organizer/LuventoEditPrjMgrDoc.h"
 

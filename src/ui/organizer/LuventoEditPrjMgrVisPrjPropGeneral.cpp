@@ -1,4 +1,4 @@
-#include "organizer/LuventoEditPrjMgrVisPrjPropGeneral.h"
+#include "ui/organizer/LuventoEditPrjMgrVisPrjPropGeneral.h"
 
 #include <QDateTime>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
-#include "messages/LuventoEditReportDoc.h"
+#include "ui/report/LuventoEditReportDoc.h"
 
-#include "messages/LuventoEditReportView.h"
+#include "ui/report/LuventoEditReportView.h"
 
 void CLuventoEditReportDoc::SetTitle(const std::string& title) {
   if (title == title_) return;

@@ -1,12 +1,12 @@
-#include "messages/LuventoEditReportFrame.h"
+#include "ui/report/LuventoEditReportFrame.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenuBar>
 
-#include "messages/LuventoEditReportDoc.h"
+#include "ui/report/LuventoEditReportDoc.h"
 #include "messages/LuventoEditReportPlacement.h"
-#include "messages/LuventoEditReportView.h"
+#include "ui/report/LuventoEditReportView.h"
 #include "resources/StringTable.h"
 #include "support/RegistryAccess.h"
 

@@ -1,4 +1,4 @@
-#include "messages/LuventoEditReportIE.h"
+#include "ui/report/LuventoEditReportIE.h"
 
 #include <QAction>
 #include <QDir>

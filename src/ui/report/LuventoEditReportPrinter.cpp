@@ -1,4 +1,4 @@
-#include "messages/LuventoEditReportPrinter.h"
+#include "ui/report/LuventoEditReportPrinter.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <QPrintPreviewDialog>
 #include <QTimer>
 
-#include "messages/LuventoEditReportIE.h"
+#include "ui/report/LuventoEditReportIE.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "messages/LuventoEditReportTemplate.h"
+#include "ui/report/LuventoEditReportTemplate.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -9,9 +9,9 @@
 
 #include <unistd.h>
 
-#include "messages/LuventoEditReportDoc.h"
-#include "messages/LuventoEditReportPrinter.h"
-#include "messages/LuventoEditReportView.h"
+#include "ui/report/LuventoEditReportDoc.h"
+#include "ui/report/LuventoEditReportPrinter.h"
+#include "ui/report/LuventoEditReportView.h"
 
 CLuventoEditReportTemplate::CLuventoEditReportTemplate(CLuventoEditReportSettings settings,
                                                        CRegistryAccess* userStore, QObject* parent)

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "messages/LuventoEditReportFrame.h"
+#include "ui/report/LuventoEditReportFrame.h"
 #include "messages/LuventoEditReportSettings.h"
 
 class CLuventoEditReportPrinter;

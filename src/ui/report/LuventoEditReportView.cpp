@@ -1,10 +1,10 @@
-#include "messages/LuventoEditReportView.h"
+#include "ui/report/LuventoEditReportView.h"
 
 #include <QVBoxLayout>
 
-#include "messages/LuventoEditReportDoc.h"
-#include "messages/LuventoEditReportIE.h"
-#include "messages/LuventoEditReportPrinter.h"
+#include "ui/report/LuventoEditReportDoc.h"
+#include "ui/report/LuventoEditReportIE.h"
+#include "ui/report/LuventoEditReportPrinter.h"
 #include "messages/LuventoEditReportSettings.h"
 
 CLuventoEditReportView::CLuventoEditReportView(CLuventoEditReportDoc& document,

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "MessagesTestSupport.h"
-#include "messages/KelLuventoEditorMsgCommands.h"
-#include "messages/KelLuventoEditorMsgListBar.h"
-#include "messages/KelLuventoEditorMsgListCtrl.h"
-#include "messages/KelLuventoEditorMsgListModel.h"
+#include "ui/messages/KelLuventoEditorMsgCommands.h"
+#include "ui/messages/KelLuventoEditorMsgListBar.h"
+#include "ui/messages/KelLuventoEditorMsgListCtrl.h"
+#include "ui/messages/KelLuventoEditorMsgListModel.h"
 #include "messages/LuventoArchiveSettings.h"
 #include "messages/LuventoMessageOutput.h"
 #include "platform/RegistryHive.h"
