@@ -13,13 +13,13 @@
 #include "organizer/LuventoEditPrjMgrCommands.h"
 #include "ui/organizer/LuventoEditPrjMgrDlgPrjProcessNew.h"
 #include "ui/organizer/LuventoEditPrjMgrDlgPrjRename.h"
-#include "organizer/LuventoEditPrjMgrPlacement.h"
 #include "organizer/LuventoEditPrjMgrUpdateInfo.h"
 #include "ui/organizer/LuventoEditPrjMgrVisAllProcessView.h"
 #include "ui/organizer/LuventoEditPrjMgrVisPrjPropGeneral.h"
 #include "resources/StringTable.h"
 #include "support/RegistryAccess.h"
 #include "ui/common/KelMessageBox.h"
+#include "ui/common/WindowPlacementWidget.h"
 
 namespace {
 QString Text(unsigned id) { return QString::fromStdString(LoadResourceString(id)); }
@@ -145,34 +145,34 @@ void CLuventoEditPrjMgrFrameWnd::ReloadProjects() {
 
 // --- Placement -----------------------------------------------------------------------
 
+namespace {
+// After the ten numbers: 100 (kept for its place, ignored on reading), then the height of
+// the project list in pixels.
+constexpr const char* kPlacementSection = "ProjectManagerPlacement";
+constexpr const char* kPlacementValue = "Position";
+constexpr std::size_t kPlacementExtra = 2;
+constexpr long kPlacementKept = 100;
+constexpr std::size_t kListHeight = 1;
+}  // namespace
+
 void CLuventoEditPrjMgrFrameWnd::RestorePlacement() {
   if (!surroundings_.userSettings) return;
-  auto placement = CLuventoEditPrjMgrPlacement::Parse(
-      surroundings_.userSettings->ReadText(CLuventoEditPrjMgrPlacement::kSection, CLuventoEditPrjMgrPlacement::kValue, ""));
+  const auto placement = CWindowPlacement::Parse(
+      surroundings_.userSettings->ReadText(kPlacementSection, kPlacementValue, ""), kPlacementExtra);
   if (!placement) return;
-  const QRect normal(QPoint(static_cast<int>(placement->left), static_cast<int>(placement->top)),
-                     QPoint(static_cast<int>(placement->right) - 1, static_cast<int>(placement->bottom) - 1));
-  if (normal.isValid()) setGeometry(normal);
-  maximised_ = placement->showCommand == CLuventoEditPrjMgrPlacement::kShowMaximized;
-  pendingListHeight_ = static_cast<int>(placement->listHeight);
+  ApplyNormalRect(*this, *placement);
+  maximised_ = placement->showCmd == CWindowPlacement::kShowMaximized;
+  pendingListHeight_ = static_cast<int>(placement->extra[kListHeight]);
   const int rest = std::max(1, height() - pendingListHeight_);
   splitter_->setSizes({pendingListHeight_, rest});
 }
 
 void CLuventoEditPrjMgrFrameWnd::WritePlacement() {
   if (!surroundings_.userSettings) return;
-  CLuventoEditPrjMgrPlacement p;
-  p.showCommand = isMaximized()   ? CLuventoEditPrjMgrPlacement::kShowMaximized
-                  : isMinimized() ? CLuventoEditPrjMgrPlacement::kShowMinimized
-                                  : CLuventoEditPrjMgrPlacement::kShowNormal;
-  const QRect normal = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
-  p.left = normal.left();
-  p.top = normal.top();
-  p.right = normal.left() + normal.width();
-  p.bottom = normal.top() + normal.height();
-  p.listHeight = shown_ && splitter_ ? splitter_->sizes().value(0, pendingListHeight_) : pendingListHeight_;
-  surroundings_.userSettings->WriteText(CLuventoEditPrjMgrPlacement::kSection, CLuventoEditPrjMgrPlacement::kValue,
-                                        p.Format());
+  CWindowPlacement p = PlacementOf(*this);
+  const long listHeight = shown_ && splitter_ ? splitter_->sizes().value(0, pendingListHeight_) : pendingListHeight_;
+  p.extra = {kPlacementKept, listHeight};
+  surroundings_.userSettings->WriteText(kPlacementSection, kPlacementValue, p.Format());
 }
 
 void CLuventoEditPrjMgrFrameWnd::ShowPlaced() {

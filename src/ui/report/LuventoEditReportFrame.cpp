@@ -5,10 +5,10 @@
 #include <QMenuBar>
 
 #include "ui/report/LuventoEditReportDoc.h"
-#include "messages/LuventoEditReportPlacement.h"
 #include "ui/report/LuventoEditReportView.h"
 #include "resources/StringTable.h"
 #include "support/RegistryAccess.h"
+#include "ui/common/WindowPlacementWidget.h"
 
 namespace {
 
@@ -111,25 +111,14 @@ void CLuventoEditReportFrame::UpdateTitle() {
 // command, never minimised or maximised.
 void CLuventoEditReportFrame::RestorePlacement() {
   if (!userStore_) return;
-  auto placement = CLuventoEditReportPlacement::Parse(userStore_->ReadText(kPlacementSection, kPlacementValue, ""));
-  if (!placement || placement->right <= placement->left || placement->bottom <= placement->top) return;
-  setGeometry(static_cast<int>(placement->left), static_cast<int>(placement->top),
-              static_cast<int>(placement->right - placement->left),
-              static_cast<int>(placement->bottom - placement->top));
+  const auto placement = CWindowPlacement::Parse(userStore_->ReadText(kPlacementSection, kPlacementValue, ""));
+  if (placement) ApplyNormalRect(*this, *placement);
 }
 
 void CLuventoEditReportFrame::WritePlacement() {
   if (!userStore_) return;
-  CLuventoEditReportPlacement placement;
-  placement.showCmd = isMinimized()   ? CLuventoEditReportPlacement::kShowMinimized
-                      : isMaximized() ? CLuventoEditReportPlacement::kShowMaximized
-                                      : CLuventoEditReportPlacement::kShowNormal;
-  const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-  placement.left = normal.left();
-  placement.top = normal.top();
-  placement.right = normal.left() + normal.width();
-  placement.bottom = normal.top() + normal.height();
-  userStore_->WriteText(kPlacementSection, std::string_view(kPlacementValue), std::string_view(placement.Format()));
+  userStore_->WriteText(kPlacementSection, std::string_view(kPlacementValue),
+                        std::string_view(PlacementOf(*this).Format()));
 }
 
 void CLuventoEditReportFrame::closeEvent(QCloseEvent* event) {

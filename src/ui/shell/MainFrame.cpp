@@ -15,7 +15,6 @@
 #include <QToolBar>
 #include <QUrl>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "app/AppStationMsg.h"
@@ -25,13 +24,13 @@
 #include "ui/messages/KelLuventoEditorMsgCommands.h"
 #include "ui/messages/KelLuventoEditorMsgListBar.h"
 #include "messages/LuventoMessageOutput.h"
-#include "platform/StrPrintf.h"
 #include "resources/StringTable.h"
 #include "station/KelUtilAuthPort.h"
 #include "suite/IKelAPacket.h"
 #include "suite/SuiteIds.h"
 #include "support/RegistryAccess.h"
 #include "ui/common/KelMessageBox.h"
+#include "ui/common/WindowPlacementWidget.h"
 #include "ui/shell/GroupTreeView.h"
 #include "ui/shell/KelLuventoEditorStartView.h"
 #include "ui/shell/KelUtilAuthDlgLogin.h"
@@ -569,42 +568,15 @@ void CMainFrame::OnStationPacket(IKelAPacket* packet) {
 
 // --- Placement and closing -----------------------------------------------------------------
 
-std::optional<CMainFrame::Placement> CMainFrame::ParsePlacement(const std::string& text) {
-  Placement p{};
-  const int n = std::sscanf(text.c_str(), "%ld;%ld;%ld;%ld;%ld;%ld;%ld;%ld;%ld;%ld", &p[0], &p[1], &p[2], &p[3],
-                            &p[4], &p[5], &p[6], &p[7], &p[8], &p[9]);
-  if (n != 10) return std::nullopt;
-  return p;
-}
-
-std::string CMainFrame::FormatPlacement(const Placement& p) {
-  return StrPrintf("%ld;%ld;%ld;%ld;%ld;%ld;%ld;%ld;%ld;%ld", p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8],
-                   p[9]);
-}
-
-CMainFrame::Placement CMainFrame::CurrentPlacement() const {
-  const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-  const long show = isMinimized() ? kShowMinimized : isMaximized() ? kShowMaximized : kShowNormal;
-  return {0, show, -1, -1, -1, -1, normal.left(), normal.top(), normal.left() + normal.width(),
-          normal.top() + normal.height()};
-}
-
 void CMainFrame::RestorePlacement() {
   placementRestored_ = false;
-  const auto placement = ParsePlacement(userStore_.ReadText(kPlacementSection, kPlacementValue, ""));
-  if (!placement) return;
-  const Placement& p = *placement;
-  const QRect normal(QPoint(static_cast<int>(p[6]), static_cast<int>(p[7])),
-                     QSize(static_cast<int>(p[8] - p[6]), static_cast<int>(p[9] - p[7])));
-  // An empty rectangle cannot be a window's; the default placement stays.
-  if (normal.width() <= 0 || normal.height() <= 0) return;
-  setGeometry(normal);
-  placementRestored_ = true;
+  const auto placement = CWindowPlacement::Parse(userStore_.ReadText(kPlacementSection, kPlacementValue, ""));
+  placementRestored_ = placement && ApplyNormalRect(*this, *placement);
 }
 
 void CMainFrame::WritePlacement() {
   userStore_.WriteText(kPlacementSection, std::string_view(kPlacementValue),
-                       std::string_view(FormatPlacement(CurrentPlacement())));
+                       std::string_view(PlacementOf(*this).Format()));
 }
 
 void CMainFrame::RestoreBarState() {

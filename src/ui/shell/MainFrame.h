@@ -70,10 +70,6 @@ class CMainFrame : public QMainWindow, public CMvcObserver {
   static constexpr int kShowMaximized = 3;
   static constexpr int kTimerInterval = 50;
 
-  // The window placement's ten numbers: flags, show command, minimised x and y,
-  // maximised x and y, normal left, top, right, bottom.
-  using Placement = std::array<long, 10>;
-
   // loginPort: the station user's login port, null without a station user.
   // messages: takes the message bar while the frame lives (may be null).
   CMainFrame(CKelLuventoEditorDoc& doc, CLuventoEditAppModel& app, CRegistryAccess& userStore,
@@ -155,10 +151,6 @@ class CMainFrame : public QMainWindow, public CMvcObserver {
   CKelUtilAuthPort* GetLoginPort() const { return loginPort_; }
 
   // --- Placement ----------------------------------------------------------------------
-  // All ten numbers, or nothing.
-  static std::optional<Placement> ParsePlacement(const std::string& text);
-  static std::string FormatPlacement(const Placement& placement);
-  Placement CurrentPlacement() const;
   // Whether a stored placement was applied at creation.
   bool WasPlacementRestored() const { return placementRestored_; }
   void WritePlacement();

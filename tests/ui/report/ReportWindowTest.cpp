@@ -24,7 +24,6 @@
 #include "ui/report/LuventoEditReportDoc.h"
 #include "ui/report/LuventoEditReportFrame.h"
 #include "ui/report/LuventoEditReportIE.h"
-#include "messages/LuventoEditReportPlacement.h"
 #include "ui/report/LuventoEditReportPrinter.h"
 #include "ui/report/LuventoEditReportTemplate.h"
 #include "ui/report/LuventoEditReportView.h"
@@ -104,8 +103,6 @@ class ReportWindowTest : public QObject {
  private slots:
   void addresses_data();
   void addresses();
-  void placementText_data();
-  void placementText();
   void reportCommandCopiesIntoWorkingFolderAndReloads();
   void defaultPageShowsTheProject_data();
   void defaultPageShowsTheProject();
@@ -138,29 +135,6 @@ void ReportWindowTest::addresses() {
                                       name.toStdString()};
   QCOMPARE(QString::fromStdString(settings.PageAddress()), address);
   QCOMPARE(QString::fromStdString(settings.PrintTemplateAddress()), address);
-}
-
-void ReportWindowTest::placementText_data() {
-  QTest::addColumn<QString>("text");
-  QTest::addColumn<bool>("used");
-  QTest::newRow("ten numbers") << "0;1;-1;-1;-1;-1;10;20;650;500" << true;
-  QTest::newRow("trailing separator") << "0;1;-1;-1;-1;-1;10;20;650;500;" << true;
-  QTest::newRow("nine numbers") << "0;1;-1;-1;-1;-1;10;20;650" << false;
-  QTest::newRow("eleven numbers") << "0;1;-1;-1;-1;-1;10;20;650;500;7" << false;
-  QTest::newRow("not a number") << "0;1;-1;-1;-1;-1;10;x;650;500" << false;
-  QTest::newRow("empty") << "" << false;
-}
-
-void ReportWindowTest::placementText() {
-  QFETCH(QString, text);
-  QFETCH(bool, used);
-  auto placement = CLuventoEditReportPlacement::Parse(text.toStdString());
-  QCOMPARE(placement.has_value(), used);
-  if (used) {
-    QCOMPARE(placement->left, 10L);
-    QCOMPARE(placement->bottom, 500L);
-    QCOMPARE(QString::fromStdString(placement->Format()), QStringLiteral("0;1;-1;-1;-1;-1;10;20;650;500"));
-  }
 }
 
 // An empty "ReportHTMLPath": the data file goes to the working folder and the browser is
