@@ -24,9 +24,9 @@ CKelLuventoEditorMsgCommands::CKelLuventoEditorMsgCommands(CKelLuventoEditorMsgL
       bar_(bar),
       userStore_(userStore),
       output_(output),
-      showList_(MakeAction(kShowMessageList, "&Message list", true)),
-      deleteList_(MakeAction(kDeleteMessageList, "&Delete message list", false)),
-      showLast_(MakeAction(kShowLastMessage, "&Show last message", true)) {
+      showList_(MakeAction(ID_VIEW_MESSAGE_LIST, "&Message list", true)),
+      deleteList_(MakeAction(ID_DELETE_MESSAGE_LIST, "&Delete message list", false)),
+      showLast_(MakeAction(ID_SHOW_LAST_MESSAGE, "&Show last message", true)) {
   connect(showList_, &QAction::triggered, this, &CKelLuventoEditorMsgCommands::ToggleMessageList);
   connect(deleteList_, &QAction::triggered, this, &CKelLuventoEditorMsgCommands::DeleteMessageList);
   connect(showLast_, &QAction::triggered, this, &CKelLuventoEditorMsgCommands::ToggleShowLastMessage);
@@ -34,22 +34,22 @@ CKelLuventoEditorMsgCommands::CKelLuventoEditorMsgCommands(CKelLuventoEditorMsgL
     if (bar_.IsBarVisible()) showList_->trigger();
   });
   if (output_) {
-    saveTelegrams_ = MakeAction(kSaveTelegrams, "Save Luvento &telegrams", true);
+    saveTelegrams_ = MakeAction(ID_SAVE_TELEGRAMS, "Save Luvento &telegrams", true);
     connect(saveTelegrams_, &QAction::triggered, this, &CKelLuventoEditorMsgCommands::ToggleSaveTelegrams);
   }
   UpdateCommandUI();
 }
 
-QAction* CKelLuventoEditorMsgCommands::MakeAction(int id, const char* text, bool checkable) {
+QAction* CKelLuventoEditorMsgCommands::MakeAction(unsigned id, const char* text, bool checkable) {
   auto* action = new QAction(QString::fromUtf8(text), this);
   action->setData(id);
   action->setCheckable(checkable);
   return action;
 }
 
-QAction* CKelLuventoEditorMsgCommands::Action(int id) const {
+QAction* CKelLuventoEditorMsgCommands::Action(unsigned id) const {
   for (QAction* a : {showList_, deleteList_, showLast_, saveTelegrams_})
-    if (a && a->data().toInt() == id) return a;
+    if (a && a->data().toUInt() == id) return a;
   return nullptr;
 }
 

@@ -5,6 +5,7 @@
 // (32806). The frame calls UpdateCommandUI whenever a menu opens and on its timer; a
 // command whose rule does not hold does nothing, however it was triggered.
 #include <QObject>
+#include "app/CommandIds.h"
 
 class QAction;
 class CKelLuventoEditorMsgListBar;
@@ -15,24 +16,20 @@ class CKelLuventoEditorMsgCommands final : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kShowMessageList = 32784;
-  static constexpr int kDeleteMessageList = 32787;
-  static constexpr int kShowLastMessage = 32788;
-  static constexpr int kSaveTelegrams = 32806;
 
   // Without a message output there is no 32806 action.
   CKelLuventoEditorMsgCommands(CKelLuventoEditorMsgListBar& bar, CRegistryAccess* userStore,
                                CLuventoMessageOutput* output, QObject* parent = nullptr);
 
   // The action of the command id, or null.
-  QAction* Action(int id) const;
+  QAction* Action(unsigned id) const;
   void UpdateCommandUI();
   // At frame creation: a stored "%u;" shows or hides the bar; anything else keeps it as
   // it is.
   void ApplyStoredVisibility();
 
  private:
-  QAction* MakeAction(int id, const char* text, bool checkable);
+  QAction* MakeAction(unsigned id, const char* text, bool checkable);
   void ToggleMessageList();
   void DeleteMessageList();
   void ToggleShowLastMessage();

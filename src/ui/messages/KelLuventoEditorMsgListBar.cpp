@@ -20,7 +20,7 @@ CKelLuventoEditorMsgListBar::CKelLuventoEditorMsgListBar(CRegistryAccess* userSt
       system_(new CKelLuventoEditorMsgListCtrl(kSystemListId, userStore, tabs_, clock)) {
   // The frame saves and restores the docking state under this name.
   setObjectName("MsgBar");
-  setProperty("controlId", kControlId);
+  setProperty("controlId", ID_VIEW_MESSAGE_LIST);
   setAllowedAreas(Qt::AllDockWidgetAreas);
   setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
 

@@ -6,6 +6,7 @@
 
 #include "model/LuventoBoxHost.h"
 #include "platform/Clock.h"
+#include "app/CommandIds.h"
 
 class QTabWidget;
 class CKelLuventoEditorMsgListCtrl;
@@ -15,7 +16,6 @@ class CKelLuventoEditorMsgListBar final : public QDockWidget, public ILuventoMes
   Q_OBJECT
 
  public:
-  static constexpr int kControlId = 32784;  // also the id of "Show message list"
   static constexpr int kLuventoListId = 3;
   static constexpr int kSystemListId = 2;
 

@@ -90,8 +90,8 @@ void CLuventoEditPrjMgrFrameWnd::BuildMenu() {
   AddCommand(project, QStringLiteral("&Close"), ID_PRJMGR_CLOSE);
   AddCommand(project, QStringLiteral("&Delete"), ID_PRJMGR_DELETE);
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  AddCommand(help, QStringLiteral("Help..."), ID_PRJMGR_HELP)->setShortcut(QKeySequence(Qt::Key_F1));
-  AddCommand(help, QStringLiteral("&Version..."), ID_PRJMGR_ABOUT);
+  AddCommand(help, QStringLiteral("Help..."), ID_HELP_INDEX)->setShortcut(QKeySequence(Qt::Key_F1));
+  AddCommand(help, QStringLiteral("&Version..."), ID_APP_ABOUT);
   for (QMenu* menu : {file, project, help})
     connect(menu, &QMenu::aboutToShow, this, &CLuventoEditPrjMgrFrameWnd::UpdateCommands);
 }
@@ -110,7 +110,7 @@ QAction* CLuventoEditPrjMgrFrameWnd::GetCommand(unsigned id) const {
 }
 
 bool CLuventoEditPrjMgrFrameWnd::IsFrameCommand(unsigned id) const {
-  return id == ID_PRJMGR_EXIT || id == ID_PRJMGR_HELP || id == ID_PRJMGR_ABOUT;
+  return id == ID_PRJMGR_EXIT || id == ID_HELP_INDEX || id == ID_APP_ABOUT;
 }
 
 void CLuventoEditPrjMgrFrameWnd::UpdateCommands() {
@@ -120,10 +120,10 @@ void CLuventoEditPrjMgrFrameWnd::UpdateCommands() {
 void CLuventoEditPrjMgrFrameWnd::RunCommand(unsigned id) {
   switch (id) {
     case ID_PRJMGR_EXIT: close(); return;
-    case ID_PRJMGR_HELP:
+    case ID_HELP_INDEX:
       if (surroundings_.showHelp) surroundings_.showHelp();
       return;
-    case ID_PRJMGR_ABOUT:
+    case ID_APP_ABOUT:
       if (surroundings_.showAbout) surroundings_.showAbout();
       return;
     default: doc_->OnCommand(id);  // refuses a command whose rule does not hold

@@ -31,7 +31,7 @@ CLuventoEditReportFrame::CLuventoEditReportFrame(CLuventoEditReportDoc* document
   UpdateCommandUI();
 }
 
-QAction* CLuventoEditReportFrame::MakeAction(QMenu* menu, int id, const char* text) {
+QAction* CLuventoEditReportFrame::MakeAction(QMenu* menu, unsigned id, const char* text) {
   QAction* action = menu->addAction(QString::fromUtf8(text));
   action->setData(id);
   connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
@@ -41,31 +41,31 @@ QAction* CLuventoEditReportFrame::MakeAction(QMenu* menu, int id, const char* te
 
 void CLuventoEditReportFrame::BuildMenu() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  MakeAction(file, kPrint, "&Print");
-  MakeAction(file, kPrintPreview, "Print pre&view");
-  MakeAction(file, kPrintSetup, "Print &setup...");
+  MakeAction(file, ID_REPORT_PRINT, "&Print");
+  MakeAction(file, ID_REPORT_PRINT_PREVIEW, "Print pre&view");
+  MakeAction(file, ID_FILE_PRINT_SETUP, "Print &setup...");
   file->addSeparator();
-  MakeAction(file, kExit, "&Exit");
+  MakeAction(file, ID_REPORT_EXIT, "&Exit");
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  MakeAction(help, kHelp, "Help...\tF1")->setShortcut(QKeySequence(Qt::Key_F1));
-  MakeAction(help, kVersion, "&Version...");
+  MakeAction(help, ID_HELP_INDEX, "Help...\tF1")->setShortcut(QKeySequence(Qt::Key_F1));
+  MakeAction(help, ID_APP_ABOUT, "&Version...");
   for (QMenu* menu : {file, help}) connect(menu, &QMenu::aboutToShow, this, &CLuventoEditReportFrame::UpdateCommandUI);
 }
 
-QAction* CLuventoEditReportFrame::Action(int id) const {
+QAction* CLuventoEditReportFrame::Action(unsigned id) const {
   auto it = actions_.find(id);
   return it == actions_.end() ? nullptr : it->second;
 }
 
-bool CLuventoEditReportFrame::IsCommandEnabled(int id) const {
+bool CLuventoEditReportFrame::IsCommandEnabled(unsigned id) const {
   switch (id) {
-    case kPrint:
-    case kPrintPreview:
-    case kPrintSetup:
-    case kExit:
+    case ID_REPORT_PRINT:
+    case ID_REPORT_PRINT_PREVIEW:
+    case ID_FILE_PRINT_SETUP:
+    case ID_REPORT_EXIT:
       return true;
-    case kHelp:
-    case kVersion: {
+    case ID_HELP_INDEX:
+    case ID_APP_ABOUT: {
       auto it = handlers_.find(id);
       return it != handlers_.end() && it->second;
     }
@@ -78,19 +78,19 @@ void CLuventoEditReportFrame::UpdateCommandUI() {
   for (auto& [id, action] : actions_) action->setEnabled(IsCommandEnabled(id));
 }
 
-void CLuventoEditReportFrame::OnCommand(int id) {
+void CLuventoEditReportFrame::OnCommand(unsigned id) {
   if (!IsCommandEnabled(id)) return;
   switch (id) {
-    case kPrint:
+    case ID_REPORT_PRINT:
       view_->Print();
       break;
-    case kPrintPreview:
+    case ID_REPORT_PRINT_PREVIEW:
       view_->PrintPreview();
       break;
-    case kPrintSetup:
+    case ID_FILE_PRINT_SETUP:
       view_->PrintSetup();
       break;
-    case kExit:
+    case ID_REPORT_EXIT:
       // Posted, as the command may come from inside a menu of this very frame.
       QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
       break;

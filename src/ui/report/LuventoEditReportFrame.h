@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include "app/CommandIds.h"
 
 class CLuventoEditReportDoc;
 class CLuventoEditReportView;
@@ -16,25 +17,18 @@ class CLuventoEditReportFrame : public QMainWindow {
   Q_OBJECT
 
  public:
-  static constexpr int kExit = 32850;
-  static constexpr int kPrint = 32851;
-  static constexpr int kPrintPreview = 32852;
-  static constexpr int kPrintSetup = 57606;
-  static constexpr int kHelp = 57670;
-  static constexpr int kVersion = 57664;
-
   // Help and Version are the application's: each is enabled once its handler is given.
-  using Handlers = std::map<int, std::function<void()>>;
+  using Handlers = std::map<unsigned, std::function<void()>>;
 
   // The frame takes the document and the view (it becomes their parent). userStore may be null.
   CLuventoEditReportFrame(CLuventoEditReportDoc* document, CLuventoEditReportView* view,
                           CRegistryAccess* userStore, Handlers handlers, QWidget* parent = nullptr);
 
   CLuventoEditReportView& GetView() const { return *view_; }
-  QAction* Action(int id) const;
-  bool IsCommandEnabled(int id) const;
+  QAction* Action(unsigned id) const;
+  bool IsCommandEnabled(unsigned id) const;
   // Runs the command only while its rule holds, whatever triggered it.
-  void OnCommand(int id);
+  void OnCommand(unsigned id);
   void UpdateCommandUI();
 
  protected:
@@ -42,7 +36,7 @@ class CLuventoEditReportFrame : public QMainWindow {
 
  private:
   void BuildMenu();
-  QAction* MakeAction(QMenu* menu, int id, const char* text);
+  QAction* MakeAction(QMenu* menu, unsigned id, const char* text);
   void UpdateTitle();
   void RestorePlacement();
   void WritePlacement();
@@ -51,5 +45,5 @@ class CLuventoEditReportFrame : public QMainWindow {
   CLuventoEditReportView* view_;
   CRegistryAccess* userStore_;
   Handlers handlers_;
-  std::map<int, QAction*> actions_;
+  std::map<unsigned, QAction*> actions_;
 };

@@ -27,7 +27,7 @@ class CLuventoEditReportTemplate : public QObject {
   // The main document's title, asked for each time a report opens.
   void SetTitleSource(std::function<std::string()> source) { titleSource_ = std::move(source); }
   // Help (57670) and Version (57664) of the report frame's menu.
-  void SetCommandHandler(int id, std::function<void()> handler) { handlers_[id] = std::move(handler); }
+  void SetCommandHandler(unsigned id, std::function<void()> handler) { handlers_[id] = std::move(handler); }
   CLuventoEditReportPrinter& GetPrinter() { return *printer_; }
   const CLuventoEditReportSettings& GetSettings() const { return settings_; }
 

@@ -222,7 +222,7 @@ void CGroupTreeView::contextMenuEvent(QContextMenuEvent* event) {
 void CGroupTreeView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
     event->accept();
-    if (SelectedNode() && doc_.HasProject()) frame_.PostCommand(kDeleteInstallation);
+    if (SelectedNode() && doc_.HasProject()) frame_.PostCommand(ID_LUVENTO_DELETE_INSTALLATION);
     return;
   }
   QTreeWidget::keyPressEvent(event);

@@ -50,13 +50,6 @@ constexpr const char* kUiSettingsSection = "UI Settings";
 constexpr const char* kAskForQuitValue = "AskForQuit";
 constexpr const char* kHelpFile = "KelLuventoEditor.pdf";
 
-// The grid's commands reached through the context menus registered for it.
-constexpr unsigned kGridRead = 32785;
-constexpr unsigned kGridWrite = 32786;
-constexpr unsigned kAccessNone = 32856;
-constexpr unsigned kAccessRead = 32857;
-constexpr unsigned kAccessWrite = 32858;
-constexpr unsigned kAccessReadWrite = 32859;
 
 QString Text(unsigned id) { return QString::fromStdString(LoadResourceString(id)); }
 
@@ -167,16 +160,16 @@ void CMainFrame::CreateActions() {
   AddAction(ID_APP_ABOUT, QStringLiteral("&Version..."), Handler::Frame);
 
   // The grid's commands of the context menus registered for it.
-  AddAction(kGridRead, QStringLiteral("Read"), Handler::Pane);
-  AddAction(kGridWrite, QStringLiteral("Write"), Handler::Pane);
-  AddAction(kAccessNone, QStringLiteral("None"), Handler::Pane);
-  AddAction(kAccessRead, QStringLiteral("Read"), Handler::Pane);
-  AddAction(kAccessWrite, QStringLiteral("Write"), Handler::Pane);
-  AddAction(kAccessReadWrite, QStringLiteral("Read/Write"), Handler::Pane);
+  AddAction(ID_LUVENTO_READ, QStringLiteral("Read"), Handler::Pane);
+  AddAction(ID_LUVENTO_WRITE, QStringLiteral("Write"), Handler::Pane);
+  AddAction(ID_ACCESS_NONE, QStringLiteral("None"), Handler::Pane);
+  AddAction(ID_ACCESS_READ, QStringLiteral("Read"), Handler::Pane);
+  AddAction(ID_ACCESS_WRITE, QStringLiteral("Write"), Handler::Pane);
+  AddAction(ID_ACCESS_READ_WRITE, QStringLiteral("Read/Write"), Handler::Pane);
 
   // The message bar's commands keep their own actions and handlers.
-  for (unsigned id : {CKelLuventoEditorMsgCommands::kShowMessageList, CKelLuventoEditorMsgCommands::kDeleteMessageList,
-                      CKelLuventoEditorMsgCommands::kShowLastMessage, CKelLuventoEditorMsgCommands::kSaveTelegrams}) {
+  for (unsigned id : {ID_VIEW_MESSAGE_LIST, ID_DELETE_MESSAGE_LIST,
+                      ID_SHOW_LAST_MESSAGE, ID_SAVE_TELEGRAMS}) {
     if (QAction* action = msgCommands_->Action(static_cast<int>(id))) {
       actions_[id] = action;
       handlers_[id] = Handler::MessageBar;
@@ -206,11 +199,11 @@ void CMainFrame::CreateMenus() {
       {ID_LUVENTO_NEW_INSTALLATION, ID_LUVENTO_INSTALLATION_SETTINGS, ID_LUVENTO_DELETE_INSTALLATION, 0, ID_EDIT_REDO,
        0, ID_EDIT_COPY, ID_EDIT_PASTE});
   add(new QMenu(QStringLiteral("&Options"), this),
-      {ID_LUVENTO_CONNECT, ID_LUVENTO_DISCONNECT, 0, CKelLuventoEditorMsgCommands::kSaveTelegrams,
+      {ID_LUVENTO_CONNECT, ID_LUVENTO_DISCONNECT, 0, ID_SAVE_TELEGRAMS,
        ID_LUVENTO_ARCHIVE_SETTINGS, 0, ID_LUVENTO_SETTINGS});
   add(new QMenu(QStringLiteral("&View"), this),
-      {CKelLuventoEditorMsgCommands::kShowMessageList, CKelLuventoEditorMsgCommands::kDeleteMessageList,
-       CKelLuventoEditorMsgCommands::kShowLastMessage, 0, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR});
+      {ID_VIEW_MESSAGE_LIST, ID_DELETE_MESSAGE_LIST,
+       ID_SHOW_LAST_MESSAGE, 0, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR});
   add(new QMenu(QStringLiteral("&Help"), this), {ID_HELP_INDEX, 0, ID_APP_ABOUT});
 }
 
@@ -265,8 +258,8 @@ void CMainFrame::CreateContextMenus() {
       {"ProjectNodeMenu", {ID_LUVENTO_NEW_INSTALLATION}},
       {"InstallationMenu",
        {ID_LUVENTO_NEW_INSTALLATION, ID_LUVENTO_INSTALLATION_SETTINGS, ID_LUVENTO_DELETE_INSTALLATION}},
-      {"GroupAddressMenu", {kGridRead, kGridWrite}},
-      {"AccessRightsMenu", {kAccessNone, kAccessRead, kAccessWrite, kAccessReadWrite}},
+      {"GroupAddressMenu", {ID_LUVENTO_READ, ID_LUVENTO_WRITE}},
+      {"AccessRightsMenu", {ID_ACCESS_NONE, ID_ACCESS_READ, ID_ACCESS_WRITE, ID_ACCESS_READ_WRITE}},
   };
   for (const auto& m : menus) {
     auto* menu = new QMenu(this);
@@ -322,7 +315,7 @@ bool CMainFrame::IsCommandEnabled(unsigned id) const {
       return IsFrameCommandEnabled(id);
     case Handler::MessageBar: {
       msgCommands_->UpdateCommandUI();
-      QAction* action = msgCommands_->Action(static_cast<int>(id));
+      QAction* action = msgCommands_->Action(id);
       return action && action->isEnabled();
     }
     case Handler::Pane: {

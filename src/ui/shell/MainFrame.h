@@ -17,6 +17,7 @@
 
 #include "app/MvcObserver.h"
 #include "platform/Guid.h"
+#include "app/CommandIds.h"
 
 class QAction;
 class QLabel;
@@ -37,21 +38,6 @@ class CLuventoEditAppModel;
 class CLuventoMessageOutput;
 class CRegistryAccess;
 
-// The frame's own command ids.
-enum MainFrameCommand : unsigned {
-  ID_USER_LOGIN = 32772,
-  ID_USER_LOGOUT = 32773,
-  ID_ORGANIZE_PROJECTS = 32797,
-  ID_FILE_PRINT_SETUP = 57606,
-  ID_APP_EXIT = 57665,
-  ID_EDIT_REDO = 57643,
-  ID_EDIT_COPY = 57634,
-  ID_EDIT_PASTE = 57637,
-  ID_VIEW_TOOLBAR = 59392,
-  ID_VIEW_STATUS_BAR = 59393,
-  ID_HELP_INDEX = 57670,
-  ID_APP_ABOUT = 57664,
-};
 
 class CMainFrame : public QMainWindow, public CMvcObserver {
   Q_OBJECT

@@ -42,9 +42,9 @@ void WhenPopup(std::function<void(QMenu*)> act) {
   timer->start(5);
 }
 
-QAction* ActionOf(QMenu* menu, int id) {
+QAction* ActionOf(QMenu* menu, unsigned id) {
   for (QAction* a : menu->actions())
-    if (a->data().toInt() == id) return a;
+    if (a->data().toUInt() == id) return a;
   return nullptr;
 }
 
@@ -252,15 +252,15 @@ class EditorViewTest : public QObject {
   void writeSendsEverySelectedRowThatMayBeWritten() {
     MakeView();
     SelectRows({0, 1, 2, 3}, Grid::kNo);
-    QVERIFY(!view_->IsCommandEnabled(View::kWrite));  // not connected
-    QVERIFY(!view_->OnCommand(View::kWrite));
+    QVERIFY(!view_->IsCommandEnabled(ID_LUVENTO_WRITE));  // not connected
+    QVERIFY(!view_->OnCommand(ID_LUVENTO_WRITE));
 
     ConnectToBox();
     for (int i = 0; i < 4; ++i) Point(i).SetValue(10.0 * (i + 1));
     view_->UpdateCommandUI();
-    QVERIFY(view_->Action(View::kWrite)->isEnabled());
+    QVERIFY(view_->Action(ID_LUVENTO_WRITE)->isEnabled());
     std::size_t mark = server_->Mark();
-    QVERIFY(view_->OnCommand(View::kWrite));
+    QVERIFY(view_->OnCommand(ID_LUVENTO_WRITE));
     std::vector<AccessLogLine> lines = server_->LinesSince(mark, 4);
     QCOMPARE(lines.size(), std::size_t{4});
     for (const AccessLogLine& line : lines) QCOMPARE(line.Query(), std::string("Room=2&R=10&G=20&B=30&W=40"));
@@ -275,14 +275,14 @@ class EditorViewTest : public QObject {
     // The colour group needs the write right on all four channels; Blue is skipped.
     Point(2).SetAccess(AccessNone);
     mark = server_->Mark();
-    QVERIFY(view_->OnCommand(View::kWrite));
+    QVERIFY(view_->OnCommand(ID_LUVENTO_WRITE));
     QVERIFY(server_->LinesSince(mark, 0).empty());
     QVERIFY(Drain(*rig_->port).empty());
 
     // Only from the row-header column.
     Point(2).SetAccess(AccessWrite);
     SelectRows({0}, Grid::kName);
-    QVERIFY(view_->OnCommand(View::kWrite));
+    QVERIFY(view_->OnCommand(ID_LUVENTO_WRITE));
     QVERIFY(Drain(*rig_->port).empty());
   }
 
@@ -296,7 +296,7 @@ class EditorViewTest : public QObject {
     QStringList items;
     WhenPopup([&](QMenu* menu) {
       for (QAction* a : menu->actions()) items << a->text() + (a->isEnabled() ? "" : " (off)");
-      ActionOf(menu, View::kWrite)->trigger();
+      ActionOf(menu, ID_LUVENTO_WRITE)->trigger();
       menu->close();
     });
     const QPoint at = view_->visualRect(Cell(lightness, Grid::kNo)).center();
@@ -313,7 +313,7 @@ class EditorViewTest : public QObject {
     selection->setCurrentIndex(Cell(2, Grid::kRights), QItemSelectionModel::ClearAndSelect);
     selection->select(QItemSelection(Cell(2, Grid::kRights), Cell(4, Grid::kRights)), QItemSelectionModel::Select);
     WhenPopup([](QMenu* menu) {
-      ActionOf(menu, View::kAccessReadWrite)->trigger();
+      ActionOf(menu, ID_ACCESS_READ_WRITE)->trigger();
       menu->close();
     });
     QTest::mouseClick(view_->viewport(), Qt::RightButton, {}, view_->visualRect(Cell(4, Grid::kRights)).center());
@@ -328,7 +328,7 @@ class EditorViewTest : public QObject {
     QCOMPARE(rig_->suite.app.GetStationUser()->GetLoginPort().Logout(), S_OK);
     rig_->suite.app.RecomputeMayEdit();
     SelectRows({0}, Grid::kRights);
-    QVERIFY(!view_->OnCommand(View::kAccessNone));
+    QVERIFY(!view_->OnCommand(ID_ACCESS_NONE));
     QCOMPARE(Point(0).GetAccess(), 2u);
   }
 
@@ -408,12 +408,12 @@ class EditorViewTest : public QObject {
     QItemSelectionModel* selection = view_->selectionModel();
     selection->setCurrentIndex(Cell(0, Grid::kName), QItemSelectionModel::ClearAndSelect);
     selection->select(Cell(0, Grid::kUnit), QItemSelectionModel::Select);
-    QVERIFY(view_->OnCommand(View::kEditCopy));
+    QVERIFY(view_->OnCommand(ID_EDIT_COPY));
     QCOMPARE(QApplication::clipboard()->text(), QString("Red\t\t%"));
 
     QApplication::clipboard()->setText("Lamp\t55\n");
     view_->setCurrentIndex(Cell(1, Grid::kName));
-    QVERIFY(view_->OnCommand(View::kEditPaste));
+    QVERIFY(view_->OnCommand(ID_EDIT_PASTE));
     QCOMPARE(Point(1).GetName(), std::string("Lamp"));
     QCOMPARE(Point(1).GetValue(), 55.0);
 
@@ -427,16 +427,16 @@ class EditorViewTest : public QObject {
     QCOMPARE(Point(2).GetDescription(), std::string());
     QCOMPARE(Point(2).GetValue(), 70.0);
     QCOMPARE(Point(2).GetAccess(), 2u);
-    QVERIFY(!view_->IsCommandEnabled(View::kEditCut));
+    QVERIFY(!view_->IsCommandEnabled(ID_EDIT_CUT));
 
     QCOMPARE(rig_->suite.app.GetStationUser()->GetLoginPort().Logout(), S_OK);
     rig_->suite.app.RecomputeMayEdit();
     view_->UpdateCommandUI();
-    for (int id : {View::kEditCopy, View::kEditPaste, View::kEditClear, View::kAccessReadWrite})
+    for (unsigned id : {ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEAR, ID_ACCESS_READ_WRITE})
       QVERIFY2(!view_->Action(id)->isEnabled(), qPrintable(QString::number(id)));
     QVERIFY(!(view_->GridModel().flags(Cell(0, Grid::kName)) & Qt::ItemIsEditable));
     QVERIFY(!view_->GridModel().setData(Cell(0, Grid::kName), "Nobody", Qt::EditRole));
-    QVERIFY(!view_->OnCommand(View::kEditPaste));
+    QVERIFY(!view_->OnCommand(ID_EDIT_PASTE));
     QCOMPARE(Point(1).GetName(), std::string("Lamp"));
     // Not even the table's own copy key gets past the rule.
     QApplication::clipboard()->setText("before");
@@ -463,7 +463,7 @@ class EditorViewTest : public QObject {
       previewed = qobject_cast<QPrintPreviewDialog*>(w) != nullptr;
       static_cast<QDialog*>(w)->reject();
     });
-    QVERIFY(view_->OnCommand(View::kFilePrintPreview));
+    QVERIFY(view_->OnCommand(ID_FILE_PRINT_PREVIEW));
     QVERIFY(previewed);
   }
 };

@@ -263,18 +263,18 @@ void ReportWindowTest::previewAsksNothingAndPrintAsksFirst() {
     });
     poll->start(50);
   });
-  frame.Action(CLuventoEditReportFrame::kPrintPreview)->trigger();
+  frame.Action(ID_REPORT_PRINT_PREVIEW)->trigger();
   QCOMPARE(asked, 0);
   QVERIFY(previewPages >= 1);
 
-  frame.Action(CLuventoEditReportFrame::kPrint)->trigger();  // the user cancels the dialog
+  frame.Action(ID_REPORT_PRINT)->trigger();  // the user cancels the dialog
   QCOMPARE(asked, 1);
   QVERIFY(!report->GetPrinter().IsPrinting());
   QVERIFY(!QFile::exists(pdf));
 
   answer = true;
   QSignalSpy finished(&report->GetPrinter(), &CLuventoEditReportPrinter::PrintFinished);
-  frame.Action(CLuventoEditReportFrame::kPrint)->trigger();
+  frame.Action(ID_REPORT_PRINT)->trigger();
   QCOMPARE(asked, 2);
   QVERIFY(finished.wait(kPageLimitMs));
   QCOMPARE(finished.at(0).at(0).toBool(), true);
@@ -294,7 +294,7 @@ void ReportWindowTest::frameMenuTitlePlacementAndHistory() {
                        std::string_view("0;1;-1;-1;-1;-1;100;120;740;600;"));
   auto report = OpenDefaultPage(folder, "golden_two_installations.xml", &user.store);
   int versions = 0;
-  report->SetCommandHandler(CLuventoEditReportFrame::kVersion, [&] { ++versions; });
+  report->SetCommandHandler(ID_APP_ABOUT, [&] { ++versions; });
   QPointer<CLuventoEditReportFrame> frame = report->GetFrame();
   QCOMPARE(frame->windowTitle(), QStringLiteral("Office - Report"));
   QCOMPARE(frame->geometry(), QRect(100, 120, 640, 480));
@@ -308,9 +308,9 @@ void ReportWindowTest::frameMenuTitlePlacementAndHistory() {
   QCOMPARE(menu, QStringList({"&File", "&Print=32851", "Print pre&view=32852", "Print &setup...=57606", "&Exit=32850",
                               "&Help", "Help...\tF1=57670", "&Version...=57664"}));
   // Help and Version are the application's; this frame was made before any was given.
-  QVERIFY(!frame->Action(CLuventoEditReportFrame::kVersion)->isEnabled());
-  QVERIFY(frame->Action(CLuventoEditReportFrame::kPrint)->isEnabled());
-  frame->OnCommand(CLuventoEditReportFrame::kVersion);
+  QVERIFY(!frame->Action(ID_APP_ABOUT)->isEnabled());
+  QVERIFY(frame->Action(ID_REPORT_PRINT)->isEnabled());
+  frame->OnCommand(ID_APP_ABOUT);
   QCOMPARE(versions, 0);
 
   // Back and forward follow the history.
@@ -330,7 +330,7 @@ void ReportWindowTest::frameMenuTitlePlacementAndHistory() {
 
   // Exit closes the frame (posted) and the placement is written without a trailing ";".
   frame->setGeometry(50, 60, 500, 400);
-  frame->Action(CLuventoEditReportFrame::kExit)->trigger();
+  frame->Action(ID_REPORT_EXIT)->trigger();
   QVERIFY(frame);  // not yet: the close request was posted
   QTRY_VERIFY_WITH_TIMEOUT(!frame, kPageLimitMs);
   QCOMPARE(QString::fromStdString(user.store.ReadText("ReportWindowPlacement", "Position", "")),
@@ -343,7 +343,7 @@ void ReportWindowTest::frameMenuTitlePlacementAndHistory() {
   report->OpenReport(folder.filePath("LuventoReport.xml").toStdString());
   QVERIFY(report->GetFrame());
   QCOMPARE(report->GetFrame()->size(), QSize(900, 700));
-  report->GetFrame()->Action(CLuventoEditReportFrame::kVersion)->trigger();
+  report->GetFrame()->Action(ID_APP_ABOUT)->trigger();
   QCOMPARE(versions, 1);
 }
 
