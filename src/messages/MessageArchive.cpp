@@ -15,6 +15,7 @@
 #include "messages/KelLuventoEditorMessage.h"
 #include "messages/ZipArchiveWriter.h"
 #include "platform/StrPrintf.h"
+#include "platform/PathJoin.h"
 
 namespace fs = std::filesystem;
 
@@ -23,11 +24,6 @@ namespace {
 constexpr std::time_t kCheckIntervalSeconds = 300;
 constexpr std::uint64_t kBytesPerMegabyte = 1000000;
 constexpr int kMaxNameSuffix = 1000;
-
-std::string StripTrailingSeparator(std::string dir) {
-  while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-  return dir;
-}
 
 // "LuventoArc250303090507.txt", then "-2", "-3" ... for later files of the same second.
 std::string TextFileName(const std::tm& tm, int attempt) {
@@ -108,7 +104,7 @@ class ZipFolderLock {
 }  // namespace
 
 CMessageArchive::CMessageArchive(std::string directory, const IClock& clock)
-    : directory_(StripTrailingSeparator(std::move(directory))), clock_(clock) {}
+    : directory_(WithoutTrailingSeparators(std::move(directory))), clock_(clock) {}
 
 CMessageArchive::~CMessageArchive() { CloseArchiveFile(); }
 

@@ -24,6 +24,7 @@
 #include "ui/messages/KelLuventoEditorMsgCommands.h"
 #include "ui/messages/KelLuventoEditorMsgListBar.h"
 #include "messages/LuventoMessageOutput.h"
+#include "platform/PathJoin.h"
 #include "resources/StringTable.h"
 #include "station/KelUtilAuthPort.h"
 #include "suite/IKelAPacket.h"
@@ -440,9 +441,8 @@ void CMainFrame::PrintSetup() {
 }
 
 void CMainFrame::OpenHelp() {
-  std::string folder = pathStore_ ? pathStore_->ReadText("Paths", "Help", "") : std::string();
-  while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-  const std::string file = folder.empty() ? std::string(kHelpFile) : (std::filesystem::path(folder) / kHelpFile).string();
+  const std::string folder = pathStore_ ? pathStore_->ReadText("Paths", "Help", "") : std::string();
+  const std::string file = JoinPath(folder, kHelpFile);
   const QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
   // A document that cannot be opened shows nothing.
   if (openUrlHook_)

@@ -27,6 +27,7 @@
 #include "ui/report/LuventoEditReportPrinter.h"
 #include "ui/report/LuventoEditReportTemplate.h"
 #include "ui/report/LuventoEditReportView.h"
+#include "platform/PathJoin.h"
 #include "platform/RegistryHive.h"
 #include "support/RegistryAccess.h"
 
@@ -185,7 +186,7 @@ void ReportWindowTest::reportCommandCopiesIntoWorkingFolderAndReloads() {
   // A folder written with a trailing "\" receives the copy itself, where the page's
   // address looks for it.
   rig.settings.reportHtmlPath = (work.path() + "\\").toStdString();
-  QCOMPARE(CLuventoEditReportSettings::JoinAddress(rig.settings.reportHtmlPath, "LuventoReport.xml"),
+  QCOMPARE(JoinPath(rig.settings.reportHtmlPath, "LuventoReport.xml"),
            work.filePath("LuventoReport.xml").toStdString());
   QCOMPARE(rig.doc.OnCommand(ID_LUVENTO_REPORT), S_OK);
   QCOMPARE(QString::fromStdString(ui.reports.back()), work.filePath("LuventoReport.xml"));
