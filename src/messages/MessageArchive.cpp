@@ -16,6 +16,7 @@
 #include "messages/ZipArchiveWriter.h"
 #include "platform/StrPrintf.h"
 #include "platform/PathJoin.h"
+#include "support/TraceSink.h"
 
 namespace fs = std::filesystem;
 
@@ -179,6 +180,7 @@ void CMessageArchive::CloseArchiveFile() {
     MoveIntoZip(textFile, lastWrite_);
   } catch (...) {
     // Archiving never disturbs the program; the text file stays where it is.
+    KelUtil::TraceCaughtException("Message archive: moving " + textFile + " into the ZIP");
   }
   close(fd);
 }
@@ -204,6 +206,7 @@ void CMessageArchive::TakeInLeftovers() {
       MoveIntoZip(textFile, ModifiedSeconds(textFile));
     } catch (...) {
       // As with any roll-over: what could not be taken in stays for the next check.
+      KelUtil::TraceCaughtException("Message archive: taking in " + textFile);
     }
   }
 }

@@ -20,6 +20,7 @@
 #include "app/AppStationMsg.h"
 #include "app/KelLuventoEditorDoc.h"
 #include "app/LuventoDocCommands.h"
+#include "app/LuventoCommandFailure.h"
 #include "app/LuventoEditAppModel.h"
 #include "ui/messages/KelLuventoEditorMsgCommands.h"
 #include "ui/messages/KelLuventoEditorMsgListBar.h"
@@ -355,7 +356,7 @@ bool CMainFrame::ExecuteCommand(unsigned id) {
   }
   switch (handlers_[id]) {
     case Handler::Document:
-      doc_.OnCommand(id);
+      ReportCommandResult(id, doc_.OnCommand(id), messages_);
       break;
     case Handler::Frame:
       RunFrameCommand(id);

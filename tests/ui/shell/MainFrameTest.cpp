@@ -82,6 +82,25 @@ class MainFrameTest : public QObject {
     QCOMPARE(frame.MessageBar().SystemList().Model().rowCount(), 1);
   }
 
+  // A command whose handler fails leaves a red System line with the command and the code,
+  // whatever the handler said of its own.
+  void aFailingCommandPutsARedSystemLineWithItsCode() {
+    ShellRig rig;
+    QCOMPARE(rig.opened, S_OK);
+    rig.settings.reportHtmlPath = (rig.data.Path() / "no" / "such" / "folder").string();
+    CLuventoArchiveSettings archiveSettings;
+    archiveSettings.Read(rig.userStore);
+    CLuventoMessageOutput output(archiveSettings, [] { return nullptr; });
+    CMainFrame frame(rig.doc, rig.app, rig.userStore, rig.Port(), &output);
+    frame.StartTimer(0);
+    QVERIFY(frame.ExecuteCommand(ID_LUVENTO_REPORT));
+    const auto& model = frame.MessageBar().SystemList().Model();
+    QCOMPARE(model.rowCount(), 1);
+    const QModelIndex text = model.index(0, CKelLuventoEditorMsgListModel::ColumnText);
+    QCOMPARE(text.data().toString(), QString("Command 32800 failed: 0x80004005"));
+    QCOMPARE(text.data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+  }
+
   void toolbarsAndStatusBarPanes() {
     ShellRig rig;
     CMainFrame& frame = rig.MakeFrame();
