@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "messages/KelLuventoEditorMsgListBar.h"
-#include "messages/KelLuventoEditorMsgListCtrl.h"
-#include "messages/KelLuventoEditorMsgListModel.h"
+#include "ui/messages/KelLuventoEditorMsgListBar.h"
+#include "ui/messages/KelLuventoEditorMsgListCtrl.h"
+#include "ui/messages/KelLuventoEditorMsgListModel.h"
 
 namespace {
 

@@ -23,8 +23,10 @@ ctest --preset tsan
 
 # The sequence line parser under libFuzzer (clang) for a short while; new inputs it
 # finds stay in the build folder, the seeds in fuzz/corpus are only read.
-cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14
-cmake --build build/fuzz
+# Any clang will do: the unversioned one if present, else the newest versioned one.
+clangxx=$(command -v clang++ || ls /usr/bin/clang++-[0-9]* 2>/dev/null | sort -V | tail -n 1)
+cmake --preset fuzz -DCMAKE_CXX_COMPILER="$clangxx"
+cmake --build --preset fuzz
 mkdir -p build/fuzz/corpus/sequence_line
 ./build/fuzz/sequence_line_fuzzer -max_total_time=20 build/fuzz/corpus/sequence_line fuzz/corpus/sequence_line
 

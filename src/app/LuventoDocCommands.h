@@ -1,17 +1,3 @@
 #pragma once
-// Command ids of the commands the main document handles.
-enum LuventoDocCommand : unsigned {
-  ID_LUVENTO_NEW_INSTALLATION = 33014,
-  ID_LUVENTO_DELETE_INSTALLATION = 33016,
-  ID_LUVENTO_INSTALLATION_SETTINGS = 33018,
-  ID_LUVENTO_SETTINGS = 32781,
-  ID_LUVENTO_CONNECT = 32782,
-  ID_LUVENTO_DISCONNECT = 32783,
-  ID_LUVENTO_REPORT = 32800,
-  ID_LUVENTO_PROJECT_PROPERTIES = 32808,
-  ID_LUVENTO_RESERVED_32810 = 32810,
-  ID_LUVENTO_RESERVED_32853 = 32853,
-  ID_LUVENTO_RESERVED_32860 = 32860,
-  ID_LUVENTO_ARCHIVE_SETTINGS = 32882,
-  ID_FILE_SAVE = 57603,
-};
+// The main document's commands are among the editor's command ids.
+#include "app/CommandIds.h"

@@ -5,16 +5,12 @@
 #include "platform/RegistryHive.h"
 #include "box/BoxSettingsStore.h"
 #include "sequences/SequenceDirectory.h"
+#include "platform/PathJoin.h"
 #include "support/RegistryAccess.h"
 
 namespace {
 
 constexpr const char* kLuvento = "Luvento Settings";
-
-std::string WithoutTrailingSeparator(std::string path) {
-  if (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-  return path;
-}
 
 }  // namespace
 
@@ -70,6 +66,6 @@ void CLuventoEditorSettings::ReadAll() {
                           static_cast<std::uint32_t>(CLuventoEditPrjXMLReader::kDefaultMaxFileSize / 1000000));
   if (maxProjectFileMB > 0) maxProjectFileSize_ = std::uint64_t{maxProjectFileMB} * 1000000;
 
-  temporaryDirectory_ = WithoutTrailingSeparator(paths_.ReadText("Paths", "Temp", ""));
+  temporaryDirectory_ = WithoutTrailingSeparators(paths_.ReadText("Paths", "Temp", ""));
   sequenceDirectory_ = MakeSequenceDirectory(paths_.ReadText("Paths", "App", ""));
 }

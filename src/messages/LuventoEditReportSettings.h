@@ -11,12 +11,10 @@ class CLuventoEditReportSettings {
   std::string printTemplatePath;  // "Paths"/"ReportPrintTemplatePath"
   std::string printTemplate;      // "Report"/"ReportPrintTemplate"
 
-  std::string PageAddress() const { return JoinAddress(htmlPath, html); }
-  std::string PrintTemplateAddress() const { return JoinAddress(printTemplatePath, printTemplate); }
-
   // The folder is meant to end with its separator. Whether it does or not, the name is
-  // joined with a single "/" (a trailing "/" or "\" is dropped first), so that the page
-  // is looked for where the document puts the data file. An empty folder gives the name
-  // alone (relative to the working folder); an empty name gives the folder unchanged.
-  static std::string JoinAddress(const std::string& folder, const std::string& name);
+  // joined with a single "/", so that the page is looked for where the document puts the
+  // data file. An empty folder gives the name alone (relative to the working folder); an
+  // empty name gives the folder unchanged.
+  std::string PageAddress() const;
+  std::string PrintTemplateAddress() const;
 };

@@ -15,6 +15,8 @@
 #include "messages/KelLuventoEditorMessage.h"
 #include "messages/ZipArchiveWriter.h"
 #include "platform/StrPrintf.h"
+#include "platform/PathJoin.h"
+#include "support/TraceSink.h"
 
 namespace fs = std::filesystem;
 
@@ -23,11 +25,6 @@ namespace {
 constexpr std::time_t kCheckIntervalSeconds = 300;
 constexpr std::uint64_t kBytesPerMegabyte = 1000000;
 constexpr int kMaxNameSuffix = 1000;
-
-std::string StripTrailingSeparator(std::string dir) {
-  while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-  return dir;
-}
 
 // "LuventoArc250303090507.txt", then "-2", "-3" ... for later files of the same second.
 std::string TextFileName(const std::tm& tm, int attempt) {
@@ -108,7 +105,7 @@ class ZipFolderLock {
 }  // namespace
 
 CMessageArchive::CMessageArchive(std::string directory, const IClock& clock)
-    : directory_(StripTrailingSeparator(std::move(directory))), clock_(clock) {}
+    : directory_(WithoutTrailingSeparators(std::move(directory))), clock_(clock) {}
 
 CMessageArchive::~CMessageArchive() { CloseArchiveFile(); }
 
@@ -183,6 +180,7 @@ void CMessageArchive::CloseArchiveFile() {
     MoveIntoZip(textFile, lastWrite_);
   } catch (...) {
     // Archiving never disturbs the program; the text file stays where it is.
+    KelUtil::TraceCaughtException("Message archive: moving " + textFile + " into the ZIP");
   }
   close(fd);
 }
@@ -208,6 +206,7 @@ void CMessageArchive::TakeInLeftovers() {
       MoveIntoZip(textFile, ModifiedSeconds(textFile));
     } catch (...) {
       // As with any roll-over: what could not be taken in stays for the next check.
+      KelUtil::TraceCaughtException("Message archive: taking in " + textFile);
     }
   }
 }

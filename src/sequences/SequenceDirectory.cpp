@@ -3,16 +3,9 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/PathJoin.h"
+
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string WithoutTrailingSeparators(std::string path) {
-  while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-  return path;
-}
-
-}  // namespace
 
 std::string MakeSequenceDirectory(const std::string& appPath) {
   std::string app = WithoutTrailingSeparators(appPath);
@@ -21,7 +14,7 @@ std::string MakeSequenceDirectory(const std::string& appPath) {
 
 std::string JoinSequencePath(const std::string& directory, const std::string& name) {
   // Joined as text: an absolute name must not replace the directory in what is shown.
-  return WithoutTrailingSeparators(directory) + "/" + name;
+  return JoinPath(directory, name);
 }
 
 std::optional<fs::path> ResolveSequenceFile(const std::string& directory, const std::string& name) {

@@ -2,17 +2,14 @@
 
 #include "platform/ComError.h"
 #include "support/KelRegistry.h"
+#include "platform/PathJoin.h"
 #include "support/TraceSink.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Folder texts may end in either separator.
-fs::path FolderFromSetting(std::string text) {
-  while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
-  return text;
-}
+fs::path FolderFromSetting(const std::string& text) { return WithoutTrailingSeparators(text); }
 
 }  // namespace
 

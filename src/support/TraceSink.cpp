@@ -1,7 +1,11 @@
 #include "support/TraceSink.h"
 
+#include <exception>
 #include <mutex>
+#include <string>
 #include <utility>
+
+#include "platform/ComError.h"
 
 namespace KelUtil {
 
@@ -25,6 +29,20 @@ void WriteTrace(std::string_view text) {
   // Held while the sink runs, so that a sink being replaced is never called afterwards.
   std::lock_guard guard(SinkLock());
   if (Sink()) Sink()(text);
+}
+
+void TraceCaughtException(std::string_view where) {
+  std::string what;
+  try {
+    throw;
+  } catch (const ComError& e) {
+    what = "error " + FormatHResult(e.Error());
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "unknown exception";
+  }
+  WriteTrace(std::string(where) + ": " + what);
 }
 
 }  // namespace KelUtil

@@ -13,5 +13,8 @@ using TraceSinkFunction = std::function<void(std::string_view text)>;
 // that a test can put it back.
 TraceSinkFunction SetTraceSink(TraceSinkFunction sink);
 void WriteTrace(std::string_view text);
+// For a catch (...) that goes on: writes "<where>: <what was thrown>" (a result code's
+// text, an exception's message) so that nothing caught vanishes without a line.
+void TraceCaughtException(std::string_view where);
 
 }  // namespace KelUtil

@@ -5,7 +5,6 @@
 
 #include "PrjMgrTestSupport.h"
 #include "organizer/LuventoEditPrjMgrCommands.h"
-#include "organizer/LuventoEditPrjMgrPlacement.h"
 #include "organizer/LuventoEditPrjMgrRenameTask.h"
 #include "organizer/LuventoEditPrjMgrUserInterface.h"
 #include "suite/IKelALuventoProjectProcess.h"
@@ -291,28 +290,6 @@ TEST_F(PrjMgrDoc, CloseGoesThroughTheApplicationModel) {
   EXPECT_TRUE(doc.IsCommandEnabled(ID_PRJMGR_OPEN)) << "the closed project can be opened again";
   EXPECT_FALSE(doc.IsCommandEnabled(ID_PRJMGR_CLOSE));
   EXPECT_EQ(ui.closes, 0) << "closing keeps the organizer";
-}
-
-TEST(PrjMgrPlacement, OnlyTwelveNumbersMakeAPlacement) {
-  struct Case {
-    const char* text;
-    bool used;
-  };
-  const Case cases[] = {
-      {"0;1;-1;-1;-1;-1;10;20;610;520;100;150", true},
-      {"0;1;-1;-1;-1;-1;10;20;610;520;100;150;", true},
-      {"0;1;-1;-1;-1;-1;10;20;610;520;100", false},
-      {"0;1;-1;-1;-1;-1;10;20;610;520;100;150;7", false},
-      {"0;1;-1;-1;-1;-1;10;20;610;520;100;1x0", false},
-      {"0;1;-1;-1;-1;-1;10;;610;520;100;150", false},
-      {"", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CLuventoEditPrjMgrPlacement::Parse(c.text).has_value(), c.used) << c.text;
-  auto p = CLuventoEditPrjMgrPlacement::Parse("2;3;-1;-1;-4;-5;10;20;610;520;999;150");
-  ASSERT_TRUE(p);
-  EXPECT_EQ(std::make_tuple(p->flags, p->showCommand, p->maxX, p->left, p->bottom, p->listHeight),
-            std::make_tuple(2L, 3L, -4L, 10L, 520L, 150L));
-  EXPECT_EQ(p->Format(), "2;3;-1;-1;-4;-5;10;20;610;520;100;150") << "the eleventh number is written as 100";
 }
 
 }  // namespace

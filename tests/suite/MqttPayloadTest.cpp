@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "TempDir.h"
 #include "platform/RegistryHive.h"
 #include "suite/KelAPacket.h"
 #include "suite/KelAPacketValue.h"
@@ -105,19 +106,14 @@ TEST(MqttPayload, ValueReportsAndStatusEvents) {
 
 class MqttFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/luvento-mqtt-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Write(const std::string& name, const std::string& text, mode_t mode) {
     std::string path = (dir_ / name).string();
     std::ofstream(path) << text;
     chmod(path.c_str(), mode);
     return path;
   }
-  std::filesystem::path dir_;
+  testing_support::TempDir folder_;
+  std::filesystem::path dir_ = folder_.Path();
 };
 
 TEST_F(MqttFiles, OffByDefaultAndReadFromTheMachineStore) {

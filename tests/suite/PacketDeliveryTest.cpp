@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "RecordingPacketListener.h"
 #include "SuiteTestSupport.h"
 #include "suite/IKelALuventoProject.h"
 #include "suite/IKelALuventoProjectProcess.h"
@@ -23,46 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Records every packet with the thread it came on.
-class RecordingListener final : public ComObject<IKelAPacketListener> {
- public:
-  struct Seen {
-    std::thread::id thread;
-    std::int32_t code;
-    Variant value;
-  };
-  HRESULT OnPacket(IKelAPacketCarrier* carrier) override {
-    ComPtr<IKelAPacketList> list;
-    carrier->GetContent(0, IKelAPacketList::IID, list.PutVoid());
-    // Read without taking out: every listener gets the same carrier.
-    std::int32_t count = 0;
-    list->get_Count(&count);
-    std::lock_guard lock(mutex_);
-    for (std::int32_t i = 0; i < count; ++i) {
-      ComPtr<IKelAPacket> p;
-      list->GetItem(i, p.Put());
-      Seen s{std::this_thread::get_id(), 0, {}};
-      p->get_Code(&s.code);
-      p->get_Value(&s.value);
-      seen_.push_back(std::move(s));
-    }
-    changed_.notify_all();
-    return S_OK;
-  }
-  bool WaitFor(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 5s, [&] { return seen_.size() >= count; });
-  }
-  std::vector<Seen> Seen_() {
-    std::lock_guard lock(mutex_);
-    return seen_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Seen> seen_;
-};
+using RecordingListener = testing_support::RecordingPacketListener;
 
 ComPtr<IKelAPacket> NewPacket(std::int32_t code) {
   ComPtr<IKelAPacket> p;
@@ -120,7 +80,7 @@ TEST_F(PacketDeliveryTest, WriteRequestArrivesOnAnotherThreadWithItsValue) {
   GUID dp = CoCreateGuid();
   ASSERT_EQ(port.WriteDataPoint(dp, Variant(55.5)), S_OK);
   ASSERT_TRUE(listener->WaitFor(1));
-  auto seen = listener->Seen_();
+  auto seen = listener->Packets();
   EXPECT_NE(seen[0].thread, std::this_thread::get_id());
   EXPECT_EQ(seen[0].code, 2);
   ComPtr<IKelAPacketValue> value;
@@ -150,10 +110,10 @@ TEST_F(PacketDeliveryTest, UnadvisedListenerAndEmptyCarriersReceiveNothing) {
   port.SendList(empty.Get());
   port.ReadDataPoint(CoCreateGuid(), 4);
   ASSERT_TRUE(staying->WaitFor(2));
-  auto seen = staying->Seen_();
+  auto seen = staying->Packets();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].code, 4);
-  EXPECT_EQ(leaving->Seen_().size(), 1u);
+  EXPECT_EQ(leaving->Packets().size(), 1u);
   EXPECT_EQ(source_->Unadvise(leavingCookie), E_INVALIDARG);
   source_->Unadvise(stayingCookie);
 }

@@ -2,11 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
+#include "RecordingPacketListener.h"
 #include "SuiteTestSupport.h"
 #include "suite/IKelALogin.h"
 #include "suite/KelStationLogin.h"
@@ -15,41 +14,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-class StationEvents final : public ComObject<IKelAPacketListener> {
- public:
-  HRESULT OnPacket(IKelAPacketCarrier* carrier) override {
-    ComPtr<IKelAPacketList> list;
-    carrier->GetContent(0, IKelAPacketList::IID, list.PutVoid());
-    // Read without taking out: every listener gets the same carrier.
-    std::int32_t count = 0;
-    list->get_Count(&count);
-    std::lock_guard lock(mutex_);
-    for (std::int32_t i = 0; i < count; ++i) {
-      ComPtr<IKelAPacket> p;
-      list->GetItem(i, p.Put());
-      std::int16_t kind = 0;
-      std::int32_t code = 0;
-      Variant v;
-      p->get_Kind(&kind);
-      p->get_Code(&code);
-      p->get_Value(&v);
-      events_.push_back(std::to_string(kind) + "/" + std::to_string(code) + "/" + v.ToText());
-    }
-    changed_.notify_all();
-    return S_OK;
-  }
-  std::vector<std::string> WaitFor(std::size_t n) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, 5s, [&] { return events_.size() >= n; });
-    return events_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> events_;
-};
 
 class StationLoginTest : public SuiteTest {
  protected:
@@ -71,7 +35,7 @@ class StationLoginTest : public SuiteTest {
 TEST_F(StationLoginTest, UserDatabaseDecidesWhoIsLoggedInAndWhatTheyMayDo) {
   AddAlice();
   auto login = Login();
-  auto events = MakeCom<StationEvents>();
+  auto events = MakeCom<testing_support::RecordingPacketListener>();
   std::uint32_t cookie = 0;
   ASSERT_EQ(Station()->Advise(events.Get(), &cookie), S_OK);
 
@@ -89,7 +53,8 @@ TEST_F(StationLoginTest, UserDatabaseDecidesWhoIsLoggedInAndWhatTheyMayDo) {
   EXPECT_EQ(login->GetCurrentUser(&user), suite::KELA_E_NOT_LOGGED_IN);
   EXPECT_EQ(login->Logout(1), suite::KELA_E_NOT_LOGGED_IN);
 
-  EXPECT_EQ(events->WaitFor(2), (std::vector<std::string>{"1/2/alice", "1/3/alice"}));
+  EXPECT_TRUE(events->WaitFor(2));
+  EXPECT_EQ(events->Texts(), (std::vector<std::string>{"1/2/alice", "1/3/alice"}));
   Station()->Unadvise(cookie);
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "TempDir.h"
 #include "platform/ClassRegistry.h"
 #include "suite/IKelALuventoProjects.h"
 #include "suite/IKelAStation.h"
@@ -15,16 +16,8 @@
 
 class SuiteTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/luvento-suite-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    data_ = pattern;
-    RegisterSuiteClasses(data_, clock_);
-  }
-  void TearDown() override {
-    UnregisterSuiteClasses();
-    std::filesystem::remove_all(data_);
-  }
+  void SetUp() override { RegisterSuiteClasses(data_, clock_); }
+  void TearDown() override { UnregisterSuiteClasses(); }
 
   ComPtr<IKelAStation> Station() {
     ComPtr<IKelAStation> station;
@@ -45,6 +38,7 @@ class SuiteTest : public ::testing::Test {
     return projects;
   }
 
-  std::filesystem::path data_;
+  testing_support::TempDir folder_;
+  std::filesystem::path data_ = folder_.Path();
   ManualClock clock_;
 };

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -57,9 +59,8 @@ Output RunPrint(const fs::path& program, const std::string& argument) {
 }
 
 TEST(CrashReportProgram, PrintsTheReportBesideItAndFailsWithoutOne) {
-  std::string pattern = (fs::temp_directory_path() / "luvento-crashreport-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path folder = pattern;
+  const testing_support::TempDir scratch;
+  const fs::path& folder = scratch.Path();
   const fs::path program = folder / "KelCrashReport";
   fs::copy_file(KEL_CRASH_REPORT_PATH, program);
 
@@ -71,7 +72,6 @@ TEST(CrashReportProgram, PrintsTheReportBesideItAndFailsWithoutOne) {
   const Output shown = RunPrint(program, "\"KelLuventoEditor\"");
   EXPECT_EQ(shown.exitCode, 0);
   EXPECT_EQ(shown.out, report);
-  fs::remove_all(folder);
 }
 
 }  // namespace

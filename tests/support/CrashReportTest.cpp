@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -48,9 +50,6 @@ struct Crash {
 class CrashFolderFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "luvento-crash-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     programFolder_ = root_ / "bin";
     fs::create_directories(programFolder_);
     // A copy, not a link: the handler finds its folder from the resolved executable.
@@ -62,8 +61,8 @@ class CrashFolderFixture : public ::testing::Test {
   }
   void TearDown() override {
     std::error_code ec;
+    // The folder of the copied program may have been made read-only.
     fs::permissions(programFolder_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
   }
 
   fs::path Program() const { return programFolder_ / kProgramName; }
@@ -113,7 +112,9 @@ class CrashFolderFixture : public ::testing::Test {
     return crash;
   }
 
-  fs::path root_, programFolder_, record_;
+  testing_support::TempDir folder_;
+  fs::path root_ = folder_.Path();
+  fs::path programFolder_, record_;
 };
 
 // ------------------------------------------------------------------------ the dump

@@ -7,6 +7,7 @@
 
 #include "BoxSimProcess.h"
 #include "RunProgram.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -19,13 +20,6 @@ class BoxSimPage : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(kChromium)) GTEST_SKIP() << "chromium is not installed";
-    char pattern[] = "/tmp/box-sim-chromium-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    profiles = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!profiles.empty()) std::filesystem::remove_all(profiles, ec);
   }
 
   // One headless run with a fresh, empty profile; the page's polling runs in virtual
@@ -48,7 +42,8 @@ class BoxSimPage : public ::testing::Test {
   }
 
   BoxSimProcess sim{""};
-  std::filesystem::path profiles;
+  testing_support::TempDir folder;
+  std::filesystem::path profiles = folder.Path();
   int runs = 0;
 };
 

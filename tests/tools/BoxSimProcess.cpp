@@ -47,9 +47,6 @@ std::string BoxSimProcess::DigestSettings() {
 }
 
 BoxSimProcess::BoxSimProcess(const std::string& settingsText) {
-  char pattern[] = "/tmp/luvento-box-sim-XXXXXX";
-  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
-  dir_ = pattern;
   std::ofstream(dir_ / "sim.conf") << settingsText << "port = 0\n";
 
   const std::string program = LUVENTO_BOX_SIM_PATH;
@@ -90,8 +87,6 @@ BoxSimProcess::BoxSimProcess(const std::string& settingsText) {
 
 BoxSimProcess::~BoxSimProcess() {
   Stop();
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
 }
 
 std::string BoxSimProcess::Output() const {

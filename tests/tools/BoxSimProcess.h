@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "TempDir.h"
+
 namespace testing_support {
 
 struct HttpReply {
@@ -40,7 +42,8 @@ class BoxSimProcess {
   int Stop();
 
  private:
-  std::filesystem::path dir_;
+  TempDir folder_;
+  std::filesystem::path dir_ = folder_.Path();
   std::string baseUrl_;
   int port_ = 0;
   pid_t pid_ = -1;

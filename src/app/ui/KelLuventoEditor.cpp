@@ -5,9 +5,9 @@
 
 #include "app/ui/LuventoDocWindows.h"
 #include "app/ui/LuventoStopSignals.h"
-#include "messages/LuventoEditReportTemplate.h"
-#include "organizer/LuventoEditPrjMgrFrameWnd.h"
-#include "organizer/LuventoEditPrjMgrLauncher.h"
+#include "ui/report/LuventoEditReportTemplate.h"
+#include "ui/organizer/LuventoEditPrjMgrFrameWnd.h"
+#include "ui/organizer/LuventoEditPrjMgrLauncher.h"
 #include "platform/StrPrintf.h"
 #include "resources/StringTable.h"
 #include "ui/common/KelMessageBox.h"

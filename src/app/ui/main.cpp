@@ -5,7 +5,7 @@
 #include "app/LuventoEditorHeadless.h"
 #include "app/LuventoEditorUsage.h"
 #include "app/ui/KelLuventoEditor.h"
-#include "messages/LuventoEditReportTemplate.h"
+#include "ui/report/LuventoEditReportTemplate.h"
 #include "platform/RegistryHive.h"
 #include "platform/StandardOptions.h"
 #include "support/crash/CrashHandler.h"

@@ -87,7 +87,7 @@ void CKelLuventoEditorView::SetUpGrid() {
   initialised_ = true;
 }
 
-QAction* CKelLuventoEditorView::MakeAction(int id, const QString& text) {
+QAction* CKelLuventoEditorView::MakeAction(unsigned id, const QString& text) {
   auto* action = new QAction(text, this);
   action->setData(id);
   connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
@@ -96,27 +96,27 @@ QAction* CKelLuventoEditorView::MakeAction(int id, const QString& text) {
 }
 
 void CKelLuventoEditorView::MakeActions() {
-  rightsMenu_->addAction(MakeAction(kAccessNone, QStringLiteral("None")));
-  rightsMenu_->addAction(MakeAction(kAccessRead, QStringLiteral("Read")));
-  rightsMenu_->addAction(MakeAction(kAccessWrite, QStringLiteral("Write")));
-  rightsMenu_->addAction(MakeAction(kAccessReadWrite, QStringLiteral("Read/Write")));
-  rowHeaderMenu_->addAction(MakeAction(kRead, QStringLiteral("Read")));
-  rowHeaderMenu_->addAction(MakeAction(kWrite, QStringLiteral("Write")));
-  colourMenu_->addAction(MakeAction(kColour, QStringLiteral("Colour...")));
+  rightsMenu_->addAction(MakeAction(ID_ACCESS_NONE, QStringLiteral("None")));
+  rightsMenu_->addAction(MakeAction(ID_ACCESS_READ, QStringLiteral("Read")));
+  rightsMenu_->addAction(MakeAction(ID_ACCESS_WRITE, QStringLiteral("Write")));
+  rightsMenu_->addAction(MakeAction(ID_ACCESS_READ_WRITE, QStringLiteral("Read/Write")));
+  rowHeaderMenu_->addAction(MakeAction(ID_LUVENTO_READ, QStringLiteral("Read")));
+  rowHeaderMenu_->addAction(MakeAction(ID_LUVENTO_WRITE, QStringLiteral("Write")));
+  colourMenu_->addAction(MakeAction(ID_LUVENTO_COLOUR, QStringLiteral("Colour...")));
   for (QMenu* menu : {rightsMenu_, rowHeaderMenu_, colourMenu_})
     connect(menu, &QMenu::aboutToShow, this, &CKelLuventoEditorView::UpdateCommandUI);
 
   // The edit commands work on the grid by their keys, as the frame's Edit menu does.
   const struct {
-    int id;
+    unsigned id;
     const char* text;
     QKeySequence key;
-  } edit[] = {{kEditCut, "Cu&t", QKeySequence::Cut},
-              {kEditCopy, "&Copy", QKeySequence::Copy},
-              {kEditPaste, "&Paste", QKeySequence::Paste},
-              {kEditClear, "Cl&ear", QKeySequence(Qt::Key_Delete)},
-              {kFilePrint, "&Print...", QKeySequence::Print},
-              {kFilePrintPreview, "Print Pre&view", QKeySequence()}};
+  } edit[] = {{ID_EDIT_CUT, "Cu&t", QKeySequence::Cut},
+              {ID_EDIT_COPY, "&Copy", QKeySequence::Copy},
+              {ID_EDIT_PASTE, "&Paste", QKeySequence::Paste},
+              {ID_EDIT_CLEAR, "Cl&ear", QKeySequence(Qt::Key_Delete)},
+              {ID_FILE_PRINT, "&Print...", QKeySequence::Print},
+              {ID_FILE_PRINT_PREVIEW, "Print Pre&view", QKeySequence()}};
   for (const auto& e : edit) {
     QAction* action = MakeAction(e.id, QString::fromUtf8(e.text));
     action->setShortcut(e.key);
@@ -125,7 +125,7 @@ void CKelLuventoEditorView::MakeActions() {
   }
 }
 
-QAction* CKelLuventoEditorView::Action(int id) const {
+QAction* CKelLuventoEditorView::Action(unsigned id) const {
   auto it = actions_.find(id);
   return it == actions_.end() ? nullptr : it->second;
 }
@@ -157,30 +157,30 @@ bool CKelLuventoEditorView::MayPickColour() const {
   return true;
 }
 
-bool CKelLuventoEditorView::IsCommandEnabled(int id) const {
+bool CKelLuventoEditorView::IsCommandEnabled(unsigned id) const {
   switch (id) {
-    case kColour:
+    case ID_LUVENTO_COLOUR:
       return MayPickColour();
-    case kWrite:
+    case ID_LUVENTO_WRITE:
       return document_ && document_->GetInstallations().AreAllConnected();
-    case kAccessNone:
-    case kAccessRead:
-    case kAccessWrite:
-    case kAccessReadWrite:
+    case ID_ACCESS_NONE:
+    case ID_ACCESS_READ:
+    case ID_ACCESS_WRITE:
+    case ID_ACCESS_READ_WRITE:
       return MayEdit();  // the Rights commands change the data points
-    case kEditCopy:
+    case ID_EDIT_COPY:
       return MayEdit() && CurrentIsDataCell() && selectionModel()->hasSelection();
-    case kEditPaste: {
+    case ID_EDIT_PASTE: {
       const QMimeData* clip = QApplication::clipboard()->mimeData();
       return MayEdit() && CurrentIsDataCell() && clip && clip->hasText();
     }
-    case kEditClear:
+    case ID_EDIT_CLEAR:
       return MayEdit();
-    case kFilePrint:
-    case kFilePrintPreview:
+    case ID_FILE_PRINT:
+    case ID_FILE_PRINT_PREVIEW:
       return true;
-    case kRead:
-    case kEditCut:
+    case ID_LUVENTO_READ:
+    case ID_EDIT_CUT:
     default:
       return false;
   }
@@ -190,34 +190,34 @@ void CKelLuventoEditorView::UpdateCommandUI() {
   for (auto& [id, action] : actions_) action->setEnabled(IsCommandEnabled(id));
 }
 
-bool CKelLuventoEditorView::OnCommand(int id) {
+bool CKelLuventoEditorView::OnCommand(unsigned id) {
   if (!IsCommandEnabled(id)) return false;
   switch (id) {
-    case kWrite:
+    case ID_LUVENTO_WRITE:
       SendSelectedDataPoints();
       break;
-    case kColour:
+    case ID_LUVENTO_COLOUR:
       PickColour();
       break;
-    case kAccessNone:
-    case kAccessRead:
-    case kAccessWrite:
-    case kAccessReadWrite:
-      SetSelectedAccess(static_cast<std::uint32_t>(id - kAccessNone));
+    case ID_ACCESS_NONE:
+    case ID_ACCESS_READ:
+    case ID_ACCESS_WRITE:
+    case ID_ACCESS_READ_WRITE:
+      SetSelectedAccess(static_cast<std::uint32_t>(id - ID_ACCESS_NONE));
       break;
-    case kEditCopy:
+    case ID_EDIT_COPY:
       if (CurrentIsDataCell()) CopyCells();
       break;
-    case kEditPaste:
+    case ID_EDIT_PASTE:
       if (CurrentIsDataCell()) PasteCells();
       break;
-    case kEditClear:
+    case ID_EDIT_CLEAR:
       if (CurrentIsDataCell()) ClearCells();
       break;
-    case kFilePrint:
+    case ID_FILE_PRINT:
       FilePrint();
       break;
-    case kFilePrintPreview:
+    case ID_FILE_PRINT_PREVIEW:
       FilePrintPreview();
       break;
     default:
@@ -426,11 +426,11 @@ void CKelLuventoEditorView::mouseReleaseEvent(QMouseEvent* event) {
 
 void CKelLuventoEditorView::keyPressEvent(QKeyEvent* event) {
   if (state() != QAbstractItemView::EditingState) {
-    int id = 0;
-    if (event->matches(QKeySequence::Copy)) id = kEditCopy;
-    else if (event->matches(QKeySequence::Paste)) id = kEditPaste;
-    else if (event->matches(QKeySequence::Cut)) id = kEditCut;
-    else if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) id = kEditClear;
+    unsigned id = 0;
+    if (event->matches(QKeySequence::Copy)) id = ID_EDIT_COPY;
+    else if (event->matches(QKeySequence::Paste)) id = ID_EDIT_PASTE;
+    else if (event->matches(QKeySequence::Cut)) id = ID_EDIT_CUT;
+    else if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) id = ID_EDIT_CLEAR;
     if (id) {
       OnCommand(id);
       event->accept();

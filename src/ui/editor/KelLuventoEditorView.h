@@ -14,6 +14,7 @@
 
 #include "app/MvcObserver.h"
 #include "platform/Guid.h"
+#include "app/CommandIds.h"
 
 class QAction;
 class QMenu;
@@ -31,22 +32,6 @@ class CKelLuventoEditorView final : public QTableView, public CMvcObserver {
   Q_OBJECT
 
  public:
-  enum Command : int {
-    kRead = 32785,
-    kWrite = 32786,
-    kAccessNone = 32856,
-    kAccessRead = 32857,
-    kAccessWrite = 32858,
-    kAccessReadWrite = 32859,
-    kColour = 32890,
-    kEditClear = 57632,
-    kEditCopy = 57634,
-    kEditCut = 57635,
-    kEditPaste = 57637,
-    kFilePrint = 57607,
-    kFilePrintPreview = 57609,
-  };
-
   // Attaches to the document (as its observer) and shows the installation, if any.
   // app: the edit right (none without it); userStore: the column widths (the defaults
   // without it).
@@ -58,10 +43,10 @@ class CKelLuventoEditorView final : public QTableView, public CMvcObserver {
   // IObserver: update messages 2, 4, 6, 7 and 50 of the document.
   void OnUpdate(ISubject* subject, IMessage* message) override;
 
-  QAction* Action(int id) const;
-  bool IsCommandEnabled(int id) const;
+  QAction* Action(unsigned id) const;
+  bool IsCommandEnabled(unsigned id) const;
   // False when the rule does not hold (nothing was done).
-  bool OnCommand(int id);
+  bool OnCommand(unsigned id);
   // Enables the actions by their rules: when a menu opens and on the 50 ms timer.
   void UpdateCommandUI();
 
@@ -91,7 +76,7 @@ class CKelLuventoEditorView final : public QTableView, public CMvcObserver {
  private:
   void SetUpGrid();
   void MakeActions();
-  QAction* MakeAction(int id, const QString& text);
+  QAction* MakeAction(unsigned id, const QString& text);
   void DetachDocument();
   bool MayEdit() const;
   bool CurrentIsDataCell() const;
@@ -115,7 +100,7 @@ class CKelLuventoEditorView final : public QTableView, public CMvcObserver {
   CRegistryAccess* userStore_;
   CKelLuventoEditorGridModel* model_;
   CKelLuventoEditorGridDelegate* delegate_;
-  std::map<int, QAction*> actions_;
+  std::map<unsigned, QAction*> actions_;
   QMenu* rightsMenu_;
   QMenu* rowHeaderMenu_;
   QMenu* colourMenu_;

@@ -11,6 +11,7 @@
 #include "app/KelLuventoEditorDoc.h"
 #include "app/LuventoEditAppModel.h"
 #include "app/UpdateMessage.h"
+#include "support/TraceSink.h"
 #include "ui/shell/GroupTreeNodeMainGroup.h"
 #include "ui/shell/GroupTreeNodeProject.h"
 #include "ui/shell/LuventoEditArtwork.h"
@@ -102,6 +103,7 @@ void CGroupTreeView::Rebuild() {
     project->OnSelected();
   } catch (...) {
     // A view's failure does not stop the tree.
+    KelUtil::TraceCaughtException("Group tree: selecting the project");
   }
   project->setExpanded(true);
   for (int i = 0; i < project->childCount(); ++i) project->child(i)->setExpanded(true);
@@ -121,12 +123,14 @@ void CGroupTreeView::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetI
     try {
       old->OnDeselected();
     } catch (...) {
+      KelUtil::TraceCaughtException("Group tree: leaving a node");
     }
   }
   if (CGroupTreeNode* now = Node(current)) {
     try {
       now->OnSelected();
     } catch (...) {
+      KelUtil::TraceCaughtException("Group tree: selecting a node");
     }
   }
 }
@@ -190,6 +194,7 @@ void CGroupTreeView::mousePressEvent(QMouseEvent* event) {
   try {
     node->OnContextMenu(event->globalPosition().toPoint());
   } catch (...) {
+    KelUtil::TraceCaughtException("Group tree: context menu");
   }
 }
 
@@ -217,6 +222,7 @@ void CGroupTreeView::contextMenuEvent(QContextMenuEvent* event) {
     try {
       node->OnContextMenu(viewport()->mapToGlobal(LabelRect(node).bottomLeft()));
     } catch (...) {
+      KelUtil::TraceCaughtException("Group tree: context menu");
     }
   }
 }
@@ -224,7 +230,7 @@ void CGroupTreeView::contextMenuEvent(QContextMenuEvent* event) {
 void CGroupTreeView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
     event->accept();
-    if (SelectedNode() && doc_.HasProject()) frame_.PostCommand(kDeleteInstallation);
+    if (SelectedNode() && doc_.HasProject()) frame_.PostCommand(ID_LUVENTO_DELETE_INSTALLATION);
     return;
   }
   QTreeWidget::keyPressEvent(event);

@@ -8,6 +8,7 @@
 
 #include "app/MvcObserver.h"
 #include "platform/Guid.h"
+#include "app/CommandIds.h"
 
 class QPixmap;
 class CGroupTreeNode;
@@ -22,7 +23,6 @@ class CGroupTreeView final : public QTreeWidget, public CMvcObserver {
  public:
   // Image indices of the tree's image list.
   enum Image { kProject = 0, kProjectSelected = 1, kInstallation = 2, kInstallationSelected = 3 };
-  static constexpr unsigned kDeleteInstallation = 33016;
 
   // Registers with the document at once and leaves it when destroyed.
   CGroupTreeView(CMainFrame& frame, CKelLuventoEditorDoc& doc, CLuventoEditAppModel& app, QWidget* parent = nullptr);

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "app/CommandIds.h"
+
 namespace {
 
 const QColor kBlue(0x2B, 0x57, 0x9A);
@@ -97,7 +99,7 @@ std::vector<QPixmap> CLuventoEditArtwork::TreeImages() {
 
 QIcon CLuventoEditArtwork::CommandIcon(unsigned id) {
   switch (id) {
-    case 57603:  // Save: a disk
+    case ID_FILE_SAVE:  // Save: a disk
       return Draw([](QPainter& p) {
         p.setPen(QPen(kBlue.darker(130), 1.2));
         p.setBrush(kBlue);
@@ -107,7 +109,7 @@ QIcon CLuventoEditArtwork::CommandIcon(unsigned id) {
         p.setBrush(QColor(200, 210, 225));
         p.drawRect(QRectF(7, 14, 10, 6));
       });
-    case 33014:  // Create installation: a box with a plus
+    case ID_LUVENTO_NEW_INSTALLATION:  // Create installation: a box with a plus
       return Draw([](QPainter& p) {
         p.setPen(QPen(kBlue, 1.2));
         p.setBrush(kSky.lighter(150));
@@ -116,7 +118,7 @@ QIcon CLuventoEditArtwork::CommandIcon(unsigned id) {
         p.drawLine(QPointF(18, 3), QPointF(18, 11));
         p.drawLine(QPointF(14, 7), QPointF(22, 7));
       });
-    case 33018:  // Edit installation: a box with a pen
+    case ID_LUVENTO_INSTALLATION_SETTINGS:  // Edit installation: a box with a pen
       return Draw([](QPainter& p) {
         p.setPen(QPen(kBlue, 1.2));
         p.setBrush(kSky.lighter(150));
@@ -124,7 +126,7 @@ QIcon CLuventoEditArtwork::CommandIcon(unsigned id) {
         p.setPen(QPen(kAmber.darker(120), 3, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(11, 16), QPointF(21, 4));
       });
-    case 33016:  // Delete installation: a box with a cross
+    case ID_LUVENTO_DELETE_INSTALLATION:  // Delete installation: a box with a cross
       return Draw([](QPainter& p) {
         p.setPen(QPen(kBlue, 1.2));
         p.setBrush(kSky.lighter(150));
@@ -133,25 +135,25 @@ QIcon CLuventoEditArtwork::CommandIcon(unsigned id) {
         p.drawLine(QPointF(14, 3), QPointF(21, 10));
         p.drawLine(QPointF(21, 3), QPointF(14, 10));
       });
-    case 32782:  // Start Luvento: a green play sign
+    case ID_LUVENTO_CONNECT:  // Start Luvento: a green play sign
       return Draw([](QPainter& p) {
         p.setPen(QPen(QColor(20, 110, 40), 1.2));
         p.setBrush(QColor(50, 180, 70));
         p.drawPolygon(QPolygonF({QPointF(6, 3.5), QPointF(20.5, 12), QPointF(6, 20.5)}));
       });
-    case 32783:  // Stop Luvento: a red square
+    case ID_LUVENTO_DISCONNECT:  // Stop Luvento: a red square
       return Draw([](QPainter& p) {
         p.setPen(QPen(QColor(140, 20, 20), 1.2));
         p.setBrush(QColor(215, 50, 50));
         p.drawRoundedRect(QRectF(5, 5, 14, 14), 2, 2);
       });
-    case 32800:  // Report: a page with lines
+    case ID_LUVENTO_REPORT:  // Report: a page with lines
       return Draw([](QPainter& p) {
         Page(p);
         p.setPen(QPen(kBlue, 1.4));
         for (int y = 9; y <= 18; y += 3) p.drawLine(QPointF(8, y), QPointF(17, y));
       });
-    case 32797:  // Projects: two folders
+    case ID_ORGANIZE_PROJECTS:  // Projects: two folders
       return Draw([](QPainter& p) {
         p.setPen(QPen(QColor(150, 110, 20), 1.2));
         p.setBrush(QColor(232, 184, 74).darker(110));
@@ -159,19 +161,19 @@ QIcon CLuventoEditArtwork::CommandIcon(unsigned id) {
         p.setBrush(QColor(232, 184, 74));
         p.drawRoundedRect(QRectF(2.5, 8.5, 16, 12), 2, 2);
       });
-    case 32772:  // User login: a person
-    case 32773:
+    case ID_USER_LOGIN:  // User login: a person
+    case ID_USER_LOGOUT:
       return Draw([id](QPainter& p) {
         p.setPen(QPen(kBlue.darker(120), 1.2));
         p.setBrush(kSky);
         p.drawEllipse(QRectF(8, 3, 8, 8));
         p.drawRoundedRect(QRectF(4.5, 12.5, 15, 9), 4, 4);
-        if (id == 32773) {
+        if (id == ID_USER_LOGOUT) {
           p.setPen(QPen(QColor(210, 40, 40), 2.5, Qt::SolidLine, Qt::RoundCap));
           p.drawLine(QPointF(3, 21), QPointF(21, 3));
         }
       });
-    case 57634:  // Copy: two pages
+    case ID_EDIT_COPY:  // Copy: two pages
       return Draw([](QPainter& p) {
         p.save();
         p.translate(-2, -1);
@@ -181,7 +183,7 @@ QIcon CLuventoEditArtwork::CommandIcon(unsigned id) {
         p.scale(0.8, 0.8);
         Page(p);
       });
-    case 57637:  // Paste: a clipboard
+    case ID_EDIT_PASTE:  // Paste: a clipboard
       return Draw([](QPainter& p) {
         p.setPen(QPen(QColor(110, 80, 40), 1.2));
         p.setBrush(QColor(190, 140, 80));
@@ -191,7 +193,7 @@ QIcon CLuventoEditArtwork::CommandIcon(unsigned id) {
         p.setBrush(QColor(150, 150, 150));
         p.drawRoundedRect(QRectF(9, 2, 6, 3.5), 1, 1);
       });
-    case 57670:  // Help: a question mark
+    case ID_HELP_INDEX:  // Help: a question mark
       return Draw([](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(kBlue);

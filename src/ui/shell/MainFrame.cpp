@@ -15,23 +15,24 @@
 #include <QToolBar>
 #include <QUrl>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "app/AppStationMsg.h"
 #include "app/KelLuventoEditorDoc.h"
 #include "app/LuventoDocCommands.h"
+#include "app/LuventoCommandFailure.h"
 #include "app/LuventoEditAppModel.h"
-#include "messages/KelLuventoEditorMsgCommands.h"
-#include "messages/KelLuventoEditorMsgListBar.h"
+#include "ui/messages/KelLuventoEditorMsgCommands.h"
+#include "ui/messages/KelLuventoEditorMsgListBar.h"
 #include "messages/LuventoMessageOutput.h"
-#include "platform/StrPrintf.h"
+#include "platform/PathJoin.h"
 #include "resources/StringTable.h"
 #include "station/KelUtilAuthPort.h"
 #include "suite/IKelAPacket.h"
 #include "suite/SuiteIds.h"
 #include "support/RegistryAccess.h"
 #include "ui/common/KelMessageBox.h"
+#include "ui/common/WindowPlacementWidget.h"
 #include "ui/shell/GroupTreeView.h"
 #include "ui/shell/KelLuventoEditorStartView.h"
 #include "ui/shell/KelUtilAuthDlgLogin.h"
@@ -51,13 +52,6 @@ constexpr const char* kUiSettingsSection = "UI Settings";
 constexpr const char* kAskForQuitValue = "AskForQuit";
 constexpr const char* kHelpFile = "KelLuventoEditor.pdf";
 
-// The grid's commands reached through the context menus registered for it.
-constexpr unsigned kGridRead = 32785;
-constexpr unsigned kGridWrite = 32786;
-constexpr unsigned kAccessNone = 32856;
-constexpr unsigned kAccessRead = 32857;
-constexpr unsigned kAccessWrite = 32858;
-constexpr unsigned kAccessReadWrite = 32859;
 
 QString Text(unsigned id) { return QString::fromStdString(LoadResourceString(id)); }
 
@@ -168,16 +162,16 @@ void CMainFrame::CreateActions() {
   AddAction(ID_APP_ABOUT, QStringLiteral("&Version..."), Handler::Frame);
 
   // The grid's commands of the context menus registered for it.
-  AddAction(kGridRead, QStringLiteral("Read"), Handler::Pane);
-  AddAction(kGridWrite, QStringLiteral("Write"), Handler::Pane);
-  AddAction(kAccessNone, QStringLiteral("None"), Handler::Pane);
-  AddAction(kAccessRead, QStringLiteral("Read"), Handler::Pane);
-  AddAction(kAccessWrite, QStringLiteral("Write"), Handler::Pane);
-  AddAction(kAccessReadWrite, QStringLiteral("Read/Write"), Handler::Pane);
+  AddAction(ID_LUVENTO_READ, QStringLiteral("Read"), Handler::Pane);
+  AddAction(ID_LUVENTO_WRITE, QStringLiteral("Write"), Handler::Pane);
+  AddAction(ID_ACCESS_NONE, QStringLiteral("None"), Handler::Pane);
+  AddAction(ID_ACCESS_READ, QStringLiteral("Read"), Handler::Pane);
+  AddAction(ID_ACCESS_WRITE, QStringLiteral("Write"), Handler::Pane);
+  AddAction(ID_ACCESS_READ_WRITE, QStringLiteral("Read/Write"), Handler::Pane);
 
   // The message bar's commands keep their own actions and handlers.
-  for (unsigned id : {CKelLuventoEditorMsgCommands::kShowMessageList, CKelLuventoEditorMsgCommands::kDeleteMessageList,
-                      CKelLuventoEditorMsgCommands::kShowLastMessage, CKelLuventoEditorMsgCommands::kSaveTelegrams}) {
+  for (unsigned id : {ID_VIEW_MESSAGE_LIST, ID_DELETE_MESSAGE_LIST,
+                      ID_SHOW_LAST_MESSAGE, ID_SAVE_TELEGRAMS}) {
     if (QAction* action = msgCommands_->Action(static_cast<int>(id))) {
       actions_[id] = action;
       handlers_[id] = Handler::MessageBar;
@@ -207,11 +201,11 @@ void CMainFrame::CreateMenus() {
       {ID_LUVENTO_NEW_INSTALLATION, ID_LUVENTO_INSTALLATION_SETTINGS, ID_LUVENTO_DELETE_INSTALLATION, 0, ID_EDIT_REDO,
        0, ID_EDIT_COPY, ID_EDIT_PASTE});
   add(new QMenu(QStringLiteral("&Options"), this),
-      {ID_LUVENTO_CONNECT, ID_LUVENTO_DISCONNECT, 0, CKelLuventoEditorMsgCommands::kSaveTelegrams,
+      {ID_LUVENTO_CONNECT, ID_LUVENTO_DISCONNECT, 0, ID_SAVE_TELEGRAMS,
        ID_LUVENTO_ARCHIVE_SETTINGS, 0, ID_LUVENTO_SETTINGS});
   add(new QMenu(QStringLiteral("&View"), this),
-      {CKelLuventoEditorMsgCommands::kShowMessageList, CKelLuventoEditorMsgCommands::kDeleteMessageList,
-       CKelLuventoEditorMsgCommands::kShowLastMessage, 0, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR});
+      {ID_VIEW_MESSAGE_LIST, ID_DELETE_MESSAGE_LIST,
+       ID_SHOW_LAST_MESSAGE, 0, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR});
   add(new QMenu(QStringLiteral("&Help"), this), {ID_HELP_INDEX, 0, ID_APP_ABOUT});
 }
 
@@ -266,8 +260,8 @@ void CMainFrame::CreateContextMenus() {
       {"ProjectNodeMenu", {ID_LUVENTO_NEW_INSTALLATION}},
       {"InstallationMenu",
        {ID_LUVENTO_NEW_INSTALLATION, ID_LUVENTO_INSTALLATION_SETTINGS, ID_LUVENTO_DELETE_INSTALLATION}},
-      {"GroupAddressMenu", {kGridRead, kGridWrite}},
-      {"AccessRightsMenu", {kAccessNone, kAccessRead, kAccessWrite, kAccessReadWrite}},
+      {"GroupAddressMenu", {ID_LUVENTO_READ, ID_LUVENTO_WRITE}},
+      {"AccessRightsMenu", {ID_ACCESS_NONE, ID_ACCESS_READ, ID_ACCESS_WRITE, ID_ACCESS_READ_WRITE}},
   };
   for (const auto& m : menus) {
     auto* menu = new QMenu(this);
@@ -323,7 +317,7 @@ bool CMainFrame::IsCommandEnabled(unsigned id) const {
       return IsFrameCommandEnabled(id);
     case Handler::MessageBar: {
       msgCommands_->UpdateCommandUI();
-      QAction* action = msgCommands_->Action(static_cast<int>(id));
+      QAction* action = msgCommands_->Action(id);
       return action && action->isEnabled();
     }
     case Handler::Pane: {
@@ -362,7 +356,7 @@ bool CMainFrame::ExecuteCommand(unsigned id) {
   }
   switch (handlers_[id]) {
     case Handler::Document:
-      doc_.OnCommand(id);
+      ReportCommandResult(id, doc_.OnCommand(id), messages_);
       break;
     case Handler::Frame:
       RunFrameCommand(id);
@@ -448,9 +442,8 @@ void CMainFrame::PrintSetup() {
 }
 
 void CMainFrame::OpenHelp() {
-  std::string folder = pathStore_ ? pathStore_->ReadText("Paths", "Help", "") : std::string();
-  while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-  const std::string file = folder.empty() ? std::string(kHelpFile) : (std::filesystem::path(folder) / kHelpFile).string();
+  const std::string folder = pathStore_ ? pathStore_->ReadText("Paths", "Help", "") : std::string();
+  const std::string file = JoinPath(folder, kHelpFile);
   const QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
   // A document that cannot be opened shows nothing.
   if (openUrlHook_)
@@ -569,42 +562,15 @@ void CMainFrame::OnStationPacket(IKelAPacket* packet) {
 
 // --- Placement and closing -----------------------------------------------------------------
 
-std::optional<CMainFrame::Placement> CMainFrame::ParsePlacement(const std::string& text) {
-  Placement p{};
-  const int n = std::sscanf(text.c_str(), "%ld;%ld;%ld;%ld;%ld;%ld;%ld;%ld;%ld;%ld", &p[0], &p[1], &p[2], &p[3],
-                            &p[4], &p[5], &p[6], &p[7], &p[8], &p[9]);
-  if (n != 10) return std::nullopt;
-  return p;
-}
-
-std::string CMainFrame::FormatPlacement(const Placement& p) {
-  return StrPrintf("%ld;%ld;%ld;%ld;%ld;%ld;%ld;%ld;%ld;%ld", p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8],
-                   p[9]);
-}
-
-CMainFrame::Placement CMainFrame::CurrentPlacement() const {
-  const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-  const long show = isMinimized() ? kShowMinimized : isMaximized() ? kShowMaximized : kShowNormal;
-  return {0, show, -1, -1, -1, -1, normal.left(), normal.top(), normal.left() + normal.width(),
-          normal.top() + normal.height()};
-}
-
 void CMainFrame::RestorePlacement() {
   placementRestored_ = false;
-  const auto placement = ParsePlacement(userStore_.ReadText(kPlacementSection, kPlacementValue, ""));
-  if (!placement) return;
-  const Placement& p = *placement;
-  const QRect normal(QPoint(static_cast<int>(p[6]), static_cast<int>(p[7])),
-                     QSize(static_cast<int>(p[8] - p[6]), static_cast<int>(p[9] - p[7])));
-  // An empty rectangle cannot be a window's; the default placement stays.
-  if (normal.width() <= 0 || normal.height() <= 0) return;
-  setGeometry(normal);
-  placementRestored_ = true;
+  const auto placement = CWindowPlacement::Parse(userStore_.ReadText(kPlacementSection, kPlacementValue, ""));
+  placementRestored_ = placement && ApplyNormalRect(*this, *placement);
 }
 
 void CMainFrame::WritePlacement() {
   userStore_.WriteText(kPlacementSection, std::string_view(kPlacementValue),
-                       std::string_view(FormatPlacement(CurrentPlacement())));
+                       std::string_view(PlacementOf(*this).Format()));
 }
 
 void CMainFrame::RestoreBarState() {

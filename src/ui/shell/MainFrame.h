@@ -17,6 +17,7 @@
 
 #include "app/MvcObserver.h"
 #include "platform/Guid.h"
+#include "app/CommandIds.h"
 
 class QAction;
 class QLabel;
@@ -37,21 +38,6 @@ class CLuventoEditAppModel;
 class CLuventoMessageOutput;
 class CRegistryAccess;
 
-// The frame's own command ids.
-enum MainFrameCommand : unsigned {
-  ID_USER_LOGIN = 32772,
-  ID_USER_LOGOUT = 32773,
-  ID_ORGANIZE_PROJECTS = 32797,
-  ID_FILE_PRINT_SETUP = 57606,
-  ID_APP_EXIT = 57665,
-  ID_EDIT_REDO = 57643,
-  ID_EDIT_COPY = 57634,
-  ID_EDIT_PASTE = 57637,
-  ID_VIEW_TOOLBAR = 59392,
-  ID_VIEW_STATUS_BAR = 59393,
-  ID_HELP_INDEX = 57670,
-  ID_APP_ABOUT = 57664,
-};
 
 class CMainFrame : public QMainWindow, public CMvcObserver {
   Q_OBJECT
@@ -69,10 +55,6 @@ class CMainFrame : public QMainWindow, public CMvcObserver {
   static constexpr int kShowMinimized = 2;
   static constexpr int kShowMaximized = 3;
   static constexpr int kTimerInterval = 50;
-
-  // The window placement's ten numbers: flags, show command, minimised x and y,
-  // maximised x and y, normal left, top, right, bottom.
-  using Placement = std::array<long, 10>;
 
   // loginPort: the station user's login port, null without a station user.
   // messages: takes the message bar while the frame lives (may be null).
@@ -155,10 +137,6 @@ class CMainFrame : public QMainWindow, public CMvcObserver {
   CKelUtilAuthPort* GetLoginPort() const { return loginPort_; }
 
   // --- Placement ----------------------------------------------------------------------
-  // All ten numbers, or nothing.
-  static std::optional<Placement> ParsePlacement(const std::string& text);
-  static std::string FormatPlacement(const Placement& placement);
-  Placement CurrentPlacement() const;
   // Whether a stored placement was applied at creation.
   bool WasPlacementRestored() const { return placementRestored_; }
   void WritePlacement();

@@ -45,9 +45,9 @@ void WhenPopup(std::function<void(QMenu*)> act) {
   timer->start(5);
 }
 
-QAction* ActionOf(QMenu* menu, int id) {
+QAction* ActionOf(QMenu* menu, unsigned id) {
   for (QAction* a : menu->actions())
-    if (a->data().toInt() == id) return a;
+    if (a->data().toUInt() == id) return a;
   return nullptr;
 }
 
@@ -255,15 +255,15 @@ class EditorViewTest : public QObject {
   void writeSendsEverySelectedRowThatMayBeWritten() {
     MakeView();
     SelectRows({0, 1, 2, 3}, Grid::kNo);
-    QVERIFY(!view_->IsCommandEnabled(View::kWrite));  // not connected
-    QVERIFY(!view_->OnCommand(View::kWrite));
+    QVERIFY(!view_->IsCommandEnabled(ID_LUVENTO_WRITE));  // not connected
+    QVERIFY(!view_->OnCommand(ID_LUVENTO_WRITE));
 
     ConnectToBox();
     for (int i = 0; i < 4; ++i) Point(i).SetValue(10.0 * (i + 1));
     view_->UpdateCommandUI();
-    QVERIFY(view_->Action(View::kWrite)->isEnabled());
+    QVERIFY(view_->Action(ID_LUVENTO_WRITE)->isEnabled());
     std::size_t mark = server_->Mark();
-    QVERIFY(view_->OnCommand(View::kWrite));
+    QVERIFY(view_->OnCommand(ID_LUVENTO_WRITE));
     // Four rows of one colour group: the first request goes out at once, the other three
     // wait and replace one another; every row is reported once the box has answered.
     QVERIFY(rig_->host.DriveUntil([&] { return !inst_->IsIdle(); }));
@@ -281,14 +281,14 @@ class EditorViewTest : public QObject {
     // The colour group needs the write right on all four channels; Blue is skipped.
     Point(2).SetAccess(AccessNone);
     mark = server_->Mark();
-    QVERIFY(view_->OnCommand(View::kWrite));
+    QVERIFY(view_->OnCommand(ID_LUVENTO_WRITE));
     QVERIFY(server_->LinesSince(mark, 0).empty());
     QVERIFY(Drain(*rig_->port).empty());
 
     // Only from the row-header column.
     Point(2).SetAccess(AccessWrite);
     SelectRows({0}, Grid::kName);
-    QVERIFY(view_->OnCommand(View::kWrite));
+    QVERIFY(view_->OnCommand(ID_LUVENTO_WRITE));
     QVERIFY(Drain(*rig_->port).empty());
   }
 
@@ -302,7 +302,7 @@ class EditorViewTest : public QObject {
     QStringList items;
     WhenPopup([&](QMenu* menu) {
       for (QAction* a : menu->actions()) items << a->text() + (a->isEnabled() ? "" : " (off)");
-      ActionOf(menu, View::kWrite)->trigger();
+      ActionOf(menu, ID_LUVENTO_WRITE)->trigger();
       menu->close();
     });
     const QPoint at = view_->visualRect(Cell(lightness, Grid::kNo)).center();
@@ -346,14 +346,14 @@ class EditorViewTest : public QObject {
     QCOMPARE(items, (QStringList{"Colour..."}));
     view_->setCurrentIndex(Cell(RowOf(LuventoTypeLightness), Grid::kValue));
     QVERIFY(!view_->ContextMenuForCurrentCell());
-    QVERIFY(!view_->IsCommandEnabled(View::kColour));
+    QVERIFY(!view_->IsCommandEnabled(ID_LUVENTO_COLOUR));
 
     // 0..100 % are 0..255 both ways; white becomes the common part of the three.
     view_->setCurrentIndex(Cell(green, Grid::kDescription));
     QColor started;
     AnswerColourDialog(QColor(255, 102, 51), true, &started);
     std::size_t mark = server_->Mark();
-    QVERIFY(view_->OnCommand(View::kColour));
+    QVERIFY(view_->OnCommand(ID_LUVENTO_COLOUR));
     QCOMPARE(started, QColor(255, 128, 0));
     QVERIFY(rig_->host.DriveUntil([&] { return !inst_->IsIdle(); }));
     std::vector<AccessLogLine> lines = server_->LinesSince(mark, 1);
@@ -372,7 +372,7 @@ class EditorViewTest : public QObject {
     // Without the option white keeps its value and is not reported.
     AnswerColourDialog(QColor(0, 0, 255), false, &started);
     mark = server_->Mark();
-    QVERIFY(view_->OnCommand(View::kColour));
+    QVERIFY(view_->OnCommand(ID_LUVENTO_COLOUR));
     QCOMPARE(started, QColor(255, 102, 51));
     QVERIFY(rig_->host.DriveUntil([&] { return !inst_->IsIdle(); }));
     lines = server_->LinesSince(mark, 1);
@@ -387,13 +387,13 @@ class EditorViewTest : public QObject {
     const int blue = RowOf(LuventoTypeBlue), white = RowOf(LuventoTypeWhite);
     view_->setCurrentIndex(Cell(blue, Grid::kValue));
     view_->UpdateCommandUI();
-    QVERIFY(view_->Action(View::kColour)->isEnabled());
+    QVERIFY(view_->Action(ID_LUVENTO_COLOUR)->isEnabled());
 
     // A channel it stores may not be written.
     Point(blue).SetAccess(AccessRead);
     view_->UpdateCommandUI();
-    QVERIFY(!view_->Action(View::kColour)->isEnabled());
-    QVERIFY(!view_->OnCommand(View::kColour));
+    QVERIFY(!view_->Action(ID_LUVENTO_COLOUR)->isEnabled());
+    QVERIFY(!view_->OnCommand(ID_LUVENTO_COLOUR));
     Point(blue).SetAccess(AccessWrite);
 
     // White may not be written: no option, and the box, which takes the four only
@@ -405,7 +405,7 @@ class EditorViewTest : public QObject {
     QString warning;
     AnswerColourDialog(QColor(255, 255, 255), true, &started, &whiteOffered, &warning);
     const std::size_t mark = server_->Mark();
-    QVERIFY(view_->OnCommand(View::kColour));
+    QVERIFY(view_->OnCommand(ID_LUVENTO_COLOUR));
     QVERIFY(!whiteOffered);
     QCOMPARE(Point(blue).GetValue(), 100.0);
     QCOMPARE(Point(white).GetValue(), 5.0);
@@ -416,7 +416,7 @@ class EditorViewTest : public QObject {
     // Without the edit right.
     QCOMPARE(rig_->suite.app.GetStationUser()->GetLoginPort().Logout(), S_OK);
     rig_->suite.app.RecomputeMayEdit();
-    QVERIFY(!view_->IsCommandEnabled(View::kColour));
+    QVERIFY(!view_->IsCommandEnabled(ID_LUVENTO_COLOUR));
   }
 
   void readWriteFromTheRightsMenuSetsTheSelectedRows() {
@@ -425,7 +425,7 @@ class EditorViewTest : public QObject {
     selection->setCurrentIndex(Cell(2, Grid::kRights), QItemSelectionModel::ClearAndSelect);
     selection->select(QItemSelection(Cell(2, Grid::kRights), Cell(4, Grid::kRights)), QItemSelectionModel::Select);
     WhenPopup([](QMenu* menu) {
-      ActionOf(menu, View::kAccessReadWrite)->trigger();
+      ActionOf(menu, ID_ACCESS_READ_WRITE)->trigger();
       menu->close();
     });
     QTest::mouseClick(view_->viewport(), Qt::RightButton, {}, view_->visualRect(Cell(4, Grid::kRights)).center());
@@ -440,7 +440,7 @@ class EditorViewTest : public QObject {
     QCOMPARE(rig_->suite.app.GetStationUser()->GetLoginPort().Logout(), S_OK);
     rig_->suite.app.RecomputeMayEdit();
     SelectRows({0}, Grid::kRights);
-    QVERIFY(!view_->OnCommand(View::kAccessNone));
+    QVERIFY(!view_->OnCommand(ID_ACCESS_NONE));
     QCOMPARE(Point(0).GetAccess(), 2u);
   }
 
@@ -520,12 +520,12 @@ class EditorViewTest : public QObject {
     QItemSelectionModel* selection = view_->selectionModel();
     selection->setCurrentIndex(Cell(0, Grid::kName), QItemSelectionModel::ClearAndSelect);
     selection->select(Cell(0, Grid::kUnit), QItemSelectionModel::Select);
-    QVERIFY(view_->OnCommand(View::kEditCopy));
+    QVERIFY(view_->OnCommand(ID_EDIT_COPY));
     QCOMPARE(QApplication::clipboard()->text(), QString("Red\t\t%"));
 
     QApplication::clipboard()->setText("Lamp\t55\n");
     view_->setCurrentIndex(Cell(1, Grid::kName));
-    QVERIFY(view_->OnCommand(View::kEditPaste));
+    QVERIFY(view_->OnCommand(ID_EDIT_PASTE));
     QCOMPARE(Point(1).GetName(), std::string("Lamp"));
     QCOMPARE(Point(1).GetValue(), 55.0);
 
@@ -539,16 +539,16 @@ class EditorViewTest : public QObject {
     QCOMPARE(Point(2).GetDescription(), std::string());
     QCOMPARE(Point(2).GetValue(), 70.0);
     QCOMPARE(Point(2).GetAccess(), 2u);
-    QVERIFY(!view_->IsCommandEnabled(View::kEditCut));
+    QVERIFY(!view_->IsCommandEnabled(ID_EDIT_CUT));
 
     QCOMPARE(rig_->suite.app.GetStationUser()->GetLoginPort().Logout(), S_OK);
     rig_->suite.app.RecomputeMayEdit();
     view_->UpdateCommandUI();
-    for (int id : {View::kEditCopy, View::kEditPaste, View::kEditClear, View::kAccessReadWrite})
+    for (unsigned id : {ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEAR, ID_ACCESS_READ_WRITE})
       QVERIFY2(!view_->Action(id)->isEnabled(), qPrintable(QString::number(id)));
     QVERIFY(!(view_->GridModel().flags(Cell(0, Grid::kName)) & Qt::ItemIsEditable));
     QVERIFY(!view_->GridModel().setData(Cell(0, Grid::kName), "Nobody", Qt::EditRole));
-    QVERIFY(!view_->OnCommand(View::kEditPaste));
+    QVERIFY(!view_->OnCommand(ID_EDIT_PASTE));
     QCOMPARE(Point(1).GetName(), std::string("Lamp"));
     // Not even the table's own copy key gets past the rule.
     QApplication::clipboard()->setText("before");
@@ -575,7 +575,7 @@ class EditorViewTest : public QObject {
       previewed = qobject_cast<QPrintPreviewDialog*>(w) != nullptr;
       static_cast<QDialog*>(w)->reject();
     });
-    QVERIFY(view_->OnCommand(View::kFilePrintPreview));
+    QVERIFY(view_->OnCommand(ID_FILE_PRINT_PREVIEW));
     QVERIFY(previewed);
   }
 };

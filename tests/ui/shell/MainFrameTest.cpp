@@ -16,10 +16,10 @@
 
 #include "ShellRig.h"
 #include "app/LuventoDocCommands.h"
-#include "messages/KelLuventoEditorMsgCommands.h"
-#include "messages/KelLuventoEditorMsgListBar.h"
-#include "messages/KelLuventoEditorMsgListCtrl.h"
-#include "messages/KelLuventoEditorMsgListModel.h"
+#include "ui/messages/KelLuventoEditorMsgCommands.h"
+#include "ui/messages/KelLuventoEditorMsgListBar.h"
+#include "ui/messages/KelLuventoEditorMsgListCtrl.h"
+#include "ui/messages/KelLuventoEditorMsgListModel.h"
 #include "messages/LuventoArchiveSettings.h"
 #include "messages/LuventoMessageOutput.h"
 #include "platform/RegistryHive.h"
@@ -80,6 +80,25 @@ class MainFrameTest : public QObject {
     // The application's messages reach the bar while the frame lives.
     output.AddSystemMessage("Hello", 0);
     QCOMPARE(frame.MessageBar().SystemList().Model().rowCount(), 1);
+  }
+
+  // A command whose handler fails leaves a red System line with the command and the code,
+  // whatever the handler said of its own.
+  void aFailingCommandPutsARedSystemLineWithItsCode() {
+    ShellRig rig;
+    QCOMPARE(rig.opened, S_OK);
+    rig.settings.reportHtmlPath = (rig.data.Path() / "no" / "such" / "folder").string();
+    CLuventoArchiveSettings archiveSettings;
+    archiveSettings.Read(rig.userStore);
+    CLuventoMessageOutput output(archiveSettings, [] { return nullptr; });
+    CMainFrame frame(rig.doc, rig.app, rig.userStore, rig.Port(), &output);
+    frame.StartTimer(0);
+    QVERIFY(frame.ExecuteCommand(ID_LUVENTO_REPORT));
+    const auto& model = frame.MessageBar().SystemList().Model();
+    QCOMPARE(model.rowCount(), 1);
+    const QModelIndex text = model.index(0, CKelLuventoEditorMsgListModel::ColumnText);
+    QCOMPARE(text.data().toString(), QString("Command 32800 failed: 0x80004005"));
+    QCOMPARE(text.data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
   }
 
   void toolbarsAndStatusBarPanes() {
@@ -262,33 +281,26 @@ class MainFrameTest : public QObject {
     QCOMPARE(frame.RightPane(), static_cast<QWidget*>(label));
   }
 
-  void placementWithTenNumbersIsUsed() {
-    ShellRig rig;
-    rig.userStore.WriteText("WindowPlacement", std::string_view("Position"),
-                            std::string_view("0;1;-1;-1;-1;-1;40;50;840;650"));
-    CMainFrame& frame = rig.MakeFrame();
-    QVERIFY(frame.WasPlacementRestored());
-    QCOMPARE(frame.geometry(), QRect(40, 50, 800, 600));
+  // The frame reads its placement by the rule every window shares: exactly ten numbers.
+  void storedPlacementIsUsedOnlyWhenWhole_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("ten numbers") << "0;1;-1;-1;-1;-1;40;50;840;650" << true;
+    QTest::newRow("trailing separator") << "0;1;-1;-1;-1;-1;40;50;840;650;" << true;
+    QTest::newRow("nine numbers") << "0;1;-1;-1;-1;-1;40;50;840" << false;
+    QTest::newRow("eleven numbers") << "0;1;-1;-1;-1;-1;40;50;840;650;7" << false;
+    QTest::newRow("text after the last number") << "0;1;-1;-1;-1;-1;40;50;840;650junk" << false;
+    QTest::newRow("empty rectangle") << "0;1;-1;-1;-1;-1;40;50;40;650" << false;
   }
 
-  void placementWithATrailingSeparatorIsUsed() {
+  void storedPlacementIsUsedOnlyWhenWhole() {
+    QFETCH(QString, text);
+    QFETCH(bool, used);
     ShellRig rig;
-    rig.userStore.WriteText("WindowPlacement", std::string_view("Position"),
-                            std::string_view("0;1;-1;-1;-1;-1;40;50;840;650;"));
-    QVERIFY(rig.MakeFrame().WasPlacementRestored());
-  }
-
-  void placementWithNineNumbersIsIgnored() {
-    ShellRig rig;
-    rig.userStore.WriteText("WindowPlacement", std::string_view("Position"),
-                            std::string_view("0;1;-1;-1;-1;-1;40;50;840"));
+    rig.userStore.WriteText("WindowPlacement", std::string_view("Position"), std::string_view(text.toStdString()));
     CMainFrame& frame = rig.MakeFrame();
-    QVERIFY(!frame.WasPlacementRestored());
-    QVERIFY(frame.geometry() != QRect(40, 50, 800, 600));
-    QVERIFY(!CMainFrame::ParsePlacement("0;1;-1;-1;-1;-1;40;50;840"));
-    QVERIFY(!CMainFrame::ParsePlacement("0;1;-1;-1;-1;-1;40;50;840;x"));
-    QVERIFY(!CMainFrame::ParsePlacement(""));
-    QVERIFY(CMainFrame::ParsePlacement("0;1;-1;-1;-1;-1;40;50;840;650"));
+    QCOMPARE(frame.WasPlacementRestored(), used);
+    QCOMPARE(frame.geometry() == QRect(40, 50, 800, 600), used);
   }
 
   void closingWritesThePlacementAsTenNumbers() {
@@ -298,20 +310,11 @@ class MainFrameTest : public QObject {
     frame.show();
     QVERIFY(frame.close());
     const QString stored = Stored(rig, "WindowPlacement", "Position");
-    QCOMPARE(stored.count(';'), 9);
-    QVERIFY(!stored.endsWith(';'));
-    const auto placement = CMainFrame::ParsePlacement(stored.toStdString());
-    QVERIFY(placement);
-    QCOMPARE((*placement)[1], 1L);
-    QCOMPARE((*placement)[6], 30L);
-    QCOMPARE((*placement)[7], 40L);
-    QCOMPARE((*placement)[8], 730L);
-    QCOMPARE((*placement)[9], 540L);
+    QCOMPARE(stored, QString("0;1;-1;-1;-1;-1;30;40;730;540"));
     // The next frame comes back there.
     CMainFrame& again = rig.MakeFrame();
     QVERIFY(again.WasPlacementRestored());
     QCOMPARE(again.geometry(), QRect(30, 40, 700, 500));
-    QCOMPARE(CMainFrame::FormatPlacement({0, 1, -1, -1, -1, -1, 1, 2, 3, 4}), std::string("0;1;-1;-1;-1;-1;1;2;3;4"));
   }
 
   void quitWithoutConnectionAsksNothing() {

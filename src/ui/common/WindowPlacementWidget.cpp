@@ -1,0 +1,24 @@
+#include "ui/common/WindowPlacementWidget.h"
+
+#include <QWidget>
+
+CWindowPlacement PlacementOf(const QWidget& window) {
+  CWindowPlacement p;
+  p.showCmd = window.isMaximized()   ? CWindowPlacement::kShowMaximized
+              : window.isMinimized() ? CWindowPlacement::kShowMinimized
+                                     : CWindowPlacement::kShowNormal;
+  const bool aside = window.isMaximized() || window.isMinimized();
+  const QRect normal = aside && window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
+  p.left = normal.left();
+  p.top = normal.top();
+  p.right = normal.left() + normal.width();
+  p.bottom = normal.top() + normal.height();
+  return p;
+}
+
+bool ApplyNormalRect(QWidget& window, const CWindowPlacement& placement) {
+  if (placement.Width() <= 0 || placement.Height() <= 0) return false;
+  window.setGeometry(static_cast<int>(placement.left), static_cast<int>(placement.top),
+                     static_cast<int>(placement.Width()), static_cast<int>(placement.Height()));
+  return true;
+}
