@@ -14,8 +14,8 @@
 #include "messages/ArchiveCounter.h"
 #include "messages/KelLuventoEditorMessage.h"
 #include "messages/ZipArchiveWriter.h"
-#include "platform/StrPrintf.h"
 #include "platform/PathJoin.h"
+#include "platform/StrPrintf.h"
 #include "support/TraceSink.h"
 
 namespace fs = std::filesystem;

@@ -5,14 +5,14 @@
 
 #include "app/ui/LuventoDocWindows.h"
 #include "app/ui/LuventoStopSignals.h"
-#include "ui/report/LuventoEditReportTemplate.h"
-#include "ui/organizer/LuventoEditPrjMgrFrameWnd.h"
-#include "ui/organizer/LuventoEditPrjMgrLauncher.h"
 #include "platform/StrPrintf.h"
 #include "resources/StringTable.h"
 #include "ui/common/KelMessageBox.h"
 #include "ui/common/LuventoEditVisualManager.h"
 #include "ui/editor/KelLuventoEditorView.h"
+#include "ui/organizer/LuventoEditPrjMgrFrameWnd.h"
+#include "ui/organizer/LuventoEditPrjMgrLauncher.h"
+#include "ui/report/LuventoEditReportTemplate.h"
 #include "ui/shell/LuventoEditArtwork.h"
 #include "ui/shell/MainFrame.h"
 

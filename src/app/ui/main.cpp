@@ -5,10 +5,10 @@
 #include "app/LuventoEditorHeadless.h"
 #include "app/LuventoEditorUsage.h"
 #include "app/ui/KelLuventoEditor.h"
-#include "ui/report/LuventoEditReportTemplate.h"
 #include "platform/RegistryHive.h"
 #include "platform/StandardOptions.h"
 #include "support/crash/CrashHandler.h"
+#include "ui/report/LuventoEditReportTemplate.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <map>
 #include <vector>
 
+#include "app/CommandIds.h"
 #include "app/MvcObserver.h"
 #include "platform/Guid.h"
-#include "app/CommandIds.h"
 
 class QAction;
 class QMenu;

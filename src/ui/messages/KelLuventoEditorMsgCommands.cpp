@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "ui/messages/KelLuventoEditorMsgListBar.h"
-#include "ui/messages/KelLuventoEditorMsgListCtrl.h"
 #include "messages/LuventoMessageOutput.h"
 #include "platform/StrPrintf.h"
 #include "support/RegistryAccess.h"
+#include "ui/messages/KelLuventoEditorMsgListBar.h"
+#include "ui/messages/KelLuventoEditorMsgListCtrl.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 // (32806). The frame calls UpdateCommandUI whenever a menu opens and on its timer; a
 // command whose rule does not hold does nothing, however it was triggered.
 #include <QObject>
+
 #include "app/CommandIds.h"
 
 class QAction;

@@ -3,8 +3,8 @@
 #include <QCloseEvent>
 #include <QTabWidget>
 
-#include "ui/messages/KelLuventoEditorMsgListCtrl.h"
 #include "resources/StringTable.h"
+#include "ui/messages/KelLuventoEditorMsgListCtrl.h"
 
 namespace {
 

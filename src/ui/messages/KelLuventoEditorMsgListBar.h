@@ -4,9 +4,9 @@
 // reports). The frame forwards the application's messages here.
 #include <QDockWidget>
 
+#include "app/CommandIds.h"
 #include "model/LuventoBoxHost.h"
 #include "platform/Clock.h"
-#include "app/CommandIds.h"
 
 class QTabWidget;
 class CKelLuventoEditorMsgListCtrl;

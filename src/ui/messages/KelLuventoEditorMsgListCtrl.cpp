@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
-#include "ui/messages/KelLuventoEditorMsgListModel.h"
 #include "platform/StrPrintf.h"
 #include "platform/Utf8.h"
 #include "support/RegistryAccess.h"
+#include "ui/messages/KelLuventoEditorMsgListModel.h"
 
 namespace {
 

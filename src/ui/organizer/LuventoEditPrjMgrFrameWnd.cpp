@@ -11,15 +11,15 @@
 
 #include "app/LuventoEditAppModel.h"
 #include "organizer/LuventoEditPrjMgrCommands.h"
-#include "ui/organizer/LuventoEditPrjMgrDlgPrjProcessNew.h"
-#include "ui/organizer/LuventoEditPrjMgrDlgPrjRename.h"
 #include "organizer/LuventoEditPrjMgrUpdateInfo.h"
-#include "ui/organizer/LuventoEditPrjMgrVisAllProcessView.h"
-#include "ui/organizer/LuventoEditPrjMgrVisPrjPropGeneral.h"
 #include "resources/StringTable.h"
 #include "support/RegistryAccess.h"
 #include "ui/common/KelMessageBox.h"
 #include "ui/common/WindowPlacementWidget.h"
+#include "ui/organizer/LuventoEditPrjMgrDlgPrjProcessNew.h"
+#include "ui/organizer/LuventoEditPrjMgrDlgPrjRename.h"
+#include "ui/organizer/LuventoEditPrjMgrVisAllProcessView.h"
+#include "ui/organizer/LuventoEditPrjMgrVisPrjPropGeneral.h"
 
 namespace {
 QString Text(unsigned id) { return QString::fromStdString(LoadResourceString(id)); }

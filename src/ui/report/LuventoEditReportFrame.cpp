@@ -4,11 +4,11 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 
-#include "ui/report/LuventoEditReportDoc.h"
-#include "ui/report/LuventoEditReportView.h"
 #include "resources/StringTable.h"
 #include "support/RegistryAccess.h"
 #include "ui/common/WindowPlacementWidget.h"
+#include "ui/report/LuventoEditReportDoc.h"
+#include "ui/report/LuventoEditReportView.h"
 
 namespace {
 

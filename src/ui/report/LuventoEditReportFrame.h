@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+
 #include "app/CommandIds.h"
 
 class CLuventoEditReportDoc;

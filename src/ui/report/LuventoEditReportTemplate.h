@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "ui/report/LuventoEditReportFrame.h"
 #include "messages/LuventoEditReportSettings.h"
+#include "ui/report/LuventoEditReportFrame.h"
 
 class CLuventoEditReportPrinter;
 class CRegistryAccess;

@@ -2,10 +2,10 @@
 
 #include <QVBoxLayout>
 
+#include "messages/LuventoEditReportSettings.h"
 #include "ui/report/LuventoEditReportDoc.h"
 #include "ui/report/LuventoEditReportIE.h"
 #include "ui/report/LuventoEditReportPrinter.h"
-#include "messages/LuventoEditReportSettings.h"
 
 CLuventoEditReportView::CLuventoEditReportView(CLuventoEditReportDoc& document,
                                                const CLuventoEditReportSettings& settings,

@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "app/CommandIds.h"
 #include "app/MvcObserver.h"
 #include "platform/Guid.h"
-#include "app/CommandIds.h"
 
 class QPixmap;
 class CGroupTreeNode;

@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
+#include "app/CommandIds.h"
 #include "app/MvcObserver.h"
 #include "platform/Guid.h"
-#include "app/CommandIds.h"
 
 class QAction;
 class QLabel;

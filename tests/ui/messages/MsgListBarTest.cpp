@@ -8,14 +8,14 @@
 #include <memory>
 
 #include "MessagesTestSupport.h"
-#include "ui/messages/KelLuventoEditorMsgCommands.h"
-#include "ui/messages/KelLuventoEditorMsgListBar.h"
-#include "ui/messages/KelLuventoEditorMsgListCtrl.h"
-#include "ui/messages/KelLuventoEditorMsgListModel.h"
 #include "messages/LuventoArchiveSettings.h"
 #include "messages/LuventoMessageOutput.h"
 #include "platform/RegistryHive.h"
 #include "support/RegistryAccess.h"
+#include "ui/messages/KelLuventoEditorMsgCommands.h"
+#include "ui/messages/KelLuventoEditorMsgListBar.h"
+#include "ui/messages/KelLuventoEditorMsgListCtrl.h"
+#include "ui/messages/KelLuventoEditorMsgListModel.h"
 
 namespace {
 

@@ -17,15 +17,15 @@
 
 #include "PrjMgrTestSupport.h"
 #include "organizer/LuventoEditPrjMgrCommands.h"
+#include "organizer/LuventoEditPrjMgrRenameTask.h"
+#include "platform/RegistryHive.h"
+#include "support/RegistryAccess.h"
 #include "ui/organizer/LuventoEditPrjMgrDlgPrjProcessNew.h"
 #include "ui/organizer/LuventoEditPrjMgrDlgPrjRename.h"
 #include "ui/organizer/LuventoEditPrjMgrLauncher.h"
-#include "organizer/LuventoEditPrjMgrRenameTask.h"
 #include "ui/organizer/LuventoEditPrjMgrVisAllProcessView.h"
 #include "ui/organizer/LuventoEditPrjMgrVisAllProcessViewPrjItem.h"
 #include "ui/organizer/LuventoEditPrjMgrVisPrjPropGeneral.h"
-#include "platform/RegistryHive.h"
-#include "support/RegistryAccess.h"
 
 using namespace testing_support;
 

@@ -21,17 +21,17 @@
 
 #include "DocRig.h"
 #include "app/LuventoDocCommands.h"
+#include "model/InstallationColour.h"
+#include "model/LuventoInstallation.h"
+#include "platform/PathJoin.h"
+#include "platform/RegistryHive.h"
+#include "support/RegistryAccess.h"
 #include "ui/report/LuventoEditReportDoc.h"
 #include "ui/report/LuventoEditReportFrame.h"
 #include "ui/report/LuventoEditReportIE.h"
 #include "ui/report/LuventoEditReportPrinter.h"
 #include "ui/report/LuventoEditReportTemplate.h"
 #include "ui/report/LuventoEditReportView.h"
-#include "model/InstallationColour.h"
-#include "model/LuventoInstallation.h"
-#include "platform/PathJoin.h"
-#include "platform/RegistryHive.h"
-#include "support/RegistryAccess.h"
 
 namespace {
 
