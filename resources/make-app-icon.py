@@ -8,29 +8,13 @@ writes icons/hicolor/<size>x<size>/apps/KelLuventoEditor.png for every size.
 import colorsys
 import math
 import os
-import struct
 import sys
-import zlib
+
+from picture_drawing import clamp, over, render_png, rounded_box_coverage
 
 SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 SS = 4  # samples per pixel and axis
 LEDS = [(1, 0.2, 0.2), (0.2, 0.9, 0.3), (0.25, 0.45, 1), (1, 1, 1)]
-
-
-def clamp(v):
-    return 0.0 if v < 0 else 1.0 if v > 1 else v
-
-
-def rounded_box_coverage(x, y, x0, y0, x1, y1, r):
-    cx = min(max(x, x0 + r), x1 - r)
-    cy = min(max(y, y0 + r), y1 - r)
-    return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-
-
-def over(dst, colour, alpha):
-    r, g, b, a = dst
-    k = clamp(alpha)
-    return (colour[0] * k + r * (1 - k), colour[1] * k + g * (1 - k), colour[2] * k + b * (1 - k), k + a * (1 - k))
 
 
 def sample(u, v, small):
@@ -71,29 +55,7 @@ def sample(u, v, small):
 
 def render(size):
     small = size < 32
-    rows = []
-    for py in range(size):
-        row = bytearray([0])
-        for px in range(size):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(SS):
-                for sx in range(SS):
-                    c = sample((px + (sx + 0.5) / SS) / size, (py + (sy + 0.5) / SS) / size, small)
-                    for j in range(4):
-                        acc[j] += c[j]
-            alpha = acc[3] / (SS * SS)
-            rgb = [acc[j] / acc[3] if acc[3] > 0 else 0.0 for j in range(3)]
-            row += bytes(int(round(255 * clamp(v))) for v in rgb + [alpha])
-        rows.append(bytes(row))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
-    png += chunk(b"IEND", b"")
-    return png
+    return render_png(size, size, SS, lambda x, y: sample(x / size, y / size, small))
 
 
 def main(folder):

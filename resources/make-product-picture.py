@@ -6,29 +6,12 @@ Plain Python (zlib and struct only), so that the picture can be made again anywh
 """
 import colorsys
 import math
-import struct
 import sys
-import zlib
+
+from picture_drawing import clamp, over, render_png, rounded_box_coverage
 
 W, H = 480, 300
 SS = 2  # samples per pixel and axis
-
-
-def clamp(v):
-    return 0.0 if v < 0 else 1.0 if v > 1 else v
-
-
-def rounded_box_coverage(x, y, x0, y0, x1, y1, r):
-    cx = min(max(x, x0 + r), x1 - r)
-    cy = min(max(y, y0 + r), y1 - r)
-    return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-
-
-def over(dst, colour, alpha):
-    """Puts a colour with its coverage over the premultiplied pixel so far."""
-    r, g, b, a = dst
-    k = clamp(alpha)
-    return (colour[0] * k + r * (1 - k), colour[1] * k + g * (1 - k), colour[2] * k + b * (1 - k), k + a * (1 - k))
 
 
 def sample(x, y):
@@ -72,32 +55,8 @@ def sample(x, y):
 
 
 def main(path):
-    rows = []
-    for py in range(H):
-        row = bytearray([0])
-        for px in range(W):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(SS):
-                for sx in range(SS):
-                    c = sample(px + (sx + 0.5) / SS, py + (sy + 0.5) / SS)
-                    for j in range(4):
-                        acc[j] += c[j]
-            n = SS * SS
-            alpha = acc[3] / n
-            # Premultiplied sums back to straight colour.
-            rgb = [acc[j] / acc[3] if acc[3] > 0 else 0.0 for j in range(3)]
-            row += bytes(int(round(255 * clamp(v))) for v in rgb + [alpha])
-        rows.append(bytes(row))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
-    png += chunk(b"IEND", b"")
     with open(path, "wb") as f:
-        f.write(png)
+        f.write(render_png(W, H, SS, sample))
 
 
 if __name__ == "__main__":
