@@ -7,10 +7,11 @@
 //      with every box answering;
 //  (c) the median publish -> state time of single writes to a box that answers at once,
 //      against a plain libmosquitto round trip through the same broker;
-//  (d) the editor's resident memory while a sequence steps on every box at each tick for
+//  (d) the editor's resident memory while a sequence steps on every box each second for
 //      LUVENTO_SOAK_SECONDS (default 120): the growth from the first to the last quarter
 //      of the run, against the memory at its start.
-// Run by hand:  cmake --build --preset ci --target headless_traffic_bench KelLuventoEditor
+// Run by hand (LUVENTO_SOAK_ONLY=1 runs only (d)):
+//               cmake --build --preset ci --target headless_traffic_bench KelLuventoEditor
 //               ./build/ci/bench/headless_traffic_bench   (LUVENTO_SOAK_SECONDS=3600 for an hour of (d))
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -68,6 +69,8 @@ class DelayedBoxes {
     thread_.join();
   }
   std::string Url(int box) const { return "http://127.0.0.1:" + std::to_string(port_) + "/box/" + std::to_string(box); }
+  // Requests received so far, on every box.
+  long Requests() const { return requests_; }
 
  private:
   void Run() {
@@ -103,6 +106,7 @@ class DelayedBoxes {
         for (std::size_t end; (end = b.find("\r\n\r\n")) != std::string::npos;) {
           b.erase(0, end + 4);
           due.emplace(Clock::now() + delay_, fds[i].fd);
+          ++requests_;
         }
       }
       for (auto it = due.begin(); it != due.end() && it->first <= Clock::now(); it = due.erase(it)) {
@@ -122,6 +126,7 @@ class DelayedBoxes {
  private:
   std::chrono::milliseconds delay_;
   std::atomic<bool> stopping_{false};
+  std::atomic<long> requests_{0};
   std::atomic<bool> ready_{false};
   std::atomic<int> port_{0};
   std::thread thread_;
@@ -305,13 +310,13 @@ long ResidentKb(pid_t pid) {
   return kb;
 }
 
-// (d) A sequence without waits on every box, started over the broker; the editor's memory
-// sampled every second. Goal: the last quarter's mean exceeds the first quarter's by less
-// than 5 % of the memory at the start (what is sent is never kept).
+// (d) A sequence with the shortest wait (one second) on every box, started over the
+// broker; the editor's memory sampled every second. Goal: the last quarter's mean exceeds
+// the first quarter's by less than 5 % of the memory at the start (nothing sent is kept).
 bool SoakMemory(Bench& bench, const std::vector<std::string>& urls) {
   const char* configured = std::getenv("LUVENTO_SOAK_SECONDS");
   const int seconds = std::max(8, configured ? std::atoi(configured) : 120);
-  bench.dir.Write("app/LuventoEditor/Sequences/soak", "100;0;0;0;;;;;;0\n0;100;0;0;;;;;;0\n;;;;;;40;;;0\n");
+  bench.dir.Write("app/LuventoEditor/Sequences/soak", "100;0;0;0;;;;;;1\n0;100;0;0;;;;;;1\n;;;;;;40;;;1\n");
   CKelLuventoEditorDoc doc(bench.host, bench.host);
   std::vector<GUID> names, starts;
   {
@@ -332,11 +337,13 @@ bool SoakMemory(Bench& bench, const std::vector<std::string>& urls) {
   }
   std::vector<long> samples;
   const std::size_t sentBefore = listener.Count();
+  const long requestsBefore = bench.instant.Requests();
   for (int s = 0; s < seconds; ++s) {
     std::this_thread::sleep_for(1s);
     samples.push_back(ResidentKb(bench.pid));
   }
   const std::size_t reports = listener.Count() - sentBefore;
+  const long requests = bench.instant.Requests() - requestsBefore;
   bench.StopEditor();
   const std::size_t quarter = samples.size() / 4;
   auto mean = [&](std::size_t from) {
@@ -346,11 +353,13 @@ bool SoakMemory(Bench& bench, const std::vector<std::string>& urls) {
   };
   const double first = mean(0), last = mean(samples.size() - quarter);
   const double growth = (last - first) / static_cast<double>(samples.front());
-  std::printf("(d) memory over %d s of sequences on %zu boxes (%zu value reports): start %ld kB, first quarter %.0f kB, "
+  std::printf("(d) memory over %d s of sequences on %zu boxes (%ld box requests, %zu value reports): start %ld kB, first quarter %.0f kB, "
               "last quarter %.0f kB, growth %.1f %% of the start (goal < 5 %%)\n",
-              seconds, urls.size(), reports, samples.front(), first, last, 100 * growth);
+              seconds, urls.size(), requests, reports, samples.front(), first, last, 100 * growth);
   return reports > 0 && growth < 0.05;
 }
+
+bool MeasureTraffic(Bench& bench, const std::vector<std::string>& instantUrls);
 
 }  // namespace
 
@@ -358,6 +367,22 @@ int main() {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   mosquitto_lib_init();
   Bench bench;
+  bool met = true;
+  std::vector<std::string> instantUrls;
+  for (int i = 0; i < 9; ++i) instantUrls.push_back(bench.instant.Url(i));
+  // LUVENTO_SOAK_ONLY=1: only the long memory run (d).
+  if (std::getenv("LUVENTO_SOAK_ONLY")) met = SoakMemory(bench, instantUrls);
+  else met = MeasureTraffic(bench, instantUrls) && SoakMemory(bench, instantUrls);
+  std::printf("%s\n", met ? "all goals met" : "a goal was MISSED");
+  mosquitto_lib_cleanup();
+  curl_global_cleanup();
+  return met ? 0 : 1;
+}
+
+namespace {
+
+// (a), (b) and (c); true when their goals are met.
+bool MeasureTraffic(Bench& bench, const std::vector<std::string>& instantUrls) {
   bool met = true;
 
   // (a) one write to every box at once.
@@ -388,9 +413,7 @@ int main() {
   }
 
   // (b) reads while one box never answers, and (c) single writes to a box that answers at once.
-  std::vector<std::string> urls;
-  for (int i = 0; i < 9; ++i) urls.push_back(bench.instant.Url(i));
-  const std::vector<std::string> instantUrls = urls;
+  std::vector<std::string> urls = instantUrls;
   urls.push_back(bench.silent.Url());
   std::vector<GUID> lightness = bench.WriteProject(urls);
   Listener listener(bench.broker.Port(), "bench-b", "luvento/" + bench.project.ToString36() + "/+/state");
@@ -439,9 +462,7 @@ int main() {
   std::printf("(c) write -> state median %.3f ms   plain broker round trip %.3f ms   bound 2 x + 2 ms = %.3f ms   ratio %.2f\n",
               w, p, 2 * p + 2, w / p);
   met = met && w <= 2 * p + 2;
-  met = SoakMemory(bench, instantUrls) && met;
-  std::printf("%s\n", met ? "all goals met" : "a goal was MISSED");
-  mosquitto_lib_cleanup();
-  curl_global_cleanup();
-  return met ? 0 : 1;
+  return met;
 }
+
+}  // namespace
