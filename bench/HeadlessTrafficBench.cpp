@@ -40,6 +40,7 @@
 
 #include "DocTestSupport.h"
 #include "HeldBoxServer.h"
+#include "LoopbackListener.h"
 #include "MosquittoBroker.h"
 #include "RecordingBoxHost.h"
 #include "TempDir.h"
@@ -74,15 +75,9 @@ class DelayedBoxes {
 
  private:
   void Run() {
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(listener, 4096);
-    socklen_t len = sizeof addr;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    int port = 0;
+    int listener = ListenOnLoopback(4096, port, SOCK_NONBLOCK);
+    port_ = port;
     ready_ = true;
     std::map<int, std::string> buffers;
     std::multimap<Clock::time_point, int> due;

@@ -9,6 +9,7 @@
 #include "model/LuventoEditPrjXMLWriter.h"
 #include "platform/Colour.h"
 #include "platform/ComError.h"
+#include "platform/PathJoin.h"
 #include "platform/StrPrintf.h"
 #include "resources/StringTable.h"
 
@@ -139,12 +140,10 @@ HRESULT CKelLuventoEditorDoc::EditLuventoSettings() {
 }
 
 // The report folder's copy leaves the passwords out: the report page never needs them.
-// An empty folder is the working folder; a trailing "\" is dropped as the report window
-// drops it when it joins the page's address, so that the page finds the copy beside it.
+// Joined as the report window joins the page's address, so that the page finds the copy
+// beside it.
 HRESULT CKelLuventoEditorDoc::CopyReport() {
-  std::string folder = settings_->GetReportHtmlPath();
-  while (folder.size() > 1 && folder.back() == '\\') folder.pop_back();
-  std::string reportFile = (std::filesystem::path(folder) / kReportFileName).string();
+  const std::string reportFile = JoinPath(settings_->GetReportHtmlPath(), kReportFileName);
   std::error_code reason;
   HRESULT hr = CLuventoEditPrjXMLWriter::WriteReportCopy(model_->GetProjectFile(), reportFile, &reason);
   if (FAILED(hr)) {

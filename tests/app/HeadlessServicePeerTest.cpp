@@ -147,6 +147,16 @@ class HeadlessService : public ::testing::Test {
     return RunTool({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker.Port()), "-q", "1", "-t",
                     Topic(action), "-m", payload});
   }
+  // A request before the gateway has subscribed is not kept by the broker: ask again until
+  // the first read is answered (status 20), bounded.
+  bool AnswersReads(MqttTestClient& observer) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      Publish("get", "");
+      if (observer.WaitFor([](const auto& m) { return HasStatus(m, 20); }, 300ms)) return true;
+    }
+    return false;
+  }
   static bool HasStatus(const std::vector<MqttTestClient::Message>& messages, int status) {
     for (const auto& m : messages)
       if (m.topic.ends_with("/state") && nlohmann::json::parse(m.payload, nullptr, false).value("status", 0) == status) return true;
@@ -172,15 +182,7 @@ TEST_F(HeadlessService, RedThroughTheBrokerReachesTheBoxAndSigtermSavesAndUnlock
 
   auto editor = StartEditor(ServiceArgs());
   ASSERT_TRUE(editor->Started());
-  // A request before the gateway has subscribed is not kept by the broker: ask again
-  // until the first read is answered (status 20), bounded.
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  bool answered = false;
-  while (!answered && std::chrono::steady_clock::now() < deadline) {
-    Publish("get", "");
-    answered = observer.WaitFor([](const auto& m) { return HasStatus(m, 20); }, 300ms);
-  }
-  ASSERT_TRUE(answered) << editor->Out() << editor->Err();
+  ASSERT_TRUE(AnswersReads(observer)) << editor->Out() << editor->Err();
 
   const std::size_t mark = box.Mark();
   Publish("set", "80");
@@ -242,13 +244,7 @@ TEST_F(HeadlessService, StopSignalsEndItPromptlyWhileBoxesNeverAnswer) {
     ASSERT_TRUE(observer.WaitSubscribed());
     auto editor = StartEditor(ServiceArgs());
     ASSERT_TRUE(editor->Started());
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    bool answered = false;
-    while (!answered && std::chrono::steady_clock::now() < deadline) {
-      Publish("get", "");
-      answered = observer.WaitFor([](const auto& m) { return HasStatus(m, 20); }, 300ms);
-    }
-    ASSERT_TRUE(answered) << editor->Out() << editor->Err();
+    ASSERT_TRUE(AnswersReads(observer)) << editor->Out() << editor->Err();
 
     const double value = signal == SIGTERM ? 61 : 62;
     Publish("set", std::to_string(static_cast<int>(value)));

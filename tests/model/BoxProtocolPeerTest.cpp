@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "BoxServerTest.h"
+#include "LoopbackListener.h"
 #include "RecordingBoxHost.h"
 #include "model/LuventoInstallation.h"
 
@@ -153,18 +154,13 @@ TEST_F(BoxProtocol, TransportFailuresAreReportedInRed) {
 
 TEST_F(BoxProtocol, BoxThatNeverAnswersTimesOut) {
   // A listener that accepts connections (the kernel does) but never answers.
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  socklen_t len = sizeof addr;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  int port = 0;
+  const int listener = testing_support::ListenOnLoopback(4, port);
+  ASSERT_GE(listener, 0);
 
   host.settings.requestTimeoutMs = 300;
   CLuventoInstallation inst(host);
-  inst.SetUrl("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/box");
+  inst.SetUrl("http://127.0.0.1:" + std::to_string(port) + "/box");
   ASSERT_TRUE(inst.Connect());
   EXPECT_FALSE(Send(inst, LuventoTypeLightness, 50));
   ASSERT_EQ(host.lines.size(), 1u);
