@@ -7,12 +7,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 
 #include "platform/AtomicFile.h"
+#include "platform/Clock.h"
 #include "platform/FileLock.h"
+#include "platform/FileTime.h"
 
 namespace fs = std::filesystem;
 
@@ -90,15 +91,6 @@ bool IsHexType(const std::string& line, std::size_t pos) {
   std::size_t close = line.find("):", pos + 4);
   return close != std::string::npos && close > pos + 4 &&
          line.find_first_not_of("0123456789abcdefABCDEF", pos + 4) == close;
-}
-
-std::string LocalStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
 }
 
 }  // namespace
@@ -227,7 +219,7 @@ bool RegistryHive::KeepDamagedLocked() {
   if (!damage_ || damagedKept_) return true;
   std::error_code ec;
   if (!fs::exists(file_, ec)) return true;
-  const std::string stem = file_.string() + ".damaged-" + LocalStamp();
+  const std::string stem = file_.string() + ".damaged-" + filetime::FormatLocal(SystemClock::Instance().Now(), "%Y%m%d-%H%M%S");
   std::string kept = stem;
   for (int suffix = 1; fs::exists(kept, ec) && suffix < 1000; ++suffix) kept = stem + "-" + std::to_string(suffix);
   fs::copy_file(file_, kept, fs::copy_options::none, ec);
