@@ -87,16 +87,16 @@ void CKelMqttGateway::SetEffects(std::vector<std::string> effects) {
 void CKelMqttGateway::SetAvailability(const GUID& installation, bool online) {
   if (!homeAssistant_) return;
   std::lock_guard lock(availabilityMutex_);
-  auto [it, added] = availability_.try_emplace(homeAssistant_->AvailabilityTopic(installation), Availability{online, true});
+  auto [it, added] = availability_.try_emplace(installation, Availability{online, true});
   if (!added && it->second.online != online) it->second = {online, true};
 }
 
 void CKelMqttGateway::PublishAvailability(bool all) {
   std::lock_guard lock(availabilityMutex_);
-  for (auto& [topic, a] : availability_) {
+  for (auto& [installation, a] : availability_) {
     if (!all && !a.changed) continue;
     a.changed = false;
-    Enqueue({topic, a.online ? "online" : "offline"});
+    Enqueue({homeAssistant_->AvailabilityTopic(installation), a.online ? "online" : "offline"});
   }
 }
 

@@ -96,7 +96,8 @@ class CKelMqttGateway {
     bool changed = false;
   };
   std::mutex availabilityMutex_;
-  std::map<std::string, Availability> availability_;  // by topic
+  // By installation; the topic is made only when a change is published.
+  std::map<GUID, Availability> availability_;
 
   std::mutex stopMutex_;
   std::condition_variable stopChanged_;
