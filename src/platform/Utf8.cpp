@@ -118,6 +118,12 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+std::size_t Utf8SequenceLength(std::string_view text) {
+  if (text.empty()) return 0;
+  std::size_t length;
+  return DecodeAt(text, 0, length) == kInvalid ? 0 : length;
+}
+
 std::string Latin1ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() * 2);

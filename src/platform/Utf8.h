@@ -19,6 +19,9 @@ std::string Utf8Repair(std::string_view text);
 bool IsCleanUtf8(std::string_view text);
 // True when text is well-formed UTF-8 (control characters allowed).
 bool IsValidUtf8(std::string_view text);
+// The length of the well-formed sequence text starts with (overlong forms and surrogates
+// are not); 0 when it starts none.
+std::size_t Utf8SequenceLength(std::string_view text);
 
 // Single-byte encodings a project file may declare, decoded to UTF-8. windows-1252 maps
 // 0x80..0x9F to its printable characters; its five unassigned bytes become U+FFFD.
