@@ -14,6 +14,7 @@
 #include "messages/ArchiveCounter.h"
 #include "messages/KelLuventoEditorMessage.h"
 #include "messages/ZipArchiveWriter.h"
+#include "platform/FileLock.h"
 #include "platform/PathJoin.h"
 #include "platform/StrPrintf.h"
 #include "support/TraceSink.h"
@@ -66,15 +67,6 @@ bool IsZipTemporaryName(std::string_view name) {
   constexpr std::string_view kPrefix = "LuventoMessages.zip.";
   return name.size() == kPrefix.size() + 6 && name.substr(0, kPrefix.size()) == kPrefix &&
          std::all_of(name.begin() + kPrefix.size(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-}
-
-// True when no open archive file of a live process is locked on it.
-bool NobodyWrites(const fs::path& textFile) {
-  int fd = open(textFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
-  close(fd);
-  return free;
 }
 
 std::time_t ModifiedSeconds(const fs::path& file) {
@@ -201,7 +193,7 @@ void CMessageArchive::TakeInLeftovers() {
   for (const fs::path& temporary : temporaries) fs::remove(temporary, ec);
   std::sort(textFiles.begin(), textFiles.end());  // the names sort by time
   for (const std::string& textFile : textFiles) {
-    if (!NobodyWrites(textFile)) continue;
+    if (!CFileLock::IsFree(textFile)) continue;
     try {
       MoveIntoZip(textFile, ModifiedSeconds(textFile));
     } catch (...) {

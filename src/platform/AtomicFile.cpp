@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/FileLock.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -35,11 +37,7 @@ bool IsOldAndUnheld(const fs::path& temporary) {
   std::error_code ec;
   auto modified = fs::last_write_time(temporary, ec);
   if (ec || modified > fs::file_time_type::clock::now() - kLeftoverAge) return false;
-  int fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool unheld = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  ::close(fd);
-  return unheld;
+  return CFileLock::IsFree(temporary);
 }
 
 // Temporary files of writes that never finished: beside the file they were to replace,

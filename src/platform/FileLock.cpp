@@ -49,6 +49,14 @@ CFileLock::Result CFileLock::Acquire(const std::filesystem::path& file, bool cre
   return Result::Locked;
 }
 
+bool CFileLock::IsFree(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
 void CFileLock::Release() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }

@@ -16,6 +16,9 @@ class CFileLock {
   Result Acquire(const std::filesystem::path& file, bool create, bool wait);
   void Release();
   bool Held() const { return fd_ >= 0; }
+  // True when no live process holds a lock on the file (it exists, is no symbolic link
+  // and could be locked now); the probe's lock is let go at once.
+  static bool IsFree(const std::filesystem::path& file);
   // Replaces the lock file's content, e.g. with the holder's identity.
   bool Write(std::string_view text);
 
