@@ -231,7 +231,7 @@ TEST(ProjectFileReader, FilesTheWriterWouldNotKeepWholeAreParseErrors) {
 }
 
 TEST(ProjectFileReader, OnlyRegularFilesWithinTheSizeLimitAreRead) {
-  ScratchFolder folder;
+  TempDir folder;
   const std::string fifo = folder.File("fifo.xml");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {

@@ -46,7 +46,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 TEST(ProjectFileSaveCrash, KilledSaveLeavesEitherTheOldOrTheNewFile) {
-  ScratchFolder folder;
+  TempDir folder;
   const std::string file = folder.File("KelLuventoData.xml");
   CLuventoEditPrjXMLPlainDocument a, b;
   FillProject(a, "old ", 40);

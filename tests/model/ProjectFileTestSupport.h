@@ -1,35 +1,15 @@
 #pragma once
-// Helpers shared by the project file tests: fixture paths, a scratch folder and a
-// comparable text form of everything a project file carries into the document.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
+// Helpers shared by the project file tests: fixture paths and a comparable text form of everything a project file carries into the document.
 #include <sstream>
 #include <string>
 
+#include "TempDir.h"
 #include "model/ItLuventoInst.h"
 #include "model/LuventoEditPrjXMLDocument.h"
 
 inline std::string FixturePath(const std::string& name) { return std::string(PROJECTFILES_DIR) + "/" + name; }
 
-// A private folder below the temporary directory, removed with the object.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "prjfile-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testing_support::TempDir;
 
 // One line per installation and per data point with every field the file fills.
 // Data points a file does not list get fresh GUIDs on every load; leave them out of

@@ -82,7 +82,7 @@ void FillDocument(CLuventoEditPrjXMLPlainDocument& document) {
 TEST(ProjectFileWriter, WritesTheGoldenFile) {
   CLuventoEditPrjXMLPlainDocument document;
   FillDocument(document);
-  ScratchFolder folder;
+  TempDir folder;
   CLuventoEditPrjXMLWriter writer;
   ASSERT_EQ(writer.Write(&document, MakeRecord().Get(), folder.File("KelLuventoData.xml")), S_OK);
   const std::string written = ReadFile(folder.File("KelLuventoData.xml"));
@@ -105,7 +105,7 @@ TEST(ProjectFileWriter, EmptyProjectHasNoDevicesAndOnlyTheStatusFolder) {
 TEST(ProjectFileWriter, SaveThenLoadGivesTheSameProject) {
   CLuventoEditPrjXMLPlainDocument saved;
   FillDocument(saved);
-  ScratchFolder folder;
+  TempDir folder;
   ASSERT_EQ(CLuventoEditPrjXMLWriter().Write(&saved, MakeRecord().Get(), folder.File("KelLuventoData.xml")), S_OK);
   CLuventoEditPrjXMLPlainDocument loaded;
   ASSERT_EQ(CLuventoEditPrjXMLReader(&loaded).Load(folder.File("KelLuventoData.xml")), S_OK);
@@ -175,7 +175,7 @@ TEST(ProjectFileWriter, NoFileNameWritesNothingAndAFailedSaveKeepsTheOldFile) {
   EXPECT_EQ(CLuventoEditPrjXMLWriter().Write(&document, MakeRecord().Get(), ""), S_FALSE);
   EXPECT_EQ(CLuventoEditPrjXMLWriter().Write(&document, nullptr, "x.xml"), E_POINTER);
 
-  ScratchFolder folder;
+  TempDir folder;
   // The target is a folder that cannot be replaced by a file: the save fails cleanly.
   const std::string target = folder.File("KelLuventoData.xml");
   std::filesystem::create_directory(target);
@@ -198,7 +198,7 @@ TEST(ProjectFileWriter, ReportCopiesKeepEverythingButThePasswordsOutsideTheProje
   CLuventoEditPrjXMLPlainDocument document;
   FillDocument(document);
   document.GetInstallationMgr().GetAt(0)->SetUrl("http://admin:s3cret@10.0.0.1/cmd");
-  ScratchFolder folder;
+  TempDir folder;
   const std::string project = folder.File("KelLuventoData.xml");
   ASSERT_EQ(CLuventoEditPrjXMLWriter().Write(&document, MakeRecord().Get(), project), S_OK);
 
@@ -219,7 +219,7 @@ TEST(ProjectFileWriter, ReportCopiesKeepEverythingButThePasswordsOutsideTheProje
 
 TEST(ProjectFileWriter, ASharedFileKeepsItsGroupModeButNeverOthers) {
   CLuventoEditPrjXMLPlainDocument document;
-  ScratchFolder folder;
+  TempDir folder;
   const std::string project = folder.File("KelLuventoData.xml");
   ASSERT_EQ(CLuventoEditPrjXMLWriter().Write(&document, MakeRecord().Get(), project), S_OK);
   ASSERT_EQ(::chmod(project.c_str(), 0664), 0);  // as an administrator shared it, too widely
@@ -236,7 +236,7 @@ TEST(ProjectFileWriter, TheSavedFileAlwaysPassesAStrictParser) {
   fields.name = "Office\x01";
   fields.author = "K\xFC" "che";
   fields.description = "line\nnext\x1B\xEF\xBF\xBE";
-  ScratchFolder folder;
+  TempDir folder;
   const std::string project = folder.File("KelLuventoData.xml");
   ASSERT_EQ(CLuventoEditPrjXMLWriter().Write(&document, MakeCom<CLuventoEditPrjXMLRecord>(fields).Get(), project),
             S_OK);

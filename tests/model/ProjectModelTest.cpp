@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "TempDir.h"
 #include "model/LuventoEditProjectModel.h"
 #include "platform/ClassRegistry.h"
 #include "suite/IKelALuventoProjectProcess.h"
@@ -17,19 +18,13 @@ namespace {
 class ProjectModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/luvento-model-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    data_ = pattern;
-    RegisterSuiteClasses(data_, clock_);
+    RegisterSuiteClasses(data_.Path(), clock_);
     ComPtr<IKelALuventoProjects> root;
     ASSERT_EQ(CoCreateInstance(suite::CLSID_KelLuventoProjects, root), S_OK);
     owner_ = std::make_unique<CLuventoEditProjectRootOwner>(ComPtr<IUnknown>(root.Get()));
     gid_ = Create(root, "Office.Luvento");
   }
-  void TearDown() override {
-    UnregisterSuiteClasses();
-    std::filesystem::remove_all(data_);
-  }
+  void TearDown() override { UnregisterSuiteClasses(); }
   GUID Create(const ComPtr<IKelALuventoProjects>& root, const std::string& name) {
     ComPtr<IKelALuventoProjectProcess> process;
     CoCreateInstance(suite::CLSID_KelLuventoProjectProcess, process);
@@ -42,7 +37,7 @@ class ProjectModelTest : public ::testing::Test {
     return gid;
   }
 
-  std::filesystem::path data_;
+  testing_support::TempDir data_;
   ManualClock clock_;
   std::unique_ptr<CLuventoEditProjectRootOwner> owner_;
   GUID gid_;
@@ -52,7 +47,7 @@ TEST_F(ProjectModelTest, OpenBindsFolderNameAndPacketSource) {
   CLuventoEditProjectModel model;
   ASSERT_EQ(model.Open(gid_, owner_.get()), S_OK);
   EXPECT_EQ(model.GetGid(), gid_);
-  EXPECT_EQ(model.GetFolder(), (data_ / "Projects" / gid_.ToString36()).string());
+  EXPECT_EQ(model.GetFolder(), (data_.Path() / "Projects" / gid_.ToString36()).string());
   EXPECT_TRUE(std::filesystem::is_directory(model.GetFolder())) << "the folder exists and may be written";
   EXPECT_EQ(model.GetProjectFile(), model.GetFolder() + "/KelLuventoData.xml");
   EXPECT_EQ(model.GetDisplayName(), "Office");

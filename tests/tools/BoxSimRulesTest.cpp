@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "BoxCommand.h"
 #include "BoxSimSettings.h"
 #include "BoxState.h"
 #include "BoxText.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -172,20 +172,11 @@ TEST(BoxSimText, RequestsAreKeptAsValidUtf8) {
 
 class BoxSimSettingsFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("box-sim-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   std::optional<BoxSimSettingsError> Read(const std::string& text, BoxSimSettings& settings) {
-    std::ofstream(dir / "sim.conf") << text;
-    return ReadBoxSimSettings(dir / "sim.conf", settings);
+    return ReadBoxSimSettings(dir.Write("sim.conf", text), settings);
   }
 
-  std::filesystem::path dir;
+  testing_support::TempDir dir;
 };
 
 TEST_F(BoxSimSettingsFile, ReadsEveryKey) {
@@ -233,7 +224,7 @@ TEST_F(BoxSimSettingsFile, RefusesWhatItCannotUseWithoutRepeatingTheValues) {
     EXPECT_EQ(error->message.find("s3cret-value"), std::string::npos) << error->message;
   }
   BoxSimSettings settings;
-  EXPECT_TRUE(ReadBoxSimSettings(dir / "missing.conf", settings));
+  EXPECT_TRUE(ReadBoxSimSettings(dir.Path() / "missing.conf", settings));
 }
 
 TEST(BoxSimOptions, CommandLine) {
