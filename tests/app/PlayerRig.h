@@ -6,23 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "DocTestSupport.h"
-#include "RecordingBoxHost.h"
+#include "DocRig.h"
 #include "TempDir.h"
 #include "app/KelLuventoEditorDoc.h"
 #include "app/LuventoSequenceService.h"
 
 namespace testing_support {
-
-// Messages are recorded; sequence starts and stops go to the application's service.
-class ForwardingBoxHost : public RecordingBoxHost {
- public:
-  bool StartSequence(const std::string& name, const GUID& installation) override {
-    return control->StartSequence(name, installation);
-  }
-  bool StopSequence(const GUID& installation) override { return control->StopSequence(installation); }
-  ILuventoSequenceControl* control = nullptr;
-};
 
 struct ValuePacket {
   GUID dataPoint;
@@ -116,16 +105,12 @@ class PlayerRig {
       return false;
     });
   }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> out;
-    for (const auto& line : host.lines) out.push_back(line.text);
-    return out;
-  }
+  std::vector<std::string> Texts() const { return host.Texts(); }
 
   ManualClock clock;
   SuiteRig suite{clock};
   TempDir dir;
-  ForwardingBoxHost host;
+  DocBoxHost host;
   CLuventoSequenceService service{SequenceDir(), host, clock};
   CKelLuventoEditorDoc doc{host, host, clock};
   GUID project;
