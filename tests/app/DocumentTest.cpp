@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "DocRig.h"
 #include "FullFileSystem.h"
+#include "ReadFile.h"
 #include "StrictXml.h"
 #include "app/LuventoDocCommands.h"
 #include "app/LuventoDocMessageArchive.h"
@@ -22,13 +22,6 @@ namespace {
 
 using namespace testing_support;
 using namespace KELLUVENTOOBJECTS;
-
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // A lock on the project by another holder, as another program would take it.
 HRESULT LockElsewhere(const GUID& project, ComPtr<IKelALuventoProjectLock>& lock) {
@@ -75,7 +68,7 @@ TEST_F(Document, OpeningAttachesAndLocksTheProjectAndClosingSavesAndReleasesIt) 
   EXPECT_TRUE(rig.doc.GetTitle().empty());
   EXPECT_FALSE(rig.doc.IsPacketSinkRegistered());
   EXPECT_EQ(rig.doc.GetInstallations().GetCount(), 0);
-  EXPECT_EQ(ReadAll(folder / "KelLuventoData.xml"), ReadAll(folder / "LuventoReport.xml"));
+  EXPECT_EQ(ReadFile(folder / "KelLuventoData.xml"), ReadFile(folder / "LuventoReport.xml"));
   EXPECT_EQ(rig.Texts(), std::vector<std::string>{"Luvento server connection terminated"});
   EXPECT_EQ(LockElsewhere(rig.project, other), S_OK);
   other->Unlock();
@@ -114,10 +107,10 @@ TEST_F(Document, AProjectFileThatDoesNotLoadIsKeptAsideBeforeItIsOverwritten) {
   }
   std::vector<std::string> kept;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.path().filename().string().starts_with("KelLuventoData.xml.damaged-")) kept.push_back(ReadAll(entry.path()));
+    if (entry.path().filename().string().starts_with("KelLuventoData.xml.damaged-")) kept.push_back(ReadFile(entry.path()));
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(kept, (std::vector<std::string>{"<PVPROJECT><LUVENTO>", "<PVPROJECT>second"}));
-  EXPECT_NE(ReadAll(file).find("PVPROJECT"), std::string::npos);
+  EXPECT_NE(ReadFile(file).find("PVPROJECT"), std::string::npos);
 }
 
 // A save that cannot be written says so in the System list, through the Save command's
@@ -484,9 +477,9 @@ TEST_F(Document, SettingsPropertiesArchiveAndReportCommands) {
   rig.settings.reportHtmlPath = reports.Str();
   ASSERT_EQ(rig.doc.OnCommand(ID_LUVENTO_REPORT), S_OK);
   ASSERT_EQ(rig.ui.reports, std::vector<std::string>{(reports.Path() / "LuventoReport.xml").string()});
-  std::string copy = ReadAll(reports.Path() / "LuventoReport.xml");
+  std::string copy = ReadFile(reports.Path() / "LuventoReport.xml");
   EXPECT_NE(copy.find("PASSWORD=\"\""), std::string::npos) << "the report folder's copy carries no password";
-  EXPECT_EQ(ReadAll(std::filesystem::path(rig.Folder()) / "LuventoReport.xml").find("PASSWORD=\"\""),
+  EXPECT_EQ(ReadFile(std::filesystem::path(rig.Folder()) / "LuventoReport.xml").find("PASSWORD=\"\""),
             std::string::npos);
 }
 

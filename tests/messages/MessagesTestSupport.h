@@ -4,12 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ReadFile.h"
 #include "TempDir.h"
 #include "platform/FileTime.h"
 
@@ -31,12 +30,7 @@ inline FileTime LocalTime(int year, int month, int day, int hour, int minute, in
   return ft + static_cast<FileTime>(ms) * filetime::kPerMillisecond;
 }
 
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using testing_support::ReadFile;
 
 struct ZipEntry {
   std::string name;

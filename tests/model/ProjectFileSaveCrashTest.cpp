@@ -5,9 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,13 +21,6 @@ void FillProject(CLuventoEditPrjXMLPlainDocument& document, const std::string& p
     inst->SetName(prefix + std::to_string(i));
     inst->SetPassword("pw" + std::to_string(i));
   }
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 // Saves the two projects in turn, first the one that is not on disk, until killed (or

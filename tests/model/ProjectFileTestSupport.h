@@ -3,12 +3,14 @@
 #include <sstream>
 #include <string>
 
+#include "ReadFile.h"
 #include "TempDir.h"
 #include "model/ItLuventoInst.h"
 #include "model/LuventoEditPrjXMLDocument.h"
 
 inline std::string FixturePath(const std::string& name) { return std::string(PROJECTFILES_DIR) + "/" + name; }
 
+using testing_support::ReadFile;
 using testing_support::TempDir;
 
 // One line per installation and per data point with every field the file fills.

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "ProjectFileTestSupport.h"
@@ -18,13 +17,6 @@
 namespace {
 
 using KELLUVENTOOBJECTS::IKelALuventoProjectInfo;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // Dates follow the machine's zone and the user's regional settings: masked for comparison.
 std::string MaskDates(const std::string& text) {

@@ -16,12 +16,12 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ReadFile.h"
 #include "TempDir.h"
 
 extern char** environ;
@@ -30,15 +30,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testing_support::ReadFile;
+
 constexpr const char* kProgramName = "KelLuventoEditor";
 constexpr int kWaitSeconds = 60;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 struct Crash {
   bool finished = false;  // ended within the bounded wait

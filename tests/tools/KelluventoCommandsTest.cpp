@@ -14,6 +14,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "ReadFile.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 using nlohmann::json;
 using testing_support::ProgramResult;
+using testing_support::ReadFile;
 
 class KelluventoCommands : public ::testing::Test {
  protected:
@@ -194,19 +196,12 @@ TEST_F(KelluventoCommands, AddInstallationsToANewProjectFile) {
 
 namespace {
 
-std::string ReadBytes(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // What the file cannot keep is refused before it is touched, with one line and status 2.
 TEST_F(KelluventoCommands, AddInstallationRefusesWhatTheFileCannotKeep) {
   const std::string file = (dir_ / "KelLuventoData.xml").string();
   ASSERT_EQ(Run({"project", "add-installation", file, "--name", "Foyer", "--url", "http://box/", "--room", "7"}).exitCode,
             0);
-  const std::string before = ReadBytes(file);
+  const std::string before = ReadFile(file);
   struct Case {
     const char* what;
     std::vector<std::string> options;
@@ -232,7 +227,7 @@ TEST_F(KelluventoCommands, AddInstallationRefusesWhatTheFileCannotKeep) {
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(ReadFile(file), before);
   }
   // A password of 63 bytes is the longest the file keeps.
   auto longest = testing_support::RunProgram(

@@ -14,10 +14,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <fstream>
 
 #include "BoxServer.h"
 #include "EditorTestSupport.h"
+#include "ReadFile.h"
 #include "ui/editor/KelLuventoEditorGridDelegate.h"
 #include "ui/editor/KelLuventoEditorGridModel.h"
 #include "ui/editor/KelLuventoEditorView.h"
@@ -49,11 +49,6 @@ QAction* ActionOf(QMenu* menu, unsigned id) {
   for (QAction* a : menu->actions())
     if (a->data().toUInt() == id) return a;
   return nullptr;
-}
-
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
@@ -566,7 +561,7 @@ class EditorViewTest : public QObject {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString((out.Path() / "grid.pdf").string()));
     QCOMPARE(view_->PrintGrid(printer), 1);
-    const std::string pdf = ReadAll(out.Path() / "grid.pdf");
+    const std::string pdf = ReadFile(out.Path() / "grid.pdf");
     QVERIFY(pdf.rfind("%PDF", 0) == 0);
     QVERIFY(pdf.size() > 1000);
 
