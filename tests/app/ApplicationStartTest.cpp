@@ -2,6 +2,8 @@
 // written back, the directory checks and the station coupling.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "RecordingBoxHost.h"
 #include "TempDir.h"
 #include "app/LuventoEditorApplication.h"
@@ -116,14 +118,16 @@ TEST_F(ApplicationStart, FirstStartWritesEveryUserDefault) {
                                                        {"CmdL", "Lightness"}, {"CmdX", "X"}, {"CmdY", "Y"},
                                                        {"CmdExt", "LBManual"}};
   for (auto [name, value] : texts) EXPECT_EQ(UserValue("Luvento Settings", name), RegistryValue::Text(value));
-  EXPECT_EQ(UserValue("Luvento Settings", "PvCmdPollCycleMax"), RegistryValue::Dword(10));
-  EXPECT_EQ(UserValue("Luvento Settings", "ConnectTimeout"), RegistryValue::Dword(5000));
-  EXPECT_EQ(UserValue("Luvento Settings", "RequestTimeout"), RegistryValue::Dword(10000));
-  EXPECT_EQ(UserValue("Archives", "ArchiveLuvento"), RegistryValue::Dword(0));
-  EXPECT_EQ(UserValue("Archives", "MaxFileSize"), RegistryValue::Dword(1000000));
-  EXPECT_EQ(UserValue("Archives", "MaxArchiveSize[MB]"), RegistryValue::Dword(0));
-  EXPECT_EQ(UserValue("UI Settings", "AskForQuit"), RegistryValue::Dword(1));
-  EXPECT_EQ(UserValue("Settings", "RegVersion"), RegistryValue::Dword(3));
+  const std::tuple<const char*, const char*, std::uint32_t> numbers[] = {{"Luvento Settings", "PvCmdPollCycleMax", 10},
+                                                                         {"Luvento Settings", "ConnectTimeout", 5000},
+                                                                         {"Luvento Settings", "RequestTimeout", 10000},
+                                                                         {"Archives", "ArchiveLuvento", 0},
+                                                                         {"Archives", "MaxFileSize", 1000000},
+                                                                         {"Archives", "MaxArchiveSize[MB]", 0},
+                                                                         {"UI Settings", "AskForQuit", 1},
+                                                                         {"Settings", "RegVersion", 3}};
+  for (auto [section, name, value] : numbers)
+    EXPECT_EQ(UserValue(section, name), RegistryValue::Dword(value)) << section << "/" << name;
 
   EXPECT_EQ(app.Settings().GetTemporaryDirectory(), (dir.Path() / "tmp").string());
   EXPECT_EQ(app.Settings().GetSequenceDirectory(), (dir.Path() / "app" / "LuventoEditor" / "Sequences").string());
