@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "messages/KelLuventoEditorMessage.h"
 #include "messages/MessageArchive.h"
 #include "platform/Clock.h"
@@ -71,8 +72,8 @@ double RunPlainFile(const fs::path& dir) {
 }  // namespace
 
 int main() {
-  char pattern[] = "/tmp/luvento-archive-bench-XXXXXX";
-  fs::path dir = mkdtemp(pattern);
+  testing_support::TempDir folder;
+  const fs::path& dir = folder.Path();
   std::vector<double> ours, plain, zip;
   for (int round = 0; round < kRounds; ++round) {  // alternate, so both see the same machine state
     ArchiveRun run = RunArchive(dir);
@@ -81,7 +82,6 @@ int main() {
     plain.push_back(RunPlainFile(dir));
     fs::remove(dir / "LuventoMessages.zip");
   }
-  fs::remove_all(dir);
   double ratio = Median(ours) / Median(plain);
   std::printf("ArchiveMessage %9.0f lines/s   plain write() %9.0f lines/s   ratio %.3f (goal >= 0.5)   "
               "moving the %d-line file into the ZIP: %.3f s\n",

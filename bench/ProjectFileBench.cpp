@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "TempDir.h"
 #include "model/LuventoEditPrjXMLReader.h"
 #include "model/LuventoEditPrjXMLRecord.h"
 #include "model/LuventoEditPrjXMLWriter.h"
@@ -61,10 +62,9 @@ void FillProject(CLuventoEditPrjXMLPlainDocument& document) {
 }  // namespace
 
 int main() {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("prjbench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  const std::string file = (folder / "KelLuventoData.xml").string();
-  const std::string empty = (folder / "empty.xml").string();
+  const testing_support::TempDir folder;
+  const std::string file = folder.File("KelLuventoData.xml");
+  const std::string empty = folder.File("empty.xml");
   std::FILE* f = std::fopen(empty.c_str(), "w");
   std::fputs("<?xml version='1.0' encoding='UTF-8'?>\n<PVPROJECT/>\n", f);
   std::fclose(f);
@@ -84,7 +84,6 @@ int main() {
   const double xmllintMs = BestMs([&] { return RunXmllint(file); });
   const double startMs = BestMs([&] { return RunXmllint(empty); });
   const auto bytes = std::filesystem::file_size(file);
-  std::filesystem::remove_all(folder);
   if (saveMs < 0 || loadMs < 0 || xmllintMs < 0 || startMs < 0) {
     std::fprintf(stderr, "project_file_bench: a run failed (is xmllint installed?)\n");
     return 1;
