@@ -13,6 +13,7 @@
 
 #include "app/LuventoDocArchive.h"
 #include "app/LuventoDocSettings.h"
+#include "app/LuventoCommandRouter.h"
 #include "app/LuventoDocUserInterface.h"
 #include "app/MvcModel.h"
 #include "app/MvcObserver.h"
@@ -31,7 +32,8 @@ class CKelLuventoEditorDoc : public CMvcModel,
                              public CMvcObserver,
                              public ILuventoSequenceOwner,
                              public ILuventoEditPrjXMLDocument,
-                             public ILuventoPacketSink {
+                             public ILuventoPacketSink,
+                             public ILuventoCommandTarget {
  public:
   static constexpr const char* kReportFileName = "LuventoReport.xml";
   // The framework's title of a document without a project.
@@ -120,10 +122,10 @@ class CKelLuventoEditorDoc : public CMvcModel,
   void ArchiveFlagChanged();
 
   // --- Commands ----------------------------------------------------------------------
-  bool IsCommandEnabled(unsigned id) const;
+  bool IsCommandEnabled(unsigned id) const override;
   // S_FALSE when the command is unknown or not enabled now; the failure of a command
   // that fails; S_OK otherwise.
-  HRESULT OnCommand(unsigned id);
+  HRESULT OnCommand(unsigned id) override;
 
   // --- ILuventoEditPrjXMLDocument ------------------------------------------------------
   CLuventoInstallationMgr& GetInstallationMgr() override { return installations_; }

@@ -54,8 +54,6 @@ class CLuventoEditorApplication final : public ILuventoBoxHost {
 
   CLuventoEditorSettings& Settings() { return *settings_; }
   CRegistryAccess& UserStore() { return user_; }
-  // The suite's "Paths" ("Temp", "App", "Help").
-  CRegistryAccess& PathStore() { return paths_; }
   CLuventoEditAppModel& AppModel() { return appModel_; }
   // Exists from a successful Start until Exit.
   bool HasDocument() const { return document_ != nullptr; }

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr const char* kLuvento = "Luvento Settings";
+constexpr const char* kHelpDocumentName = "KelLuventoEditor.pdf";
 
 }  // namespace
 
@@ -68,4 +69,5 @@ void CLuventoEditorSettings::ReadAll() {
 
   temporaryDirectory_ = WithoutTrailingSeparators(paths_.ReadText("Paths", "Temp", ""));
   sequenceDirectory_ = MakeSequenceDirectory(paths_.ReadText("Paths", "App", ""));
+  helpDocument_ = JoinPath(paths_.ReadText("Paths", "Help", ""), kHelpDocumentName);
 }

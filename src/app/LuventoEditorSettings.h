@@ -38,6 +38,8 @@ class CLuventoEditorSettings final : public ILuventoDocSettings {
   const std::string& GetTemporaryDirectory() const { return temporaryDirectory_; }
   // "App" + "/LuventoEditor/Sequences".
   const std::string& GetSequenceDirectory() const { return sequenceDirectory_; }
+  // The manual: "Help" + "/KelLuventoEditor.pdf".
+  const std::string& GetHelpDocument() const { return helpDocument_; }
 
   // ILuventoDocSettings
   std::uint32_t GetPvCmdPollCycleMax() const override { return pollCycleMax_; }
@@ -64,4 +66,5 @@ class CLuventoEditorSettings final : public ILuventoDocSettings {
   std::uint64_t maxProjectFileSize_ = CLuventoEditPrjXMLReader::kDefaultMaxFileSize;
   std::string temporaryDirectory_;
   std::string sequenceDirectory_;
+  std::string helpDocument_;
 };

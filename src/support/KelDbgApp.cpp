@@ -1,5 +1,7 @@
 #include "support/KelDbgApp.h"
 
+#include <iostream>
+
 #include "platform/ComError.h"
 #include "support/KelRegistry.h"
 #include "platform/PathJoin.h"
@@ -35,15 +37,28 @@ HRESULT CKelDbgApp::Open() {
   folder_ = *folder;
   HRESULT hr = writer_.Configure({kMutexName, folder_, "Trace", 4, 100000});
   if (FAILED(hr)) return hr;
-  KelUtil::SetTraceSink([this](std::string_view text) {
-    try {
-      writer_.Write(text);
-    } catch (const ComError&) {
-      // A trace line that cannot be written must not take the caller down with it.
-    }
-  });
+  KelUtil::SetTraceSink([this](std::string_view text) { Trace(text); });
   sinkInstalled_ = true;
   return S_OK;
+}
+
+// Runs under the sink's lock, so one call at a time.
+void CKelDbgApp::Trace(std::string_view text) {
+  // A trace line that cannot be written must not take the caller down with it, nor vanish
+  // without a word.
+  try {
+    if (lostLines_ > 0) {
+      writer_.Write(std::to_string(lostLines_) + " trace lines were lost (" + lostBecause_ + ")");
+      std::cerr << "trace: writing again; " << lostLines_ << " lines were lost" << std::endl;
+      lostLines_ = 0;
+    }
+    writer_.Write(text);
+  } catch (const ComError&) {
+    if (lostLines_++ == 0) {
+      lostBecause_ = writer_.LastFailure();
+      std::cerr << "trace: lines are lost until the trace can be written again: " << lostBecause_ << std::endl;
+    }
+  }
 }
 
 CKelDbgApp::~CKelDbgApp() {

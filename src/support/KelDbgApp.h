@@ -1,8 +1,13 @@
 #pragma once
 // The process's trace log: finds the suite's trace folder through the station's paths in
-// the machine settings, prepares it and takes the texts the program traces.
+// the machine settings, prepares it and takes the texts the program traces. Lines that
+// cannot be written (a full disk) are counted, said once on standard error, and their
+// number written into the trace when it can be written again.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/RegistryHive.h"
 #include "support/KelDbgLogWriter.h"
@@ -29,8 +34,13 @@ class CKelDbgApp {
   static std::optional<std::filesystem::path> FindDataFolder(RegistryHive& machine);
 
  private:
+  // The sink: the text into the trace, or counted as lost.
+  void Trace(std::string_view text);
+
   RegistryHive* machine_;
   CKelDbgLogWriter writer_;
   std::filesystem::path folder_;
   bool sinkInstalled_ = false;
+  std::uint64_t lostLines_ = 0;
+  std::string lostBecause_;
 };

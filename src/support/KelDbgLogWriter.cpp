@@ -77,9 +77,16 @@ void CKelDbgLogWriter::Write(std::string_view text) {
   std::uintmax_t size = fs::file_size(current, ec);
   if (!ec && size + line.size() > config_.maxFileSize) dir_->Rotate();
 
+  auto fail = [&](const char* reason) {
+    lastFailure_ = current.string() + ": " + reason;
+    throw ComError(E_FAIL);
+  };
   int fd = open(current.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) throw ComError(E_FAIL);
-  bool ok = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  ok = close(fd) == 0 && ok;
-  if (!ok) throw ComError(E_FAIL);
+  if (fd < 0) fail(std::strerror(errno));
+  const ssize_t written = write(fd, line.data(), line.size());
+  const int writeError = errno;
+  const bool closed = close(fd) == 0;
+  if (written < 0) fail(std::strerror(writeError));
+  if (static_cast<std::size_t>(written) != line.size()) fail("line written in part (no space left?)");
+  if (!closed) fail(std::strerror(errno));
 }

@@ -31,8 +31,10 @@ class CKelDbgLogWriter {
   // Makes sure the folder exists once more under the mutex.
   HRESULT Configure(const Config& config);
   // One line "YYYY.MM.DD hh:mm:ss:mmm: text" in UTC; raises a COM error with E_FAIL when
-  // the file cannot be written.
+  // the file cannot be written (LastFailure says why).
   void Write(std::string_view text);
+  // "<file>: <reason>" of the last write that failed.
+  const std::string& LastFailure() const { return lastFailure_; }
   // The line as it goes into the file.
   std::string FormatLine(std::string_view text) const;
   // How long a write waits for the lock; 1 second unless set.
@@ -49,6 +51,7 @@ class CKelDbgLogWriter {
   std::chrono::milliseconds lockTimeout_{1000};
   bool skippingLock_ = false;
   Config config_;
+  std::string lastFailure_;
   std::unique_ptr<NamedMutex> mutex_;
   std::unique_ptr<CKelDbgLogDir> dir_;
   const IClock* clock_;

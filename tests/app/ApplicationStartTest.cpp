@@ -104,7 +104,7 @@ TEST_F(ApplicationStart, FirstStartWritesEveryUserDefault) {
   std::filesystem::create_directories(dir.Path() / "tmp");
   std::filesystem::create_directories(dir.Path() / "app" / "LuventoEditor" / "Sequences");
   WriteMachineHive(Machine(), "\"Temp\"=\"" + (dir.Path() / "tmp").string() + "/\"\n\"App\"=\"" +
-                                  (dir.Path() / "app").string() + "\"");
+                                  (dir.Path() / "app").string() + "\"\n\"Help\"=\"/opt/kelc/Help/\"");
   machine = std::make_unique<RegistryHive>(dir.Path() / "machine.reg", true);
   CLuventoEditorApplication app(user, *machine);
   std::string error;
@@ -131,6 +131,7 @@ TEST_F(ApplicationStart, FirstStartWritesEveryUserDefault) {
 
   EXPECT_EQ(app.Settings().GetTemporaryDirectory(), (dir.Path() / "tmp").string());
   EXPECT_EQ(app.Settings().GetSequenceDirectory(), (dir.Path() / "app" / "LuventoEditor" / "Sequences").string());
+  EXPECT_EQ(app.Settings().GetHelpDocument(), "/opt/kelc/Help/KelLuventoEditor.pdf");
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "data" / "Trace"));
   EXPECT_NE(app.AppModel().GetStationUser(), nullptr);
 }

@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 
+#include "FullFileSystem.h"
 #include "TempDir.h"
 #include "platform/ComError.h"
 #include "support/KelDbgApp.h"
@@ -102,6 +103,41 @@ TEST_F(TraceLog, UnwritableFileRaisesEFail) {
   } catch (const ComError& e) {
     EXPECT_EQ(e.Error(), E_FAIL);
   }
+}
+
+// A full disk loses trace lines, never silently: one line on standard error when the loss
+// starts, and the number lost written into the trace once it can be written again.
+TEST_F(TraceLog, LinesLostOnAFullDiskAreCountedAndReported) {
+  const fs::path folder = dir_ / "data" / "Trace";
+  fs::create_directories(folder);
+  CKelDbgApp app(Machine("\"Data\"=\"" + (dir_ / "data").string() + "\"\n"));
+  ASSERT_EQ(app.Open(), S_OK);
+  testing_support::FullFileSystem full(folder);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 20; ++i) KelUtil::WriteTrace("line " + std::to_string(i) + std::string(100, '.'));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("trace: lines are lost until the trace can be written again: " + (folder / "Trace.1").string() + ": "),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("lines are lost"), err.rfind("lines are lost")) << "said once: " << err;
+
+  full.MakeRoom();
+  testing::internal::CaptureStderr();
+  KelUtil::WriteTrace("after");
+  KelUtil::WriteTrace("and on");
+  err = testing::internal::GetCapturedStderr();
+  std::smatch said;
+  ASSERT_TRUE(std::regex_search(err, said, std::regex("trace: writing again; ([0-9]+) lines were lost\n"))) << err;
+  EXPECT_EQ(err, said.str(0)) << "said once";
+  const int lost = std::stoi(said[1]);
+  EXPECT_GE(lost, 1);
+  EXPECT_LE(lost, 20);
+  const std::string trace = Read(folder / "Trace.1");
+  EXPECT_NE(trace.find(": " + std::to_string(lost) + " trace lines were lost (" + (folder / "Trace.1").string() + ": "),
+            std::string::npos)
+      << trace;
+  EXPECT_NE(trace.find("after\r\n"), std::string::npos);
+  EXPECT_NE(trace.find("and on\r\n"), std::string::npos);
 }
 
 TEST_F(TraceLog, TheLockLivesOnlyInAFolderThisUserAloneCanWrite) {

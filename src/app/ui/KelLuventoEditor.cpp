@@ -48,7 +48,7 @@ bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machi
   frame_ = std::make_unique<CMainFrame>(core_->Document(), app, core_->UserStore(), login, &core_->Messages());
   frame_->SetAskForQuit(core_->Settings().GetAskForQuit());
   frame_->SetShowAbout([this] { ShowAbout(); });
-  frame_->SetPathStore(&core_->PathStore());
+  frame_->SetHelpDocument(core_->Settings().GetHelpDocument());
   frame_->SetRightPaneFactory([this](QWidget* parent, CKelLuventoEditorDoc& doc, const GUID& installation) {
     return new CKelLuventoEditorView(parent, doc, installation, &core_->AppModel(), &core_->UserStore());
   });

@@ -17,17 +17,14 @@
 
 #include <filesystem>
 
-#include "app/AppStationMsg.h"
 #include "app/KelLuventoEditorDoc.h"
-#include "app/LuventoCommandFailure.h"
 #include "app/LuventoDocCommands.h"
 #include "app/LuventoEditAppModel.h"
+#include "app/LuventoLoggedInUser.h"
+#include "app/LuventoShellCommands.h"
 #include "messages/LuventoMessageOutput.h"
-#include "platform/PathJoin.h"
 #include "resources/StringTable.h"
 #include "station/KelUtilAuthPort.h"
-#include "suite/IKelAPacket.h"
-#include "suite/SuiteIds.h"
 #include "support/RegistryAccess.h"
 #include "ui/common/KelMessageBox.h"
 #include "ui/common/WindowPlacementWidget.h"
@@ -39,7 +36,6 @@
 #include "ui/shell/LuventoEditArtwork.h"
 #include "ui/shell/LuventoEditLogoMenu.h"
 #include "ui/shell/LuventoEditUserPane.h"
-#include "ui/shell/LuventoPaneCommands.h"
 
 namespace {
 
@@ -48,9 +44,6 @@ constexpr const char* kPlacementValue = "Position";
 // The docking state of the bars, under the profile "Settings" and the bar's name.
 constexpr const char* kBarStateSection = "Settings\\MsgBar";
 constexpr const char* kBarStateValue = "State";
-constexpr const char* kUiSettingsSection = "UI Settings";
-constexpr const char* kAskForQuitValue = "AskForQuit";
-constexpr const char* kHelpFile = "KelLuventoEditor.pdf";
 
 
 QString Text(unsigned id) { return QString::fromStdString(LoadResourceString(id)); }
@@ -59,7 +52,14 @@ QString Text(unsigned id) { return QString::fromStdString(LoadResourceString(id)
 
 CMainFrame::CMainFrame(CKelLuventoEditorDoc& doc, CLuventoEditAppModel& app, CRegistryAccess& userStore,
                        CKelUtilAuthPort* loginPort, CLuventoMessageOutput* messages, QWidget* parent)
-    : QMainWindow(parent), doc_(doc), app_(app), userStore_(userStore), loginPort_(loginPort), messages_(messages) {
+    : QMainWindow(parent),
+      doc_(doc),
+      app_(app),
+      userStore_(userStore),
+      messages_(messages),
+      user_(std::make_unique<CLuventoLoggedInUser>(app, loginPort)),
+      shellCommands_(std::make_unique<CLuventoShellCommands>(*user_, app)),
+      router_(messages) {
   setObjectName(QStringLiteral("MainFrame"));
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
   resize(900, 640);
@@ -68,6 +68,7 @@ CMainFrame::CMainFrame(CKelLuventoEditorDoc& doc, CLuventoEditAppModel& app, CRe
   bar_ = new CKelLuventoEditorMsgListBar(&userStore_, this);
   msgCommands_ = new CKelLuventoEditorMsgCommands(*bar_, &userStore_, messages_, this);
 
+  CreateCommandTargets();
   CreateActions();
   CreateMenus();
   CreateToolBars();
@@ -97,9 +98,8 @@ CMainFrame::CMainFrame(CKelLuventoEditorDoc& doc, CLuventoEditAppModel& app, CRe
   RestorePlacement();
   msgCommands_->ApplyStoredVisibility();
 
-  app_.AddObserver(this);
-  ReadCurrentUser();
-  app_.RecomputeMayEdit();
+  user_->SetChangeHandler([this] { ShowLoggedInUser(); });
+  ShowLoggedInUser();
   if (messages_) messages_->SetLists(bar_);
 
   tree_->Rebuild();
@@ -116,65 +116,101 @@ CMainFrame::CMainFrame(CKelLuventoEditorDoc& doc, CLuventoEditAppModel& app, CRe
 
 CMainFrame::~CMainFrame() {
   if (timer_) timer_->stop();
-  app_.RemoveObserver(this);
   if (messages_) messages_->SetLists(nullptr);
 }
 
 // --- Actions and menus -------------------------------------------------------------------
 
-QAction* CMainFrame::AddAction(unsigned id, const QString& text, Handler handler) {
+void CMainFrame::CreateCommandTargets() {
+  shellCommands_->SetHandler(ID_USER_LOGIN, [this] { UserLogin(); });
+  shellCommands_->SetHandler(ID_USER_LOGOUT, [this] { UserLogout(); });
+  shellCommands_->SetHandler(ID_FILE_PRINT_SETUP, [this] { PrintSetup(); });
+  shellCommands_->SetHandler(ID_APP_EXIT, [this] { close(); });
+  shellCommands_->SetHandler(ID_VIEW_TOOLBAR, [this] { mainToolBar_->setVisible(!mainToolBar_->isVisibleTo(this)); });
+  shellCommands_->SetHandler(ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisibleTo(this)); });
+  shellCommands_->SetHandler(ID_HELP_INDEX, [this] { OpenHelp(); });
+
+  paneCommands_ = std::make_unique<CLuventoCommandFunctions>(
+      [this](unsigned id) {
+        QAction* action = PaneAction(id);
+        return action && action->isEnabled();
+      },
+      [this](unsigned id) {
+        if (QAction* action = PaneAction(id)) action->trigger();
+        return S_OK;
+      });
+  // The bar's actions toggle by their own state.
+  barCommands_ = std::make_unique<CLuventoCommandFunctions>(
+      [this](unsigned id) {
+        msgCommands_->UpdateCommandUI();
+        QAction* action = msgCommands_->Action(id);
+        return action && action->isEnabled();
+      },
+      [this](unsigned id) {
+        if (QAction* action = msgCommands_->Action(id)) action->trigger();
+        return S_OK;
+      });
+}
+
+void CMainFrame::SetOpenOrganizer(std::function<void()> open) {
+  shellCommands_->SetHandler(ID_ORGANIZE_PROJECTS, std::move(open));
+}
+
+void CMainFrame::SetShowAbout(std::function<void()> show) { shellCommands_->SetHandler(ID_APP_ABOUT, std::move(show)); }
+
+QAction* CMainFrame::AddAction(unsigned id, const QString& text, ILuventoCommandTarget& target) {
   auto* action = new QAction(text, this);
   action->setData(id);
   action->setIcon(CLuventoEditArtwork::CommandIcon(id));
   connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
   actions_[id] = action;
-  handlers_[id] = handler;
+  router_.Route(id, target);
   return action;
 }
 
 void CMainFrame::CreateActions() {
   // "\t" in a text shows the key in the menu without taking it: the grid has the same
   // keys for its own commands, and a key may only have one owner.
-  AddAction(ID_USER_LOGIN, QStringLiteral("User login"), Handler::Frame);
-  AddAction(ID_USER_LOGOUT, QStringLiteral("User logout"), Handler::Frame);
-  AddAction(ID_FILE_SAVE, QStringLiteral("&Save"), Handler::Document)->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-  AddAction(ID_ORGANIZE_PROJECTS, QStringLiteral("Projects..."), Handler::Frame);
-  AddAction(ID_LUVENTO_PROJECT_PROPERTIES, QStringLiteral("Project properties..."), Handler::Document);
-  AddAction(ID_LUVENTO_REPORT, QStringLiteral("&Report..."), Handler::Document);
-  AddAction(ID_FILE_PRINT_SETUP, QStringLiteral("&Print setup..."), Handler::Frame);
-  AddAction(ID_APP_EXIT, QStringLiteral("&Exit"), Handler::Frame);
+  AddAction(ID_USER_LOGIN, QStringLiteral("User login"), *shellCommands_);
+  AddAction(ID_USER_LOGOUT, QStringLiteral("User logout"), *shellCommands_);
+  AddAction(ID_FILE_SAVE, QStringLiteral("&Save"), doc_)->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+  AddAction(ID_ORGANIZE_PROJECTS, QStringLiteral("Projects..."), *shellCommands_);
+  AddAction(ID_LUVENTO_PROJECT_PROPERTIES, QStringLiteral("Project properties..."), doc_);
+  AddAction(ID_LUVENTO_REPORT, QStringLiteral("&Report..."), doc_);
+  AddAction(ID_FILE_PRINT_SETUP, QStringLiteral("&Print setup..."), *shellCommands_);
+  AddAction(ID_APP_EXIT, QStringLiteral("&Exit"), *shellCommands_);
 
-  AddAction(ID_LUVENTO_NEW_INSTALLATION, QStringLiteral("Create installation"), Handler::Document);
-  AddAction(ID_LUVENTO_INSTALLATION_SETTINGS, QStringLiteral("Edit installation"), Handler::Document);
-  AddAction(ID_LUVENTO_DELETE_INSTALLATION, QStringLiteral("Delete installation"), Handler::Document);
-  AddAction(ID_EDIT_REDO, QStringLiteral("&Redo\tCtrl+Y"), Handler::Pane);
-  AddAction(ID_EDIT_COPY, QStringLiteral("&Copy\tCtrl+C"), Handler::Pane);
-  AddAction(ID_EDIT_PASTE, QStringLiteral("&Paste\tCtrl+V"), Handler::Pane);
+  AddAction(ID_LUVENTO_NEW_INSTALLATION, QStringLiteral("Create installation"), doc_);
+  AddAction(ID_LUVENTO_INSTALLATION_SETTINGS, QStringLiteral("Edit installation"), doc_);
+  AddAction(ID_LUVENTO_DELETE_INSTALLATION, QStringLiteral("Delete installation"), doc_);
+  AddAction(ID_EDIT_REDO, QStringLiteral("&Redo\tCtrl+Y"), *paneCommands_);
+  AddAction(ID_EDIT_COPY, QStringLiteral("&Copy\tCtrl+C"), *paneCommands_);
+  AddAction(ID_EDIT_PASTE, QStringLiteral("&Paste\tCtrl+V"), *paneCommands_);
 
-  AddAction(ID_LUVENTO_CONNECT, QStringLiteral("&Start Luvento"), Handler::Document);
-  AddAction(ID_LUVENTO_DISCONNECT, QStringLiteral("Sto&p Luvento"), Handler::Document);
-  AddAction(ID_LUVENTO_ARCHIVE_SETTINGS, QStringLiteral("Luvento &archive settings..."), Handler::Document);
-  AddAction(ID_LUVENTO_SETTINGS, QStringLiteral("&Luvento settings..."), Handler::Document);
+  AddAction(ID_LUVENTO_CONNECT, QStringLiteral("&Start Luvento"), doc_);
+  AddAction(ID_LUVENTO_DISCONNECT, QStringLiteral("Sto&p Luvento"), doc_);
+  AddAction(ID_LUVENTO_ARCHIVE_SETTINGS, QStringLiteral("Luvento &archive settings..."), doc_);
+  AddAction(ID_LUVENTO_SETTINGS, QStringLiteral("&Luvento settings..."), doc_);
 
-  AddAction(ID_VIEW_TOOLBAR, QStringLiteral("&Toolbar"), Handler::Frame)->setCheckable(true);
-  AddAction(ID_VIEW_STATUS_BAR, QStringLiteral("Status&bar"), Handler::Frame)->setCheckable(true);
-  AddAction(ID_HELP_INDEX, QStringLiteral("Help...\tF1"), Handler::Frame)->setShortcut(QKeySequence(Qt::Key_F1));
-  AddAction(ID_APP_ABOUT, QStringLiteral("&Version..."), Handler::Frame);
+  AddAction(ID_VIEW_TOOLBAR, QStringLiteral("&Toolbar"), *shellCommands_)->setCheckable(true);
+  AddAction(ID_VIEW_STATUS_BAR, QStringLiteral("Status&bar"), *shellCommands_)->setCheckable(true);
+  AddAction(ID_HELP_INDEX, QStringLiteral("Help...\tF1"), *shellCommands_)->setShortcut(QKeySequence(Qt::Key_F1));
+  AddAction(ID_APP_ABOUT, QStringLiteral("&Version..."), *shellCommands_);
 
   // The grid's commands of the context menus registered for it.
-  AddAction(ID_LUVENTO_READ, QStringLiteral("Read"), Handler::Pane);
-  AddAction(ID_LUVENTO_WRITE, QStringLiteral("Write"), Handler::Pane);
-  AddAction(ID_ACCESS_NONE, QStringLiteral("None"), Handler::Pane);
-  AddAction(ID_ACCESS_READ, QStringLiteral("Read"), Handler::Pane);
-  AddAction(ID_ACCESS_WRITE, QStringLiteral("Write"), Handler::Pane);
-  AddAction(ID_ACCESS_READ_WRITE, QStringLiteral("Read/Write"), Handler::Pane);
+  AddAction(ID_LUVENTO_READ, QStringLiteral("Read"), *paneCommands_);
+  AddAction(ID_LUVENTO_WRITE, QStringLiteral("Write"), *paneCommands_);
+  AddAction(ID_ACCESS_NONE, QStringLiteral("None"), *paneCommands_);
+  AddAction(ID_ACCESS_READ, QStringLiteral("Read"), *paneCommands_);
+  AddAction(ID_ACCESS_WRITE, QStringLiteral("Write"), *paneCommands_);
+  AddAction(ID_ACCESS_READ_WRITE, QStringLiteral("Read/Write"), *paneCommands_);
 
   // The message bar's commands keep their own actions and handlers.
   for (unsigned id : {ID_VIEW_MESSAGE_LIST, ID_DELETE_MESSAGE_LIST,
                       ID_SHOW_LAST_MESSAGE, ID_SAVE_TELEGRAMS}) {
-    if (QAction* action = msgCommands_->Action(static_cast<int>(id))) {
+    if (QAction* action = msgCommands_->Action(id)) {
       actions_[id] = action;
-      handlers_[id] = Handler::MessageBar;
+      router_.Route(id, *barCommands_);
     }
   }
   // Keys work while the frame has any focus.
@@ -307,120 +343,23 @@ QAction* CMainFrame::PaneAction(unsigned id) const {
   return nullptr;
 }
 
-bool CMainFrame::IsCommandEnabled(unsigned id) const {
-  auto it = handlers_.find(id);
-  if (it == handlers_.end()) return false;
-  switch (it->second) {
-    case Handler::Document:
-      return doc_.IsCommandEnabled(id);
-    case Handler::Frame:
-      return IsFrameCommandEnabled(id);
-    case Handler::MessageBar: {
-      msgCommands_->UpdateCommandUI();
-      QAction* action = msgCommands_->Action(id);
-      return action && action->isEnabled();
-    }
-    case Handler::Pane: {
-      if (auto* pane = dynamic_cast<const ILuventoPaneCommands*>(rightPane_)) return pane->IsPaneCommandEnabled(id);
-      QAction* action = PaneAction(id);
-      return action && action->isEnabled();
-    }
-  }
-  return false;
-}
-
-bool CMainFrame::IsFrameCommandEnabled(unsigned id) const {
-  switch (id) {
-    case ID_USER_LOGIN:
-    case ID_FILE_PRINT_SETUP:
-    case ID_APP_EXIT:
-    case ID_VIEW_TOOLBAR:
-    case ID_VIEW_STATUS_BAR:
-    case ID_HELP_INDEX:
-      return true;
-    case ID_USER_LOGOUT:
-      return !userName_.empty();
-    case ID_ORGANIZE_PROJECTS:
-      return app_.GetMayEdit() && static_cast<bool>(openOrganizer_);
-    case ID_APP_ABOUT:
-      return static_cast<bool>(showAbout_);
-    default:
-      return false;
-  }
-}
+bool CMainFrame::IsCommandEnabled(unsigned id) const { return router_.IsEnabled(id); }
 
 bool CMainFrame::ExecuteCommand(unsigned id) {
-  if (!IsCommandEnabled(id)) {
-    UpdateCommandUI();
-    return false;
-  }
-  switch (handlers_[id]) {
-    case Handler::Document:
-      ReportCommandResult(id, doc_.OnCommand(id), messages_);
-      break;
-    case Handler::Frame:
-      RunFrameCommand(id);
-      break;
-    case Handler::MessageBar: {
-      // The bar's handlers toggle by their own state.
-      QAction* action = msgCommands_->Action(static_cast<int>(id));
-      if (action) action->trigger();
-      break;
-    }
-    case Handler::Pane:
-      if (auto* pane = dynamic_cast<ILuventoPaneCommands*>(rightPane_))
-        pane->OnPaneCommand(id);
-      else if (QAction* action = PaneAction(id))
-        action->trigger();
-      break;
-  }
+  const bool ran = router_.Execute(id);
   // The frame may be on its way out (Exit) but still exists here.
   UpdateCommandUI();
-  return true;
+  return ran;
 }
 
 void CMainFrame::PostCommand(unsigned id) {
   QMetaObject::invokeMethod(this, [this, id] { ExecuteCommand(id); }, Qt::QueuedConnection);
 }
 
-void CMainFrame::RunFrameCommand(unsigned id) {
-  switch (id) {
-    case ID_USER_LOGIN:
-      UserLogin();
-      break;
-    case ID_USER_LOGOUT:
-      UserLogout();
-      break;
-    case ID_ORGANIZE_PROJECTS:
-      openOrganizer_();
-      break;
-    case ID_FILE_PRINT_SETUP:
-      PrintSetup();
-      break;
-    case ID_APP_EXIT:
-      close();
-      break;
-    case ID_VIEW_TOOLBAR:
-      mainToolBar_->setVisible(!mainToolBar_->isVisibleTo(this));
-      break;
-    case ID_VIEW_STATUS_BAR:
-      statusBar()->setVisible(!statusBar()->isVisibleTo(this));
-      break;
-    case ID_HELP_INDEX:
-      OpenHelp();
-      break;
-    case ID_APP_ABOUT:
-      showAbout_();
-      break;
-    default:
-      break;
-  }
-}
-
 void CMainFrame::UpdateCommandUI() {
   msgCommands_->UpdateCommandUI();
   for (auto& [id, action] : actions_) {
-    if (handlers_[id] == Handler::MessageBar) continue;
+    if (router_.TargetOf(id) == barCommands_.get()) continue;  // the bar's own update did them
     action->setEnabled(IsCommandEnabled(id));
   }
   actions_[ID_VIEW_TOOLBAR]->setChecked(mainToolBar_->isVisibleTo(this));
@@ -442,9 +381,7 @@ void CMainFrame::PrintSetup() {
 }
 
 void CMainFrame::OpenHelp() {
-  const std::string folder = pathStore_ ? pathStore_->ReadText("Paths", "Help", "") : std::string();
-  const std::string file = JoinPath(folder, kHelpFile);
-  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(helpDocument_));
   // A document that cannot be opened shows nothing.
   if (openUrlHook_)
     openUrlHook_(url);
@@ -512,52 +449,21 @@ bool CMainFrame::IsTimerActive() const { return timer_->isActive(); }
 
 QString CMainFrame::UserPaneText() const { return userPane_->text(); }
 
-void CMainFrame::SetLoggedInUser(const std::string& name) {
-  userName_ = name;
-  userPane_->SetUserName(userName_);
+const std::string& CMainFrame::GetLoggedInUser() const { return user_->Name(); }
+
+void CMainFrame::ShowLoggedInUser() {
+  userPane_->SetUserName(user_->Name());
   UpdateCommandUI();
 }
 
-void CMainFrame::ReadCurrentUser() {
-  std::string name;
-  SetLoggedInUser(loginPort_ && loginPort_->GetCurrentUser(&name) == S_OK ? name : std::string());
-}
-
 void CMainFrame::UserLogin() {
-  if (!loginPort_) return;
-  CKelUtilAuthDlgLogin dialog(loginPort_, this);
+  if (!user_->LoginPort()) return;
+  CKelUtilAuthDlgLogin dialog(user_->LoginPort(), this);
   dialog.exec();
 }
 
 void CMainFrame::UserLogout() {
-  if (loginPort_) loginPort_->Logout();
-}
-
-void CMainFrame::OnUpdate(ISubject*, IMessage* message) {
-  auto* station = static_cast<CAppStationMsg*>(message ? message->QueryGuid(CAppStationMsg::CLSID) : nullptr);
-  if (station && station->GetPacket()) OnStationPacket(station->GetPacket());
-}
-
-void CMainFrame::OnStationPacket(IKelAPacket* packet) {
-  std::int16_t kind = 0;
-  std::int32_t code = 0;
-  if (FAILED(packet->get_Kind(&kind)) || kind != suite::kStationEvent) return;
-  if (FAILED(packet->get_Code(&code)) || (code != suite::kUserLogin && code != suite::kUserLogout)) return;
-  Variant value;
-  const bool isText = SUCCEEDED(packet->get_Value(&value)) && value.GetType() == Variant::Type::Text;
-  if (isText) {
-    if (code == suite::kUserLogin) {
-      // The login component names who is logged in now; the packet's name otherwise.
-      std::string name;
-      if (!loginPort_ || loginPort_->GetCurrentUser(&name) != S_OK) name = value.Text();
-      SetLoggedInUser(name);
-    } else {
-      SetLoggedInUser({});
-    }
-  }
-  // Whatever the packet carried, the right is asked for again.
-  app_.RecomputeMayEdit();
-  UpdateCommandUI();
+  if (user_->LoginPort()) user_->LoginPort()->Logout();
 }
 
 // --- Placement and closing -----------------------------------------------------------------
@@ -602,18 +508,13 @@ void CMainFrame::ShowFrame(int showCommand) {
   }
 }
 
-bool CMainFrame::AskForQuit() const {
-  if (askForQuit_) return *askForQuit_;
-  return userStore_.ReadNumber(kUiSettingsSection, kAskForQuitValue, 1) != 0;
-}
-
 void CMainFrame::CloseWithoutQuestions() {
   withoutQuestions_ = true;
   close();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-  if (!withoutQuestions_ && doc_.GetInstallations().AreAllConnected() && AskForQuit()) {
+  if (!withoutQuestions_ && doc_.GetInstallations().AreAllConnected() && askForQuit_) {
     const QString question = Text(IDS_QUIT_QUESTION);
     const int answer = questionHook_ ? questionHook_(question)
                                      : CKelMessageBox::Question(this, Text(IDS_APP_TITLE), question,

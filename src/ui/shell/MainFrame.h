@@ -5,18 +5,20 @@
 // asks before quitting and keeps its placement in the user store.
 //
 // The frame does not own the document, the application model, the settings stores or
-// the station: the application makes them and hands them in.
+// the station: the application makes them and hands them in. Who is logged in, the rules
+// of its own commands and the routing of every command are the core's
+// (CLuventoLoggedInUser, CLuventoShellCommands, CLuventoCommandRouter); the frame builds
+// the windows around them and forwards.
 #include <QMainWindow>
 
 #include <array>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "app/CommandIds.h"
-#include "app/MvcObserver.h"
+#include "app/LuventoCommandRouter.h"
 #include "platform/Guid.h"
 
 class QAction;
@@ -29,17 +31,18 @@ class QToolBar;
 class QUrl;
 class CGroupTreeView;
 class CLuventoEditUserPane;
-struct IKelAPacket;
 class CKelLuventoEditorDoc;
 class CKelLuventoEditorMsgCommands;
 class CKelLuventoEditorMsgListBar;
 class CKelUtilAuthPort;
 class CLuventoEditAppModel;
+class CLuventoLoggedInUser;
 class CLuventoMessageOutput;
+class CLuventoShellCommands;
 class CRegistryAccess;
 
 
-class CMainFrame : public QMainWindow, public CMvcObserver {
+class CMainFrame : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -65,12 +68,12 @@ class CMainFrame : public QMainWindow, public CMvcObserver {
   // --- What the application sets ----------------------------------------------------
   void SetRightPaneFactory(RightPaneFactory factory) { rightPaneFactory_ = std::move(factory); }
   // "Projects...": enabled only while the user holds the edit right and this is set.
-  void SetOpenOrganizer(std::function<void()> open) { openOrganizer_ = std::move(open); }
+  void SetOpenOrganizer(std::function<void()> open);
   // "Version...": enabled only while this is set.
-  void SetShowAbout(std::function<void()> show) { showAbout_ = std::move(show); }
-  // The suite's path store ("Paths"/"Help" names the help folder); may be null.
-  void SetPathStore(CRegistryAccess* pathStore) { pathStore_ = pathStore; }
-  // The "AskForQuit" setting; read from the user store ("UI Settings") until set.
+  void SetShowAbout(std::function<void()> show);
+  // The manual "Help..." opens (the settings' help document).
+  void SetHelpDocument(std::string path) { helpDocument_ = std::move(path); }
+  // The "AskForQuit" setting; asking until set.
   void SetAskForQuit(bool ask) { askForQuit_ = ask; }
   // The close of a stop signal or of the session's end: as the user's quit, without the
   // quit question.
@@ -130,19 +133,13 @@ class CMainFrame : public QMainWindow, public CMvcObserver {
   bool IsTimerActive() const;
 
   // --- User ---------------------------------------------------------------------------
-  const std::string& GetLoggedInUser() const { return userName_; }
+  const std::string& GetLoggedInUser() const;
   QString UserPaneText() const;
-  // The name shown changes; an empty name: nobody is logged in.
-  void SetLoggedInUser(const std::string& name);
-  CKelUtilAuthPort* GetLoginPort() const { return loginPort_; }
 
   // --- Placement ----------------------------------------------------------------------
   // Whether a stored placement was applied at creation.
   bool WasPlacementRestored() const { return placementRestored_; }
   void WritePlacement();
-
-  // The subject/observer scheme: the application model's station packets.
-  void OnUpdate(ISubject* subject, IMessage* message) override;
 
  signals:
   // The close was accepted; the application ends.
@@ -152,9 +149,9 @@ class CMainFrame : public QMainWindow, public CMvcObserver {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  enum class Handler { Frame, Document, Pane, MessageBar };
   void CreateActions();
-  QAction* AddAction(unsigned id, const QString& text, Handler handler);
+  void CreateCommandTargets();
+  QAction* AddAction(unsigned id, const QString& text, ILuventoCommandTarget& target);
   void CreateMenus();
   void CreateToolBars();
   void CreateStatusBar();
@@ -162,12 +159,8 @@ class CMainFrame : public QMainWindow, public CMvcObserver {
   void RestorePlacement();
   void RestoreBarState();
   void SaveBarState();
-  bool IsFrameCommandEnabled(unsigned id) const;
-  void RunFrameCommand(unsigned id);
   QAction* PaneAction(unsigned id) const;
-  void OnStationPacket(IKelAPacket* packet);
-  void ReadCurrentUser();
-  bool AskForQuit() const;
+  void ShowLoggedInUser();
   void UserLogin();
   void UserLogout();
   void OpenHelp();
@@ -177,9 +170,7 @@ class CMainFrame : public QMainWindow, public CMvcObserver {
   CKelLuventoEditorDoc& doc_;
   CLuventoEditAppModel& app_;
   CRegistryAccess& userStore_;
-  CKelUtilAuthPort* loginPort_;
   CLuventoMessageOutput* messages_;
-  CRegistryAccess* pathStore_ = nullptr;
 
   QSplitter* splitter_ = nullptr;
   CGroupTreeView* tree_ = nullptr;
@@ -193,19 +184,22 @@ class CMainFrame : public QMainWindow, public CMvcObserver {
   QList<QMenu*> menus_;
   QTimer* timer_ = nullptr;
   std::map<unsigned, QAction*> actions_;
-  std::map<unsigned, Handler> handlers_;
+  std::unique_ptr<CLuventoLoggedInUser> user_;
+  std::unique_ptr<CLuventoShellCommands> shellCommands_;
+  // The right pane's and the message bar's commands live in their own actions.
+  std::unique_ptr<CLuventoCommandFunctions> paneCommands_;
+  std::unique_ptr<CLuventoCommandFunctions> barCommands_;
+  CLuventoCommandRouter router_;
   std::map<QString, QMenu*> contextMenus_;
   std::unique_ptr<QPrinter> printer_;
 
   RightPaneFactory rightPaneFactory_;
-  std::function<void()> openOrganizer_;
-  std::function<void()> showAbout_;
-  std::optional<bool> askForQuit_;
+  std::string helpDocument_;
+  bool askForQuit_ = true;
   QuestionHook questionHook_;
   OpenUrlHook openUrlHook_;
   PopupHook popupHook_;
 
-  std::string userName_;
   bool placementRestored_ = false;
   bool withoutQuestions_ = false;
 };

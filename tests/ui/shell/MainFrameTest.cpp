@@ -18,7 +18,6 @@
 #include "app/LuventoDocCommands.h"
 #include "messages/LuventoArchiveSettings.h"
 #include "messages/LuventoMessageOutput.h"
-#include "platform/RegistryHive.h"
 #include "ui/common/KelMessageBox.h"
 #include "ui/messages/KelLuventoEditorMsgCommands.h"
 #include "ui/messages/KelLuventoEditorMsgListBar.h"
@@ -317,64 +316,57 @@ class MainFrameTest : public QObject {
     QCOMPARE(again.geometry(), QRect(30, 40, 700, 500));
   }
 
-  void quitWithoutConnectionAsksNothing() {
-    ShellRig rig;
-    CMainFrame& frame = rig.MakeFrame();
-    rig.CreateInstallation("Hall");
-    int asked = 0;
-    frame.SetQuestionHook([&](const QString&) { return ++asked, int(QMessageBox::No); });
-    QSignalSpy closed(&frame, &CMainFrame::FrameClosed);
-    frame.show();
-    QVERIFY(frame.close());
-    QCOMPARE(asked, 0);
-    QCOMPARE(closed.count(), 1);
-    QVERIFY(!frame.IsTimerActive());
+  // The quit question comes only while every installation is connected and "AskForQuit"
+  // is on; a stop signal's close never asks. A refused quit keeps the window, its timer
+  // and the stored placement as they were.
+  void quitAsksOnlyWhileConnectedAndWanted_data() {
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("askForQuit");
+    QTest::addColumn<bool>("withoutQuestions");
+    QTest::addColumn<bool>("byExit");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<bool>("closed");
+    const int yes = QMessageBox::Yes, no = QMessageBox::No;
+    QTest::newRow("not connected") << false << true << false << false << no << 0 << true;
+    QTest::newRow("connected, No") << true << true << false << false << no << 1 << false;
+    QTest::newRow("connected, Yes") << true << true << false << false << yes << 1 << true;
+    QTest::newRow("connected, Exit, No") << true << true << false << true << no << 1 << false;
+    QTest::newRow("connected, Exit, Yes") << true << true << false << true << yes << 1 << true;
+    QTest::newRow("connected, AskForQuit off") << true << false << false << false << no << 0 << true;
+    QTest::newRow("connected, stop signal") << true << true << true << false << no << 0 << true;
   }
 
-  void quitWhileConnectedAsksAndNoKeepsTheWindow() {
+  void quitAsksOnlyWhileConnectedAndWanted() {
+    QFETCH(bool, connected);
+    QFETCH(bool, askForQuit);
+    QFETCH(bool, withoutQuestions);
+    QFETCH(bool, byExit);
+    QFETCH(int, answer);
+    QFETCH(int, asked);
+    QFETCH(bool, closed);
     ShellRig rig;
     CMainFrame& frame = rig.MakeFrame();
+    frame.SetAskForQuit(askForQuit);
     rig.CreateInstallation("Hall");
-    QVERIFY(frame.ExecuteCommand(32782));
+    if (connected) QVERIFY(frame.ExecuteCommand(ID_LUVENTO_CONNECT));
     frame.StartTimer(50);
     QStringList questions;
-    int answer = QMessageBox::No;
     frame.SetQuestionHook([&](const QString& text) { return questions << text, answer; });
-    QSignalSpy closed(&frame, &CMainFrame::FrameClosed);
+    QSignalSpy closedSpy(&frame, &CMainFrame::FrameClosed);
     frame.show();
-    QVERIFY(!frame.close());
-    QCOMPARE(questions, QStringList({"Quit Luvento editor?"}));
-    QVERIFY(frame.isVisible());
-    QVERIFY(frame.IsTimerActive());
-    QCOMPARE(closed.count(), 0);
-    QCOMPARE(Stored(rig, "WindowPlacement", "Position"), QString("<none>"));
-    // "Exit" asks the same and ends with Yes.
-    answer = QMessageBox::Yes;
-    QVERIFY(frame.ExecuteCommand(57665));
-    QCOMPARE(questions.size(), 2);
-    QCOMPARE(closed.count(), 1);
-    QVERIFY(!frame.isVisible());
-    QVERIFY(!frame.IsTimerActive());
-  }
-
-  void quitWhileConnectedWithoutAskForQuitAsksNothing() {
-    ShellRig rig;
-    rig.userStore.WriteNumber("UI Settings", "AskForQuit", 0);
-    CMainFrame& frame = rig.MakeFrame();
-    rig.CreateInstallation("Hall");
-    QVERIFY(frame.ExecuteCommand(32782));
-    int asked = 0;
-    frame.SetQuestionHook([&](const QString&) { return ++asked, int(QMessageBox::No); });
-    frame.show();
-    QVERIFY(frame.close());
-    QCOMPARE(asked, 0);
-    // The application's own setting wins over the store.
-    CMainFrame& again = rig.MakeFrame();
-    again.SetAskForQuit(true);
-    again.SetQuestionHook([&](const QString&) { return ++asked, int(QMessageBox::Yes); });
-    again.show();
-    QVERIFY(again.close());
-    QCOMPARE(asked, 1);
+    if (withoutQuestions)
+      frame.CloseWithoutQuestions();
+    else if (byExit)
+      QVERIFY(frame.ExecuteCommand(ID_APP_EXIT));
+    else
+      frame.close();
+    QCOMPARE(questions.size(), asked);
+    if (asked) QCOMPARE(questions.front(), QString("Quit Luvento editor?"));
+    QCOMPARE(closedSpy.count(), closed ? 1 : 0);
+    QCOMPARE(frame.isVisible(), !closed);
+    QCOMPARE(frame.IsTimerActive(), !closed);
+    QCOMPARE(Stored(rig, "WindowPlacement", "Position") != QString("<none>"), closed);
   }
 
   void hiddenMessageBarStaysHiddenAfterRestart() {
@@ -433,22 +425,16 @@ class MainFrameTest : public QObject {
     QVERIFY(box->width() > box->fontMetrics().horizontalAdvance(title));
   }
 
-  void helpOpensTheManualInTheHelpFolder() {
+  void helpOpensTheManual() {
     ShellRig rig;
-    RegistryHive machine(rig.data.Path() / "machine.reg", false);
-    machine.CreateKey("Software\\Morvanti\\KelC\\Paths");
-    machine.SetValue("Software\\Morvanti\\KelC\\Paths", "Help", RegistryValue::Text("/opt/kelc/Help/"));
-    CRegistryAccess paths(true);
-    paths.SetRoot(machine);
-    paths.SetPath("Morvanti", "KelC");
     CMainFrame& frame = rig.MakeFrame();
     QList<QUrl> opened;
     frame.SetOpenUrlHook([&](const QUrl& url) { return opened << url, false; });
-    frame.SetPathStore(&paths);
-    QVERIFY(frame.ExecuteCommand(57670));
+    frame.SetHelpDocument("/opt/kelc/Help/KelLuventoEditor.pdf");
+    QVERIFY(frame.ExecuteCommand(ID_HELP_INDEX));
     QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile("/opt/kelc/Help/KelLuventoEditor.pdf")}));
     // F1 is the same command.
-    QCOMPARE(frame.Action(57670)->shortcut(), QKeySequence(Qt::Key_F1));
+    QCOMPARE(frame.Action(ID_HELP_INDEX)->shortcut(), QKeySequence(Qt::Key_F1));
   }
 
   void theManualIsBuiltAsPdf() {

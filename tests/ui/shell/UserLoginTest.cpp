@@ -1,5 +1,5 @@
 // User login offscreen: the login port's results, the two dialogs, the "User login" and
-// "User logout" commands, and the user pane and edit right after the station's packets.
+// "User logout" commands, and the user pane and edit right after the station's logins.
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -8,13 +8,10 @@
 #include <QtTest>
 
 #include "ShellRig.h"
-#include "app/MvcObserver.h"
 #include "platform/ComError.h"
 #include "suite/IKelALogin.h"
 #include "suite/IKelAStationSession.h"
 #include "suite/KelStationLogin.h"
-#include "suite/IKelAPacketCarrier.h"
-#include "suite/IKelAPacketList.h"
 #include "ui/shell/KelUtilAuthDlgLogin.h"
 #include "ui/shell/KelUtilAuthDlgLoginErr.h"
 
@@ -62,22 +59,6 @@ class FakeStationObject final : public ComObject<IKelAStationSession> {
   HRESULT Reserved3() override { return E_NOTIMPL; }
   HRESULT GetProjectSource(IUnknown**) override { return E_NOTIMPL; }
 };
-
-// A station packet as the station sends one, into the application model's queue.
-HRESULT PostStationPacket(CLuventoEditAppModel& app, std::int32_t code, const Variant& value) {
-  ComPtr<IKelAPacket> packet;
-  ComPtr<IKelAPacketList> list;
-  ComPtr<IKelAPacketCarrier> carrier;
-  CoCreateInstance(suite::CLSID_KelAPacket, packet);
-  CoCreateInstance(suite::CLSID_KelAPacketList, list);
-  CoCreateInstance(suite::CLSID_KelAPacketCarrier, carrier);
-  packet->put_Kind(suite::kStationEvent);
-  packet->put_Code(code);
-  packet->put_Value(value);
-  list->Add(packet.Get());
-  carrier->PutList(list.Get());
-  return app.PacketArrived(carrier.Get());
-}
 
 // Runs the action on the next modal dialog that opens.
 template <class Action>
@@ -264,44 +245,6 @@ class UserLoginTest : public QObject {
     QVERIFY(rig.LoginAndWait("bert"));
     QCOMPARE(frame.UserPaneText(), QString("Registered user: bert"));
     QVERIFY(!rig.app.GetMayEdit());
-  }
-
-  void loginPacketWithoutTextRecomputesOnlyTheRight() {
-    ShellRig rig(RigOptions{.withUsers = true});
-    CMainFrame& frame = rig.MakeFrame();
-    // Anna logs in while the frame does not listen: only the model's queue hears of it.
-    testing_support::RecordingObserver listener;
-    rig.app.RemoveObserver(&frame);
-    rig.app.AddObserver(&listener);
-    QCOMPARE(rig.Port()->Login("anna", ShellRig::kPassword), S_OK);
-    QVERIFY(rig.TickUntil([&] { return !listener.stationPackets.empty(); }));
-    rig.app.RemoveObserver(&listener);
-    rig.app.AddObserver(&frame);
-    QVERIFY(!rig.app.GetMayEdit());
-    QCOMPARE(frame.UserPaneText(), QString("Not registered"));
-
-    // A login packet whose value is no text: no display changes, the right is asked.
-    QCOMPARE(PostStationPacket(rig.app, suite::kUserLogin, Variant(std::int32_t(7))), S_OK);
-    frame.Tick();
-    QCOMPARE(frame.UserPaneText(), QString("Not registered"));
-    QVERIFY(!frame.IsCommandEnabled(32773));
-    QVERIFY(rig.app.GetMayEdit());
-
-    // With text, the pane shows whom the login component names.
-    QCOMPARE(PostStationPacket(rig.app, suite::kUserLogin, Variant(std::string("someone"))), S_OK);
-    frame.Tick();
-    QCOMPARE(frame.UserPaneText(), QString("Registered user: anna"));
-
-    // A logout packet without text keeps the name too; other packets are ignored.
-    QCOMPARE(PostStationPacket(rig.app, suite::kUserLogout, Variant()), S_OK);
-    frame.Tick();
-    QCOMPARE(frame.GetLoggedInUser(), std::string("anna"));
-    QCOMPARE(PostStationPacket(rig.app, 9, Variant(std::string("x"))), S_OK);
-    frame.Tick();
-    QCOMPARE(frame.GetLoggedInUser(), std::string("anna"));
-    QCOMPARE(PostStationPacket(rig.app, suite::kUserLogout, Variant(std::string("anna"))), S_OK);
-    frame.Tick();
-    QCOMPARE(frame.UserPaneText(), QString("Not registered"));
   }
 };
 
