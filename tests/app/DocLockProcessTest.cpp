@@ -4,12 +4,11 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <cstdio>
 
 #include "DocRig.h"
+#include "ReadFile.h"
 
 namespace {
 
@@ -39,12 +38,7 @@ TEST(DocLockProcess, TheCompanionLeavesAProjectTheEditorHoldsUntouched) {
   ASSERT_EQ(rig.Open(), S_OK);
   rig.doc.Save();
   const std::string file = (std::filesystem::path(rig.Folder()) / "KelLuventoData.xml").string();
-  const auto read = [&] {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  };
+  const auto read = [&] { return testing_support::ReadFile(file); };
   const std::string before = read();
   const std::string command = std::string(KELLUVENTO_PATH) + " project add-installation '" + file +
                               "' --name Foyer --url http://box/ --all-rooms 2>&1";

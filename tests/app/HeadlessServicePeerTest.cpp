@@ -14,7 +14,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <thread>
 #include <nlohmann/json.hpp>
 
@@ -24,6 +23,7 @@
 #include "FullFileSystem.h"
 #include "MosquittoBroker.h"
 #include "MqttTestClient.h"
+#include "ReadFile.h"
 #include "RecordingBoxHost.h"
 
 extern char** environ;
@@ -85,16 +85,10 @@ class EditorProcess {
     }
     return std::nullopt;
   }
-  std::string Out() const { return Read(out_); }
-  std::string Err() const { return Read(err_); }
+  std::string Out() const { return ReadFile(out_); }
+  std::string Err() const { return ReadFile(err_); }
 
  private:
-  static std::string Read(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   std::filesystem::path out_;
   std::filesystem::path err_;
   pid_t pid_ = -1;
@@ -360,7 +354,7 @@ class HomeAssistantService : public HeadlessService {
  protected:
   void SetUp() override {
     HeadlessService::SetUp();
-    dir.Write("machine.reg", Read(dir.Path() / "machine.reg") + "\"HomeAssistantDiscovery\"=dword:00000001\n");
+    dir.Write("machine.reg", ReadFile(dir.Path() / "machine.reg") + "\"HomeAssistantDiscovery\"=dword:00000001\n");
     CKelLuventoEditorDoc doc(host, host);
     doc.SetApplication(&suite.app);
     ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
@@ -368,12 +362,6 @@ class HomeAssistantService : public HeadlessService {
     installation = inst.GetGid();
     startSequence = inst.GetDataPointByType(LuventoTypeStartSequence)->GetGid();
     doc.CloseDocument();
-  }
-  static std::string Read(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
   std::string Base() const { return "luvento/" + project.ToString36() + "/" + installation.ToString36(); }
   void Command(const std::string& payload) {

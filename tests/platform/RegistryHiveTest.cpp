@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "ReadFile.h"
 #include "TempDir.h"
 #include "platform/RegistryHive.h"
 
@@ -19,12 +19,7 @@ class RegistryHiveTest : public ::testing::Test {
     fs::create_directories(file_.parent_path());
     std::ofstream(file_) << text;
   }
-  std::string ReadFile() {
-    std::ifstream in(file_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string ReadFile() { return testing_support::ReadFile(file_); }
   testing_support::TempDir temp_;
   fs::path dir_ = temp_.Path();
   fs::path file_ = dir_ / "KelC" / "user.reg";
@@ -148,10 +143,7 @@ TEST_F(RegistryHiveTest, AWriteKeepsEveryValueTypeAndTheDamagedOriginal) {
   for (const auto& entry : fs::directory_iterator(file_.parent_path()))
     if (entry.path().filename().string().starts_with("user.reg.damaged-")) kept.push_back(entry.path());
   ASSERT_EQ(kept.size(), 1u);
-  std::ifstream in(kept[0]);
-  std::stringstream keptText;
-  keptText << in.rdbuf();
-  EXPECT_EQ(keptText.str(), original);
+  EXPECT_EQ(testing_support::ReadFile(kept[0]), original);
   ASSERT_EQ(reports.size(), 2u);  // the damage, then where the original is
   EXPECT_NE(reports[1].find(kept[0].string()), std::string::npos) << reports[1];
 

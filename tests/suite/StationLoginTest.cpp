@@ -2,9 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
+#include "ReadFile.h"
 #include "RecordingPacketListener.h"
 #include "SuiteTestSupport.h"
 #include "suite/IKelALogin.h"
@@ -60,12 +59,10 @@ TEST_F(StationLoginTest, UserDatabaseDecidesWhoIsLoggedInAndWhatTheyMayDo) {
 
 TEST_F(StationLoginTest, UsersFileHoldsNoPasswordInTheClear) {
   AddAlice();
-  std::ifstream in(data_ / "Station" / "users");
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str().find("s3cret-Passw0rd"), std::string::npos);
-  EXPECT_NE(text.str().find("$argon2"), std::string::npos) << "a salted slow hash";
-  EXPECT_NE(text.str().find(suite::RIGHT_Edit.ToString36()), std::string::npos);
+  const std::string text = testing_support::ReadFile(data_ / "Station" / "users");
+  EXPECT_EQ(text.find("s3cret-Passw0rd"), std::string::npos);
+  EXPECT_NE(text.find("$argon2"), std::string::npos) << "a salted slow hash";
+  EXPECT_NE(text.find(suite::RIGHT_Edit.ToString36()), std::string::npos);
   EXPECT_EQ(std::filesystem::status(data_ / "Station" / "users").permissions() & std::filesystem::perms::others_read,
             std::filesystem::perms::none);
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "FullFileSystem.h"
+#include "ReadFile.h"
 #include "TempDir.h"
 #include "platform/ComError.h"
 #include "support/KelDbgApp.h"
@@ -30,12 +31,7 @@ class TraceLog : public ::testing::Test {
     machine_ = std::make_unique<RegistryHive>(dir_ / "system.reg", true);
     return *machine_;
   }
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string Read(const fs::path& p) { return testing_support::ReadFile(p); }
   testing_support::TempDir temp_;
   fs::path dir_ = temp_.Path();
   std::unique_ptr<RegistryHive> machine_;

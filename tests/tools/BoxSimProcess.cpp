@@ -10,9 +10,10 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "ReadFile.h"
 
 extern char** environ;
 
@@ -89,12 +90,7 @@ BoxSimProcess::~BoxSimProcess() {
   Stop();
 }
 
-std::string BoxSimProcess::Output() const {
-  std::ifstream in(dir_ / "output.log");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string BoxSimProcess::Output() const { return ReadFile(dir_ / "output.log"); }
 
 int BoxSimProcess::Stop() {
   if (pid_ < 0) return -1;

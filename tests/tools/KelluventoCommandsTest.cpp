@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -97,10 +96,7 @@ TEST_F(KelluventoCommands, UsersKeepNoPasswordInTheClear) {
   EXPECT_EQ(list[0]["name"], "ann");
   EXPECT_EQ(list[0]["rights"], json::array({"6B29FC40-CA47-1067-B31D-00DD010662DA"}));
 
-  std::ifstream in(dir_ / "Station" / "users");
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str().find(password), std::string::npos);
+  EXPECT_EQ(ReadFile(dir_ / "Station" / "users").find(password), std::string::npos);
   EXPECT_EQ(fs::status(dir_ / "Station" / "users").permissions() & fs::perms::others_read, fs::perms::none);
 
   EXPECT_EQ(Run({"users", "remove", "ann"}).exitCode, 0);
@@ -186,10 +182,7 @@ TEST_F(KelluventoCommands, AddInstallationsToANewProjectFile) {
   EXPECT_EQ(dump["installations"][0]["password"], "s3cret pass");
   EXPECT_EQ(dump["installations"][1]["allRooms"], true);
   EXPECT_EQ(dump["installations"][1]["dataPoints"].size(), 12u);
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str().find("s3cret"), std::string::npos) << "the password is enciphered in the file";
+  EXPECT_EQ(ReadFile(file).find("s3cret"), std::string::npos) << "the password is enciphered in the file";
 }
 
 }  // namespace
