@@ -7,23 +7,8 @@
 namespace {
 
 using testing_support::RecordingObserver;
+using testing_support::StationEventCarrier;
 using testing_support::SuiteRig;
-
-ComPtr<IKelAPacketCarrier> StationCarrier(std::initializer_list<std::int32_t> codes) {
-  ComPtr<IKelAPacketList> list;
-  ComPtr<IKelAPacketCarrier> carrier;
-  CoCreateInstance(suite::CLSID_KelAPacketList, list);
-  CoCreateInstance(suite::CLSID_KelAPacketCarrier, carrier);
-  for (std::int32_t code : codes) {
-    ComPtr<IKelAPacket> p;
-    CoCreateInstance(suite::CLSID_KelAPacket, p);
-    p->put_Kind(suite::kStationEvent);
-    p->put_Code(code);
-    list->Add(p.Get());
-  }
-  carrier->PutList(list.Get());
-  return carrier;
-}
 
 class AppModel : public ::testing::Test {
  protected:
@@ -34,9 +19,9 @@ class AppModel : public ::testing::Test {
 
 TEST_F(AppModel, StationPacketsReachObserversInOrderAsStationMessagesOfType1) {
   rig.app.AddObserver(&observer);
-  ASSERT_EQ(rig.app.PacketArrived(StationCarrier({2, 3}).Get()), S_OK);
-  ASSERT_EQ(rig.app.PacketArrived(StationCarrier({}).Get()), S_OK) << "an empty list adds nothing";
-  ASSERT_EQ(rig.app.PacketArrived(StationCarrier({5}).Get()), S_OK);
+  ASSERT_EQ(rig.app.PacketArrived(StationEventCarrier({{2}, {3}}).Get()), S_OK);
+  ASSERT_EQ(rig.app.PacketArrived(StationEventCarrier({}).Get()), S_OK) << "an empty list adds nothing";
+  ASSERT_EQ(rig.app.PacketArrived(StationEventCarrier({{5}}).Get()), S_OK);
   rig.app.DeliverStationPackets();
   ASSERT_EQ(observer.stationPackets.size(), 3u);
   std::vector<std::int32_t> codes;
@@ -54,7 +39,7 @@ TEST_F(AppModel, StationPacketsReachObserversInOrderAsStationMessagesOfType1) {
 TEST_F(AppModel, PacketsWithoutAQueueOrWithoutACarrierAreRefused) {
   EXPECT_EQ(rig.app.PacketArrived(nullptr), E_POINTER);
   rig.app.ReleasePacketQueue();
-  EXPECT_EQ(rig.app.PacketArrived(StationCarrier({2}).Get()), E_UNEXPECTED);
+  EXPECT_EQ(rig.app.PacketArrived(StationEventCarrier({{2}}).Get()), E_UNEXPECTED);
   rig.app.CreatePacketQueue();
   rig.app.AddObserver(&observer);
   rig.app.DeliverStationPackets();

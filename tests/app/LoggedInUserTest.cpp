@@ -11,47 +11,18 @@
 #include "app/LuventoShellCommands.h"
 #include "platform/EventSignal.h"
 #include "station/KelUtilAuthPort.h"
-#include "suite/IKelAPacketCarrier.h"
-#include "suite/IKelAPacketList.h"
-#include "suite/KelStationUserDb.h"
 
 namespace {
 
-constexpr const char* kPassword = "secret";
+using testing_support::kStationPassword;
+using testing_support::PostStationEvent;
 
-// A station event as the station sends one, into the application model's queue.
-HRESULT PostStationEvent(CLuventoEditAppModel& app, std::int32_t code, const Variant& value) {
-  ComPtr<IKelAPacket> packet;
-  ComPtr<IKelAPacketList> list;
-  ComPtr<IKelAPacketCarrier> carrier;
-  CoCreateInstance(suite::CLSID_KelAPacket, packet);
-  CoCreateInstance(suite::CLSID_KelAPacketList, list);
-  CoCreateInstance(suite::CLSID_KelAPacketCarrier, carrier);
-  packet->put_Kind(suite::kStationEvent);
-  packet->put_Code(code);
-  packet->put_Value(value);
-  list->Add(packet.Get());
-  carrier->PutList(list.Get());
-  return app.PacketArrived(carrier.Get());
-}
-
-// The station with a user database ("anna" holds the edit right, "bert" does not; nobody is
-// logged in at first) and the application model coupled to it.
+// The station with a user database and the application model coupled to it, its packet
+// arrivals raising a signal.
 class LoggedInUser : public ::testing::Test {
  protected:
-  LoggedInUser() {
-    CKelStationUserDb db(data.Path() / "Station" / "users");
-    db.Add("anna", kPassword, {suite::RIGHT_Edit});
-    db.Add("bert", kPassword, {});
-    RegisterSuiteClasses(data.Path(), clock);
-    app.CreatePacketQueue();
-    app.SetPacketArrivalSignal(&arrival);
-    started = app.StartStationCoupling();
-  }
-  ~LoggedInUser() override {
-    app.CloseStationUser();
-    UnregisterSuiteClasses();
-  }
+  LoggedInUser() { app.SetPacketArrivalSignal(&arrival); }
+  ~LoggedInUser() override { app.SetPacketArrivalSignal(nullptr); }
 
   CKelUtilAuthPort* Port() { return app.GetStationUser() ? &app.GetStationUser()->GetLoginPort() : nullptr; }
 
@@ -67,11 +38,11 @@ class LoggedInUser : public ::testing::Test {
     return true;
   }
 
-  testing_support::TempDir data;
   ManualClock clock;
   CEventSignal arrival;
-  CLuventoEditAppModel app;
-  HRESULT started = E_FAIL;
+  testing_support::SuiteRig rig{clock, true};
+  CLuventoEditAppModel& app = rig.app;
+  const HRESULT& started = rig.started;
 };
 
 TEST_F(LoggedInUser, FollowsLoginAndLogoutWithTheEditRight) {
@@ -82,12 +53,12 @@ TEST_F(LoggedInUser, FollowsLoginAndLogoutWithTheEditRight) {
   EXPECT_FALSE(user.IsLoggedIn());
   EXPECT_FALSE(app.GetMayEdit());
 
-  ASSERT_EQ(Port()->Login("anna", kPassword), S_OK);
+  ASSERT_EQ(Port()->Login("anna", kStationPassword), S_OK);
   ASSERT_TRUE(DeliverUntil([&] { return user.Name() == "anna"; }));
   EXPECT_TRUE(app.GetMayEdit());
   EXPECT_EQ(changes, 1);
 
-  ASSERT_EQ(Port()->Login("bert", kPassword), S_OK);
+  ASSERT_EQ(Port()->Login("bert", kStationPassword), S_OK);
   ASSERT_TRUE(DeliverUntil([&] { return user.Name() == "bert"; }));
   EXPECT_FALSE(app.GetMayEdit()) << "bert does not hold the edit right";
 
@@ -99,7 +70,7 @@ TEST_F(LoggedInUser, FollowsLoginAndLogoutWithTheEditRight) {
 
 TEST_F(LoggedInUser, WhoIsLoggedInAtTheStartIsReadAtOnce) {
   ASSERT_EQ(started, S_OK);
-  ASSERT_EQ(Port()->Login("anna", kPassword), S_OK);
+  ASSERT_EQ(Port()->Login("anna", kStationPassword), S_OK);
   CLuventoLoggedInUser user(app, Port());
   EXPECT_EQ(user.Name(), "anna");
   EXPECT_TRUE(app.GetMayEdit());
@@ -112,7 +83,7 @@ TEST_F(LoggedInUser, EventsWithoutTextAskOnlyForTheRightAgain) {
   CLuventoLoggedInUser user(app, Port());
   // Anna logs in while nobody follows: the login component knows, the name and right do not.
   app.RemoveObserver(&user);
-  ASSERT_EQ(Port()->Login("anna", kPassword), S_OK);
+  ASSERT_EQ(Port()->Login("anna", kStationPassword), S_OK);
   testing_support::RecordingObserver listener;
   app.AddObserver(&listener);
   ASSERT_TRUE(DeliverUntil([&] { return !listener.stationPackets.empty(); }));
@@ -170,7 +141,7 @@ TEST_F(LoggedInUser, ShellCommandsFollowTheUserAndTheRight) {
   };
   for (const State& state : states) {
     if (*state.who) {
-      ASSERT_EQ(Port()->Login(state.who, kPassword), S_OK);
+      ASSERT_EQ(Port()->Login(state.who, kStationPassword), S_OK);
       ASSERT_TRUE(DeliverUntil([&] { return user.Name() == state.who; }));
     }
     for (unsigned id : ids) {

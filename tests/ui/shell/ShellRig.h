@@ -18,7 +18,6 @@
 #include "app/LuventoEditAppModel.h"
 #include "platform/RegistryHive.h"
 #include "station/KelUtilAuthPort.h"
-#include "suite/KelStationUserDb.h"
 #include "support/RegistryAccess.h"
 #include "ui/shell/MainFrame.h"
 
@@ -36,39 +35,16 @@ class FrameUi : public testing_support::RecordingUi {
 };
 
 struct RigOptions {
-  // Users in the station's database: "anna" holds the edit right, "bert" does not, and
-  // nobody is logged in at first. Without them the operating-system user is logged in
-  // with every right.
+  // The station's user database (testing_support::SuiteRig): nobody logged in at first.
   bool withUsers = false;
   bool openProject = true;
 };
 
-inline constexpr const char* kPassword = "secret";
-
-// The suite's classes, registered before anything that creates them (the document makes
-// its packet queue when it is made) and unregistered after.
-class SuiteClasses {
- public:
-  SuiteClasses(const std::filesystem::path& data, const IClock& clock, bool withUsers) {
-    if (withUsers) {
-      CKelStationUserDb db(data / "Station" / "users");
-      db.Add("anna", kPassword, {suite::RIGHT_Edit});
-      db.Add("bert", kPassword, {});
-    }
-    RegisterSuiteClasses(data, clock);
-  }
-  ~SuiteClasses() { UnregisterSuiteClasses(); }
-  SuiteClasses(const SuiteClasses&) = delete;
-  SuiteClasses& operator=(const SuiteClasses&) = delete;
-};
-
 class ShellRig {
  public:
-  static constexpr const char* kPassword = shell_test::kPassword;
+  static constexpr const char* kPassword = testing_support::kStationPassword;
 
-  explicit ShellRig(RigOptions options = {}) : suiteClasses(data.Path(), clock, options.withUsers) {
-    app.CreatePacketQueue();
-    started = app.StartStationCoupling();
+  explicit ShellRig(RigOptions options = {}) : suite(clock, options.withUsers) {
     doc.SetApplication(&app);
     doc.SetSettings(&settings);
     doc.SetUserInterface(&ui);
@@ -77,7 +53,7 @@ class ShellRig {
     userStore.SetRoot(*hive);
     userStore.SetPath("Morvanti", "KelC", std::string("KelLuventoEditor"));
     if (options.openProject) {
-      project = CreateProject("Office");
+      project = suite.CreateProject("Office");
       port = std::make_unique<CKelVisualisationPort>(project, clock);
       opened = doc.OpenProjectAtStart(project);
     }
@@ -86,7 +62,6 @@ class ShellRig {
     frame.reset();
     doc.CloseDocument();
     app.SetDocument(nullptr);
-    app.CloseStationUser();
   }
   ShellRig(const ShellRig&) = delete;
   ShellRig& operator=(const ShellRig&) = delete;
@@ -101,21 +76,6 @@ class ShellRig {
     frame->StartTimer(0);
     ui.frame = frame.get();
     return *frame;
-  }
-
-  GUID CreateProject(const std::string& name) {
-    using namespace KELLUVENTOOBJECTS;
-    ComPtr<IKelALuventoProjectProcess> process;
-    ComPtr<IKelALuventoProjects> root;
-    ComPtr<IKelALuventoProject> created;
-    ComPtr<IKelALuventoProjectInfo> info;
-    GUID gid;
-    if (CoCreateInstance(suite::CLSID_KelLuventoProjectProcess, process) != S_OK ||
-        CoCreateInstance(suite::CLSID_KelLuventoProjects, root) != S_OK ||
-        process->CreateProject(root.Get(), name + ".Luvento", "", "", 0, created.Put()) != S_OK ||
-        created->GetProjectInfo(info.Put()) != S_OK || info->GetId(&gid) != S_OK)
-      return GUID_NULL;
-    return gid;
   }
 
   // An installation made through the frame's command, as the user makes one.
@@ -153,11 +113,11 @@ class ShellRig {
     return TickUntil([&] { return frame && frame->GetLoggedInUser().empty(); });
   }
 
-  testing_support::TempDir data;
   ManualClock clock;
-  SuiteClasses suiteClasses;
-  CLuventoEditAppModel app;
-  HRESULT started = E_FAIL;
+  // Made before the document, which makes its packet queue from the suite's classes.
+  testing_support::SuiteRig suite;
+  CLuventoEditAppModel& app = suite.app;
+  testing_support::TempDir& data = suite.data;
   testing_support::RecordingBoxHost host;
   CLuventoDocSettingsValues settings;
   FrameUi ui;
