@@ -34,3 +34,8 @@ mkdir -p build/fuzz/corpus/sequence_line
 mkdir -p build/fuzz/corpus/project_file
 ./build/fuzz/project_file_reader_fuzzer -max_total_time=20 -dict=fuzz/project_file.dict \
   build/fuzz/corpus/project_file fuzz/corpus/project_file
+
+# What another MQTT client may publish to the gateway, seeded with light commands.
+mkdir -p build/fuzz/corpus/light_command
+./build/fuzz/light_command_fuzzer -max_total_time=20 -dict=fuzz/light_command.dict \
+  build/fuzz/corpus/light_command fuzz/corpus/light_command
