@@ -515,7 +515,7 @@ BuildingRun RunBuilding(Bench& bench, const std::vector<std::string>& urls, cons
 }
 
 // (e) The building beside its live boxes alone. Goals: memory growth < 5 % of the start,
-// no more descriptors in the last quarter than in the first half (once every box has its
+// no more descriptors at rest in the last quarter than in the second (once every box has its
 // connection; ten for chance), write median <= 2 x the peer's and none > 1 s,
 // a red line for every dead box, trace files rotated within their bound.
 bool Building(Bench& bench) {
@@ -547,17 +547,24 @@ bool Building(Bench& bench) {
     return growth < 0.05;
   };
   auto fds = [&](const char* name, const BuildingRun& r) {
-    // Connections open during the first seconds: the first half sets the level. A few
-    // more connections at once is chance; a leak per request would be hundreds.
+    // A sample that falls on a step catches its connections in the making (the refusing
+    // boxes' among them): the peak is shown, the resting level (the median) is compared.
+    // The second quarter sets the level, once every box has its connection; a leak per request
+    // would add hundreds.
     constexpr long kDescriptorSlack = 10;
     const long quarter = static_cast<long>(std::max<std::size_t>(1, r.fds.size() / 4));
-    const long firstHalfMax = *std::max_element(r.fds.begin(), r.fds.begin() + 2 * quarter);
-    const long lastMax = *std::max_element(r.fds.end() - quarter, r.fds.end());
-    std::printf("(e) %-8s descriptors: start %ld, peak %ld, end %ld; most in the first half %ld, in the last quarter %ld "
+    const std::vector<long> secondQuarter(r.fds.begin() + quarter, r.fds.begin() + 2 * quarter);
+    const std::vector<long> lastQuarter(r.fds.end() - quarter, r.fds.end());
+    auto median = [](std::vector<long> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    const long before = median(secondQuarter), after = median(lastQuarter);
+    std::printf("(e) %-8s descriptors: start %ld, peak %ld, end %ld; median of the second quarter %ld, of the last %ld "
                 "(goal: at most %ld more)\n",
-                name, r.fds.front(), *std::max_element(r.fds.begin(), r.fds.end()), r.fds.back(), firstHalfMax, lastMax,
+                name, r.fds.front(), *std::max_element(r.fds.begin(), r.fds.end()), r.fds.back(), before, after,
                 kDescriptorSlack);
-    return lastMax <= firstHalfMax + kDescriptorSlack;
+    return after <= before + kDescriptorSlack;
   };
   met = memory("building", full) && met;
   memory("peer", peer);
