@@ -9,8 +9,13 @@
 //      against a plain libmosquitto round trip through the same broker;
 //  (d) the editor's resident memory while a sequence steps on every box each second for
 //      LUVENTO_SOAK_SECONDS (default 120): the growth from the first to the last quarter
-//      of the run, against the memory at its start.
-// Run by hand (LUVENTO_SOAK_ONLY=1 runs only (d)):
+//      of the run, against the memory at its start;
+//  (e) a building: 300 installations (150 boxes answering, 100 whose port refuses, 50 that
+//      accept and never answer), a sequence stepping every second on each, for
+//      LUVENTO_BUILDING_SECONDS (default 120), beside the same run on the 150 live boxes
+//      alone: memory growth, open descriptors, CPU time, single writes to a live box, and
+//      what the service says about the dead boxes (its output and its trace files).
+// Run by hand (LUVENTO_SOAK_ONLY=1 runs only (d), LUVENTO_BUILDING_ONLY=1 only (e)):
 //               cmake --build --preset ci --target headless_traffic_bench KelLuventoEditor
 //               ./build/ci/bench/headless_traffic_bench   (LUVENTO_SOAK_SECONDS=3600 for an hour of (d))
 #include <arpa/inet.h>
@@ -30,8 +35,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -217,6 +226,30 @@ class Bench {
     doc.CloseDocument();
     return lightness;
   }
+  // The GUIDs of each quantity's data point, installation by installation.
+  std::map<int, std::vector<GUID>> PointsOf(std::initializer_list<int> types) {
+    CKelLuventoEditorDoc doc(host, host);
+    doc.SetApplication(&suite.app);
+    doc.OpenProjectAtStart(project);
+    std::map<int, std::vector<GUID>> points;
+    for (int i = 0; i < doc.GetInstallations().GetCount(); ++i)
+      for (int type : types) points[type].push_back(doc.GetInstallations().GetAt(i)->GetDataPointByType(type)->GetGid());
+    doc.CloseDocument();
+    return points;
+  }
+  // The sequence of the long runs, one second a step, started over the broker on every
+  // installation; its data points by quantity.
+  void StartSequences(Listener& listener, const std::map<int, std::vector<GUID>>& points) {
+    const std::vector<GUID>& names = points.at(LuventoTypeSequenceName);
+    const std::vector<GUID>& starts = points.at(LuventoTypeStartSequence);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      listener.Publish(Topic(names[i], "set"), "soak");
+      listener.Publish(Topic(starts[i], "set"), "1");
+    }
+  }
+  void WriteSoakSequence() {
+    dir.Write("app/LuventoEditor/Sequences/soak", "100;0;0;0;;;;;;1\n0;100;0;0;;;;;;1\n;;;;;;40;;;1\n");
+  }
   std::string Topic(const GUID& point, const char* action) const {
     return "luvento/" + project.ToString36() + "/" + point.ToString36() + "/" + action;
   }
@@ -249,8 +282,10 @@ class Bench {
   }
   void StopEditor() {
     if (pid <= 0) return;
+    const auto asked = Clock::now();
     kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    waitpid(pid, &lastExitStatus, 0);
+    lastStopMs = MsSince(asked);
     pid = -1;
   }
 
@@ -263,6 +298,9 @@ class Bench {
   RecordingBoxHost host;
   GUID project;
   pid_t pid = -1;
+  // How the last editor ended: its wait status, and the time from SIGTERM to its end.
+  int lastExitStatus = 0;
+  double lastStopMs = 0;
 };
 
 size_t Discard(char*, size_t size, size_t n, void*) { return size * n; }
@@ -305,31 +343,33 @@ long ResidentKb(pid_t pid) {
   return kb;
 }
 
+// The means of the first and the last quarter of a run's samples.
+struct QuarterMeans {
+  double first = 0;
+  double last = 0;
+};
+QuarterMeans CompareQuarters(const std::vector<long>& samples) {
+  const std::size_t quarter = std::max<std::size_t>(1, samples.size() / 4);
+  auto mean = [&](std::size_t from) {
+    double sum = 0;
+    for (std::size_t i = from; i < from + quarter; ++i) sum += static_cast<double>(samples[i]);
+    return sum / static_cast<double>(quarter);
+  };
+  return {mean(0), mean(samples.size() - quarter)};
+}
+
 // (d) A sequence with the shortest wait (one second) on every box, started over the
 // broker; the editor's memory sampled every second. Goal: the last quarter's mean exceeds
 // the first quarter's by less than 5 % of the memory at the start (nothing sent is kept).
 bool SoakMemory(Bench& bench, const std::vector<std::string>& urls) {
   const char* configured = std::getenv("LUVENTO_SOAK_SECONDS");
   const int seconds = std::max(8, configured ? std::atoi(configured) : 120);
-  bench.dir.Write("app/LuventoEditor/Sequences/soak", "100;0;0;0;;;;;;1\n0;100;0;0;;;;;;1\n;;;;;;40;;;1\n");
-  CKelLuventoEditorDoc doc(bench.host, bench.host);
-  std::vector<GUID> names, starts;
-  {
-    bench.WriteProject(urls);
-    doc.SetApplication(&bench.suite.app);
-    doc.OpenProjectAtStart(bench.project);
-    for (int i = 0; i < doc.GetInstallations().GetCount(); ++i) {
-      names.push_back(doc.GetInstallations().GetAt(i)->GetDataPointByType(LuventoTypeSequenceName)->GetGid());
-      starts.push_back(doc.GetInstallations().GetAt(i)->GetDataPointByType(LuventoTypeStartSequence)->GetGid());
-    }
-    doc.CloseDocument();
-  }
+  bench.WriteSoakSequence();
+  bench.WriteProject(urls);
+  const auto points = bench.PointsOf({LuventoTypeSequenceName, LuventoTypeStartSequence});
   Listener listener(bench.broker.Port(), "bench-d", "luvento/" + bench.project.ToString36() + "/+/state");
-  if (!bench.StartEditor(listener, starts[0])) return false;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    listener.Publish(bench.Topic(names[i], "set"), "soak");
-    listener.Publish(bench.Topic(starts[i], "set"), "1");
-  }
+  if (!bench.StartEditor(listener, points.at(LuventoTypeStartSequence)[0])) return false;
+  bench.StartSequences(listener, points);
   std::vector<long> samples;
   const std::size_t sentBefore = listener.Count();
   const long requestsBefore = bench.instant.Requests();
@@ -340,18 +380,242 @@ bool SoakMemory(Bench& bench, const std::vector<std::string>& urls) {
   const std::size_t reports = listener.Count() - sentBefore;
   const long requests = bench.instant.Requests() - requestsBefore;
   bench.StopEditor();
-  const std::size_t quarter = samples.size() / 4;
-  auto mean = [&](std::size_t from) {
-    double sum = 0;
-    for (std::size_t i = from; i < from + quarter; ++i) sum += static_cast<double>(samples[i]);
-    return sum / static_cast<double>(quarter);
-  };
-  const double first = mean(0), last = mean(samples.size() - quarter);
+  const QuarterMeans memory = CompareQuarters(samples);
+  const double first = memory.first, last = memory.last;
   const double growth = (last - first) / static_cast<double>(samples.front());
   std::printf("(d) memory over %d s of sequences on %zu boxes (%ld box requests, %zu value reports): start %ld kB, first quarter %.0f kB, "
               "last quarter %.0f kB, growth %.1f %% of the start (goal < 5 %%)\n",
               seconds, urls.size(), requests, reports, samples.front(), first, last, 100 * growth);
   return reports > 0 && growth < 0.05;
+}
+
+// Loopback ports that refuse every connection: bound, never listening, kept so that no
+// other program takes them during the run.
+class RefusingPorts {
+ public:
+  explicit RefusingPorts(int count) {
+    for (int i = 0; i < count; ++i) {
+      int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t len = sizeof addr;
+      if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+          getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        continue;
+      sockets_.push_back(fd);
+      urls_.push_back("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/box");
+    }
+  }
+  ~RefusingPorts() {
+    for (int fd : sockets_) close(fd);
+  }
+  const std::vector<std::string>& Urls() const { return urls_; }
+
+ private:
+  std::vector<int> sockets_;
+  std::vector<std::string> urls_;
+};
+
+// The process's open file descriptors; -1 when they cannot be listed.
+long OpenFds(pid_t pid) {
+  std::error_code ec;
+  long count = 0;
+  for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end;
+       it.increment(ec))
+    ++count;
+  return ec ? -1 : count;
+}
+
+// The process's CPU time so far (user and system), in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  // After the command's ")" come the fields from the state (3rd) on; utime and stime are the 14th and 15th.
+  std::istringstream fields(text.substr(close + 2));
+  std::string skip;
+  for (int i = 3; i < 14; ++i) fields >> skip;
+  unsigned long long user = 0, system = 0;
+  fields >> user >> system;
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// What one run of (e) measured.
+struct BuildingRun {
+  bool started = false;
+  std::vector<long> residentKb;
+  std::vector<long> fds;
+  double cpuSeconds = 0;
+  std::vector<double> writeMs;  // single writes to a live box; a lost one counts as the limit
+  std::size_t outputLines = 0;
+  std::map<std::string, std::size_t> failuresByBox;  // red lines naming each dead box
+  std::size_t droppedLines = 0;           // requests refused because too many waited
+  double stopMs = 0;                      // SIGTERM -> the process ended
+  bool exitedCleanly = false;             // exit status 0
+};
+
+// The editor on a project of these installations, every one stepping the soak sequence,
+// for `seconds`: memory and descriptors sampled every second, about a hundred single ACV
+// writes to the live box `probe` spread over the run (the sequence never touches ACV).
+BuildingRun RunBuilding(Bench& bench, const std::vector<std::string>& urls, const std::vector<std::string>& dead,
+                        std::size_t probe, int seconds) {
+  BuildingRun run;
+  bench.WriteSoakSequence();
+  bench.WriteProject(urls);
+  const auto points = bench.PointsOf({LuventoTypeSequenceName, LuventoTypeStartSequence, LuventoTypeAcv});
+  const GUID acv = points.at(LuventoTypeAcv)[probe];
+  Listener listener(bench.broker.Port(), "bench-e", "luvento/" + bench.project.ToString36() + "/+/state");
+  if (!(run.started = bench.StartEditor(listener, acv))) return run;
+  bench.StartSequences(listener, points);
+  const std::string acvState = bench.Topic(acv, "state");
+  constexpr int kWrites = 100;
+  constexpr auto kWriteLimit = 5s;
+  const double cpuBefore = CpuSeconds(bench.pid);
+  const auto start = Clock::now();
+  for (int s = 0; s < seconds; ++s) {
+    std::this_thread::sleep_until(start + std::chrono::seconds(s + 1));
+    run.residentKb.push_back(ResidentKb(bench.pid));
+    run.fds.push_back(OpenFds(bench.pid));
+    // Half a second after the sample, clear of it; as many writes as keep ~100 spread evenly.
+    std::this_thread::sleep_until(start + std::chrono::seconds(s + 1) + 500ms);
+    while (static_cast<long>(run.writeMs.size()) < std::min<long>(kWrites, (s + 1L) * kWrites / seconds)) {
+      const int value = 1 + static_cast<int>(run.writeMs.size() % 99);
+      const std::size_t from = listener.Count();
+      auto sent = Clock::now();
+      listener.Publish(bench.Topic(acv, "set"), std::to_string(value));
+      const bool echoed = listener.WaitFor(
+          from, 1,
+          [&](const std::string& t, const std::string& p) {
+            const auto j = nlohmann::json::parse(p, nullptr, false);
+            return t == acvState && j.value("status", 0) == 192 && j.value("value", -1.0) == value;
+          },
+          kWriteLimit);
+      run.writeMs.push_back(echoed ? MsSince(sent) : std::chrono::duration<double, std::milli>(kWriteLimit).count());
+    }
+  }
+  run.cpuSeconds = CpuSeconds(bench.pid) - cpuBefore;
+  bench.StopEditor();
+  run.stopMs = bench.lastStopMs;
+  run.exitedCleanly = WIFEXITED(bench.lastExitStatus) && WEXITSTATUS(bench.lastExitStatus) == 0;
+
+  std::ifstream out(bench.dir.Path() / "out.txt");
+  for (const std::string& url : dead) run.failuresByBox[url] = 0;
+  for (std::string line; std::getline(out, line);) {
+    ++run.outputLines;
+    if (line.find("request dropped") != std::string::npos) ++run.droppedLines;
+    // "Luvento: [url]: <library text>"; a request line reads "Luvento: [url]: GET ...".
+    const std::size_t open = line.find("Luvento: ["), close = line.find("]: ");
+    if (open != 0 || close == std::string::npos || line.compare(close + 3, 4, "GET ") == 0) continue;
+    auto box = run.failuresByBox.find(line.substr(10, close - 10));
+    if (box != run.failuresByBox.end()) ++box->second;
+  }
+  return run;
+}
+
+// (e) The building beside its live boxes alone. Goals: memory growth < 5 % of the start,
+// no more descriptors at rest in the last quarter than in the second (once every box has its
+// connection; ten for chance), write median <= 2 x the peer's and none > 1 s,
+// a red line for every dead box, trace files rotated within their bound.
+bool Building(Bench& bench) {
+  const char* configured = std::getenv("LUVENTO_BUILDING_SECONDS");
+  const int seconds = std::max(8, configured ? std::atoi(configured) : 120);
+  RefusingPorts refusing(100);
+  std::vector<std::string> live, dead = refusing.Urls();
+  for (int i = 0; i < 75; ++i) live.push_back(bench.instant.Url(1000 + i));
+  for (int i = 0; i < 75; ++i) live.push_back(bench.boxes20.Url(1000 + i));
+  for (int i = 0; i < 50; ++i) dead.push_back(bench.silent.Url() + "/" + std::to_string(i));
+  std::vector<std::string> building = live;
+  building.insert(building.end(), dead.begin(), dead.end());
+
+  const BuildingRun peer = RunBuilding(bench, live, {}, 0, seconds);
+  const BuildingRun full = RunBuilding(bench, building, dead, 0, seconds);
+  if (!peer.started || !full.started) {
+    std::fprintf(stderr, "(e) the editor did not start\n");
+    return false;
+  }
+  bool met = true;
+  auto memory = [&](const char* name, const BuildingRun& r) {
+    const QuarterMeans q = CompareQuarters(r.residentKb);
+    const double growth = (q.last - q.first) / static_cast<double>(r.residentKb.front());
+    std::printf("(e) %-8s memory: start %ld kB, first quarter %.0f kB, last quarter %.0f kB, growth %.1f %% (goal < 5 %%); "
+                "every tenth of the run:",
+                name, r.residentKb.front(), q.first, q.last, 100 * growth);
+    for (std::size_t i = 1; i <= 10; ++i) std::printf(" %ld", r.residentKb[i * r.residentKb.size() / 10 - 1]);
+    std::printf("\n");
+    return growth < 0.05;
+  };
+  auto fds = [&](const char* name, const BuildingRun& r) {
+    // A sample that falls on a step catches its connections in the making (the refusing
+    // boxes' among them): the peak is shown, the resting level (the median) is compared.
+    // The second quarter sets the level, once every box has its connection; a leak per request
+    // would add hundreds.
+    constexpr long kDescriptorSlack = 10;
+    const long quarter = static_cast<long>(std::max<std::size_t>(1, r.fds.size() / 4));
+    const std::vector<long> secondQuarter(r.fds.begin() + quarter, r.fds.begin() + 2 * quarter);
+    const std::vector<long> lastQuarter(r.fds.end() - quarter, r.fds.end());
+    auto median = [](std::vector<long> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    const long before = median(secondQuarter), after = median(lastQuarter);
+    std::printf("(e) %-8s descriptors: start %ld, peak %ld, end %ld; median of the second quarter %ld, of the last %ld "
+                "(goal: at most %ld more)\n",
+                name, r.fds.front(), *std::max_element(r.fds.begin(), r.fds.end()), r.fds.back(), before, after,
+                kDescriptorSlack);
+    return after <= before + kDescriptorSlack;
+  };
+  met = memory("building", full) && met;
+  memory("peer", peer);
+  met = fds("building", full) && met;
+  fds("peer", peer);
+  std::printf("(e) CPU over %d s: building %.1f s (%.1f %% of a core), peer %.1f s (%.1f %%), ratio %.2f\n", seconds,
+              full.cpuSeconds, 100 * full.cpuSeconds / seconds, peer.cpuSeconds, 100 * peer.cpuSeconds / seconds,
+              full.cpuSeconds / std::max(peer.cpuSeconds, 0.01));
+  const double fullMedian = Median(full.writeMs), peerMedian = Median(peer.writeMs);
+  const double fullWorst = *std::max_element(full.writeMs.begin(), full.writeMs.end());
+  const double peerWorst = *std::max_element(peer.writeMs.begin(), peer.writeMs.end());
+  std::printf("(e) %zu single writes to a live box: building median %.2f ms, worst %.1f ms; peer median %.2f ms, worst "
+              "%.1f ms; ratio of medians %.2f (goal <= 2, none > 1000 ms)\n",
+              full.writeMs.size(), fullMedian, fullWorst, peerMedian, peerWorst, fullMedian / peerMedian);
+  met = met && fullMedian <= 2 * peerMedian && fullWorst <= 1000;
+  // Red lines of the refusing and of the silent boxes: how many, the fewest for one box, boxes named.
+  auto told = [&](std::size_t from, std::size_t to) {
+    std::size_t lines = 0, fewest = SIZE_MAX, named = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      const std::size_t n = full.failuresByBox.at(dead[i]);
+      lines += n;
+      fewest = std::min(fewest, n);
+      named += n > 0 ? 1 : 0;
+    }
+    std::printf(" %zu red lines, %zu of %zu boxes named, at least %zu lines each;", lines, named, to - from, fewest);
+    return named == to - from;
+  };
+  std::printf("(e) the service's output: building %zu lines (%.0f a second), %zu dropped requests; refusing boxes:",
+              full.outputLines, static_cast<double>(full.outputLines) / seconds, full.droppedLines);
+  const bool refusingTold = told(0, refusing.Urls().size());
+  std::printf(" silent boxes:");
+  const bool silentTold = told(refusing.Urls().size(), dead.size());
+  std::printf(" peer %zu lines (%.0f a second)\n", peer.outputLines, static_cast<double>(peer.outputLines) / seconds);
+  met = met && refusingTold && silentTold;
+  std::printf("(e) stop on SIGTERM: building %.0f ms (%s), peer %.0f ms (%s) (goal: clean, within 2000 ms)\n", full.stopMs,
+              full.exitedCleanly ? "exit 0" : "FAILED", peer.stopMs, peer.exitedCleanly ? "exit 0" : "FAILED");
+  met = met && full.exitedCleanly && full.stopMs <= 2000;
+  // The trace files the service writes into, with the suite's lines: a bounded set.
+  std::size_t traceFiles = 0;
+  std::uintmax_t largest = 0, total = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(bench.suite.data.Path() / "Trace", ec)) {
+    if (!entry.is_regular_file()) continue;
+    ++traceFiles;
+    largest = std::max(largest, entry.file_size());
+    total += entry.file_size();
+  }
+  std::printf("(e) trace: %zu files, largest %ju bytes, %ju bytes together (goal: at most 4 files of 100000 bytes)\n",
+              traceFiles, largest, total);
+  met = met && traceFiles > 0 && traceFiles <= 4 && largest <= 100000;
+  return met;
 }
 
 bool MeasureTraffic(Bench& bench, const std::vector<std::string>& instantUrls);
@@ -366,8 +630,10 @@ int main() {
   std::vector<std::string> instantUrls;
   for (int i = 0; i < 9; ++i) instantUrls.push_back(bench.instant.Url(i));
   // LUVENTO_SOAK_ONLY=1: only the long memory run (d).
+  // LUVENTO_BUILDING_ONLY=1: only the building (e).
   if (std::getenv("LUVENTO_SOAK_ONLY")) met = SoakMemory(bench, instantUrls);
-  else met = MeasureTraffic(bench, instantUrls) && SoakMemory(bench, instantUrls);
+  else if (std::getenv("LUVENTO_BUILDING_ONLY")) met = Building(bench);
+  else met = MeasureTraffic(bench, instantUrls) && SoakMemory(bench, instantUrls) && Building(bench);
   std::printf("%s\n", met ? "all goals met" : "a goal was MISSED");
   mosquitto_lib_cleanup();
   curl_global_cleanup();
