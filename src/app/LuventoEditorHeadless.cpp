@@ -65,11 +65,12 @@ std::vector<CKelHaInstallation> HomeAssistantInstallations(CLuventoInstallationM
 }  // namespace
 
 CLuventoEditorHeadless::CLuventoEditorHeadless(RegistryHive& userHive, RegistryHive& machineHive, const IClock& clock)
-    : machineHive_(&machineHive), core_(userHive, machineHive, clock) {}
+    : console_(stdout, clock), machineHive_(&machineHive), core_(userHive, machineHive, clock) {}
 
 CLuventoEditorHeadless::~CLuventoEditorHeadless() {
   core_.Exit();
   if (gateway_) gateway_->Stop();
+  console_.WriteRepeatCounts();
 }
 
 bool CLuventoEditorHeadless::Requested(const std::vector<std::string>& args) {
