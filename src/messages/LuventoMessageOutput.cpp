@@ -2,13 +2,19 @@
 
 #include "messages/LuventoArchiveSettings.h"
 #include "messages/MessageArchive.h"
+#include "platform/Colour.h"
 
 CLuventoMessageOutput::CLuventoMessageOutput(CLuventoArchiveSettings& settings, ArchiveLookup archive)
     : settings_(settings), archive_(std::move(archive)) {}
 
 void CLuventoMessageOutput::Archive(const std::string& text) {
   if (!settings_.IsArchiveOn() || !archive_) return;
-  if (CMessageArchive* archive = archive_()) archive->ArchiveMessage(text);
+  CMessageArchive* archive = archive_();
+  if (!archive) return;
+  archive->ArchiveMessage(text);
+  // The report is archived in turn: while the loss lasts it is only counted, and the end
+  // of a loss goes into the file it resumed.
+  if (auto loss = archive->TakeLossReport()) AddSystemMessage(*loss, colours::kError);
 }
 
 void CLuventoMessageOutput::AddLuventoMessage(const std::string& text, COLORREF colour) {

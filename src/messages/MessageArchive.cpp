@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "messages/ArchiveCounter.h"
@@ -116,6 +118,7 @@ bool CMessageArchive::OpenArchiveFile() {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
       if (errno == EEXIST) continue;
+      openFailure_ = path + ": " + std::strerror(errno);
       return false;
     }
     // The stand-in for opening with share-deny-write: other writers that ask are refused.
@@ -126,24 +129,52 @@ bool CMessageArchive::OpenArchiveFile() {
     lastWrite_ = now;
     return true;
   }
+  openFailure_ = directory_ + ": no free name for a text file of this second";
   return false;
 }
 
 void CMessageArchive::ArchiveMessage(const std::string& text) {
-  if (!OpenArchiveFile()) return;
+  if (!OpenArchiveFile()) {
+    Lost(openFailure_);
+    return;
+  }
   CKelLuventoEditorMessage message(ArchiveCounter::Take(), text, clock_);
-  WriteAll(StrPrintf("%u [%s]: ", message.GetNumber(), message.GetTimeText().c_str()) + message.GetText() + "\r\n");
+  if (auto failure = WriteLine(StrPrintf("%u [%s]: ", message.GetNumber(), message.GetTimeText().c_str()) +
+                               message.GetText() + "\r\n")) {
+    Lost(currentPath_ + ": " + *failure);
+    return;
+  }
   lastWrite_ = filetime::ToUnixSeconds(message.GetTime());
+  if (lostMessages_ > 0) {
+    lossReport_ = "Message archive: writing again into " + currentPath_ + "; " + std::to_string(lostMessages_) +
+                  " messages were not archived";
+    lostMessages_ = 0;
+  }
 }
 
-void CMessageArchive::WriteAll(const std::string& bytes) {
+void CMessageArchive::Lost(const std::string& reason) {
+  if (lostMessages_++ > 0) return;
+  lossReport_ = "Message archive: messages cannot be written (" + reason + "); they are counted until they can";
+}
+
+std::optional<std::string> CMessageArchive::TakeLossReport() { return std::exchange(lossReport_, std::nullopt); }
+
+std::optional<std::string> CMessageArchive::WriteLine(const std::string& bytes) {
+  const off_t start = lseek(fd_, 0, SEEK_END);
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a full disk loses the line, not the program
+    if (n <= 0) {
+      const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
+      if (start >= 0 && ftruncate(fd_, start) != 0) {
+        // The torn line stays; the count of lost messages still tells of it.
+      }
+      return reason;
+    }
     done += static_cast<std::size_t>(n);
   }
+  return std::nullopt;
 }
 
 void CMessageArchive::CheckArchiveFile() {

@@ -5,8 +5,11 @@
 // "LuventoMessages.zip" in the same folder, whose size may be bounded by dropping its
 // oldest entries.
 //
-// Archiving must never disturb the program: every failure is swallowed, and a text file
-// that could not be moved into the ZIP stays where it is until a later check takes it.
+// Archiving must never disturb the program: a text file that could not be moved into the
+// ZIP stays where it is until a later check takes it (the trace says why), and a message
+// that cannot be written (a full disk, a folder that refuses the file) is counted, never
+// half-written. The start and the end of such a loss are told once each through
+// TakeLossReport, for the System list.
 //
 // A process killed while archiving leaves its text file outside the ZIP, possibly already
 // copied into it, and perhaps a temporary file of the ZIP writer. Each check takes such
@@ -14,6 +17,7 @@
 // already holds it, and the writer's temporary files are removed.
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "platform/Clock.h"
@@ -33,6 +37,9 @@ class CMessageArchive {
   std::uint32_t GetMaxArchiveSize() const { return maxArchiveSize_; }
 
   void ArchiveMessage(const std::string& text);
+  // Once when messages start to be lost ("... cannot be written (<file>: <reason>) ..."),
+  // once when they are written again (with how many were lost); nothing otherwise.
+  std::optional<std::string> TakeLossReport();
   // True when a file is open afterwards.
   bool OpenArchiveFile();
   void CloseArchiveFile();
@@ -52,7 +59,10 @@ class CMessageArchive {
 
  private:
   std::time_t NowSeconds() const;
-  void WriteAll(const std::string& bytes);
+  // The whole line or nothing: a line the disk does not take is cut off again. The
+  // reason when it failed.
+  std::optional<std::string> WriteLine(const std::string& bytes);
+  void Lost(const std::string& reason);
   // Puts the text file into the ZIP once, deletes it and keeps the ZIP within its bound.
   void MoveIntoZip(const std::string& textFile, std::time_t modified);
   void TrimZip(CZipArchiveWriter& zip, const std::string& keep) const;
@@ -61,6 +71,9 @@ class CMessageArchive {
   // The entry's name.
   std::string AddOnce(CZipArchiveWriter& zip, const std::string& textFile, std::time_t modified);
 
+  std::uint64_t lostMessages_ = 0;
+  std::string openFailure_;  // why the last OpenArchiveFile failed
+  std::optional<std::string> lossReport_;
   std::uint32_t maxFileSize_ = 1000000;
   std::uint32_t maxArchiveSize_ = 0;
   std::time_t checkTime_ = 0;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
+
+#include "FullFileSystem.h"
 #include "MessagesTestSupport.h"
 #include "messages/LuventoArchiveSettings.h"
 #include "messages/LuventoMessageOutput.h"
@@ -15,8 +19,12 @@ namespace {
 
 struct RecordingLists : ILuventoMessageOutput {
   std::vector<std::string> luvento, system;
+  std::vector<COLORREF> systemColours;
   void AddLuventoMessage(const std::string& text, COLORREF) override { luvento.push_back(text); }
-  void AddSystemMessage(const std::string& text, COLORREF) override { system.push_back(text); }
+  void AddSystemMessage(const std::string& text, COLORREF colour) override {
+    system.push_back(text);
+    systemColours.push_back(colour);
+  }
 };
 
 class MessageOutputTest : public ::testing::Test {
@@ -90,4 +98,54 @@ TEST_F(MessageOutputTest, MessagesReachTheArchiveOnlyWhileArchivingIsOn) {
   EXPECT_EQ(ReadZip(archive.GetZipPath()).size(), 1u);
   output.AddLuventoMessage("off again", colours::kTraffic);
   EXPECT_FALSE(archive.IsFileOpen());
+}
+
+// A full disk loses archived messages, never silently and never by halves: one red line
+// when the loss starts, one with the count when the archive writes again, and every line
+// in the file whole. What the file holds and what was counted add up to what was sent.
+TEST_F(MessageOutputTest, MessagesAFullDiskLosesAreCountedAndReported) {
+  CLuventoArchiveSettings settings;
+  settings.Read(store_);
+  const fs::path folder = dir_.Path() / "project";
+  fs::create_directory(folder);
+  CMessageArchive archive(folder.string(), clock_);
+  CLuventoMessageOutput output(settings, [&] { return &archive; });
+  RecordingLists lists;
+  output.SetLists(&lists);
+  output.ToggleArchiving();
+
+  testing_support::FullFileSystem full(folder);
+  const int sent = 20;
+  for (int i = 0; i < sent; ++i) output.AddLuventoMessage("line " + std::to_string(i) + std::string(100, '.'), colours::kTraffic);
+  ASSERT_EQ(lists.system.size(), 1u) << "said once";
+  EXPECT_EQ(lists.systemColours[0], colours::kError);
+  EXPECT_TRUE(lists.system[0].starts_with("Message archive: messages cannot be written (" + folder.string() + "/"))
+      << lists.system[0];
+  const std::string path = archive.GetCurrentPath();
+  const std::size_t keptBefore = [&] {
+    std::istringstream in(ReadFile(path));
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  }();
+
+  full.MakeRoom();
+  output.AddLuventoMessage("after", colours::kTraffic);
+  ASSERT_EQ(lists.system.size(), 2u);
+  std::smatch count;
+  ASSERT_TRUE(std::regex_match(lists.system[1], count,
+                               std::regex("Message archive: writing again into (.*); ([0-9]+) messages were not archived")))
+      << lists.system[1];
+  EXPECT_EQ(count[1].str(), path);
+  // The loss's own red line was archived in turn, so it was lost and counted too.
+  EXPECT_EQ(keptBefore + std::stoul(count[2]), static_cast<std::size_t>(sent) + 1);
+
+  std::istringstream in(ReadFile(path));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::regex whole(R"([0-9]+ \[[^\]]+\]: .*\r)");
+  for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, whole)) << "a torn line: " << line;
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[lines.size() - 2].find("]: after"), std::string::npos);
+  EXPECT_NE(lines.back().find("]: Message archive: writing again"), std::string::npos);
 }
