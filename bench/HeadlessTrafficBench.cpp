@@ -53,6 +53,7 @@
 #include "MosquittoBroker.h"
 #include "RecordingBoxHost.h"
 #include "TempDir.h"
+#include "box/BoxSettings.h"
 
 extern char** environ;
 
@@ -306,8 +307,10 @@ class Bench {
 size_t Discard(char*, size_t size, size_t n, void*) { return size * n; }
 
 // The floor: the same GETs from one multi handle, one easy handle per box.
-double MultiFloorMs(const std::vector<std::string>& urls) {
+// maxConnections: 0 for libcurl's default (no bound).
+double MultiFloorMs(const std::vector<std::string>& urls, long maxConnections = 0) {
   CURLM* multi = curl_multi_init();
+  if (maxConnections > 0) curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, maxConnections);
   std::vector<CURL*> handles;
   auto start = Clock::now();
   for (const std::string& url : urls) {
@@ -656,7 +659,7 @@ bool MeasureTraffic(Bench& bench, const std::vector<std::string>& instantUrls) {
       std::fprintf(stderr, "the editor did not start\n");
       return 1;
     }
-    std::vector<double> ours, floor;
+    std::vector<double> ours, floor, boundFloor;
     for (int round = 0; round < 3; ++round) {
       const std::size_t from = listener.Count();
       auto start = Clock::now();
@@ -665,11 +668,15 @@ bool MeasureTraffic(Bench& bench, const std::vector<std::string>& instantUrls) {
       ours.push_back(MsSince(start));
       if (!all) std::fprintf(stderr, "not every write was echoed\n");
       floor.push_back(MultiFloorMs(urls));
+      boundFloor.push_back(MultiFloorMs(urls, CLuventoBoxSettings::kDefaultMaxBoxConnections));
     }
     bench.StopEditor();
-    const double o = Median(ours), f = Median(floor);
+    const double o = Median(ours), f = Median(floor), b = Median(boundFloor);
+    // The editor holds at most MaxBoxConnections (256) connections: beyond that the
+    // requests go in waves, as the bounded floor shows.
     std::printf("(a) %4d boxes answering in 20 ms: editor %.1f ms (publish -> last echo)   curl multi floor %.1f ms   "
-                "ratio %.2f (goal <= 1.5)\n", boxes, o, f, o / f);
+                "ratio %.2f (goal <= 1.5)   floor with the editor's %ld-connection bound %.1f ms, ratio %.2f\n",
+                boxes, o, f, o / f, CLuventoBoxSettings::kDefaultMaxBoxConnections, b, o / b);
     met = met && o <= 1.5 * f;
   }
 
