@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
+#include "ReadFile.h"
 #include "TempDir.h"
+#include "app/CommandIds.h"
 #include "app/ui/KelLuventoEditor.h"
 #include "model/LuventoEditPrjXMLDocument.h"
 #include "model/LuventoEditPrjXMLRecord.h"
@@ -17,6 +21,8 @@
 #include "suite/IKelALuventoProjects.h"
 #include "suite/KelSuite.h"
 #include "suite/SuiteIds.h"
+#include "ui/shell/GroupTreeNode.h"
+#include "ui/shell/GroupTreeView.h"
 #include "ui/shell/MainFrame.h"
 
 namespace {
@@ -112,6 +118,48 @@ TEST_F(EditorModes, EachCommandLineGivesItsWindows) {
           << label << " " << window->metaObject()->className();
     }
     app.ExitInstance();
+  }
+}
+
+// A stop signal (or the session's end) that arrives while a command's dialog is open closes
+// the program as a quit does: the dialog's loop ends with the program's, the command finds
+// its dialog cancelled and changes nothing, the project is saved and the program ends with 0.
+TEST_F(EditorModes, AStopWhileADialogIsOpenEndsTheProgramCleanly) {
+  const unsigned commands[] = {ID_LUVENTO_INSTALLATION_SETTINGS, ID_LUVENTO_DELETE_INSTALLATION,
+                               ID_LUVENTO_PROJECT_PROPERTIES, ID_LUVENTO_SETTINGS, ID_LUVENTO_ARCHIVE_SETTINGS};
+  const auto file = dir.Path() / "data" / "Projects" / project.ToString36() / "KelLuventoData.xml";
+  for (unsigned id : commands) {
+    std::string braced = project.ToRegistryString();
+    std::vector<std::string> args = {"KelLuventoEditor", "/UserEdit", braced};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    int argc = static_cast<int>(argv.size());
+    CKelLuventoEditor app(argc, argv.data());
+    ASSERT_TRUE(app.InitInstance(user, machine)) << id;
+    CMainFrame& frame = *app.MainFrame();
+    CKelLuventoEditorDoc& doc = app.Core().Document();
+    ASSERT_EQ(doc.GetInstallations().GetCount(), 1);
+    frame.GroupTree().setCurrentItem(frame.GroupTree().InstallationNode(doc.GetInstallations().GetAt(0)->GetGid()));
+    ASSERT_TRUE(frame.IsCommandEnabled(id)) << id;
+
+    // Looks from inside the dialog's own loop for the dialog, then stops the program.
+    bool dialogSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!QApplication::activeModalWidget()) return;
+      dialogSeen = true;
+      watch.stop();
+      frame.CloseWithoutQuestions();  // what the stop signal does
+    });
+    watch.start(10);
+    QTimer::singleShot(10000, [&] { QCoreApplication::exit(2); });  // no dialog: the test fails, not hangs
+    frame.PostCommand(id);
+    EXPECT_EQ(app.exec(), 0) << id;
+    EXPECT_TRUE(dialogSeen) << id;
+    EXPECT_FALSE(doc.HasProject()) << id;
+    app.ExitInstance();
+    // Nothing the dialog showed was carried out: the installation is still in the file.
+    EXPECT_NE(testing_support::ReadFile(file).find("127.0.0.1:9/box"), std::string::npos) << id;
   }
 }
 
