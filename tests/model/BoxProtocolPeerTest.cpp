@@ -27,13 +27,9 @@ class BoxProtocol : public testing_support::BoxServerTest {
   // True when the request was queued and the box took it.
   bool Send(CLuventoInstallation& inst, int type, double value) { return Send(inst, type, value, host); }
   bool Send(CLuventoInstallation& inst, int type, double value, RecordingBoxHost& via) {
-    inst.GetDataPointByType(type)->SetValue(value);
-    bool ok = false;
-    if (!inst.SendDataPoint(inst.GetDataPointByType(type)->GetGid(),
-                            [&ok](bool carried, const std::vector<CLuventoBoxSentValue>&) { ok = carried; }))
-      return false;
-    EXPECT_TRUE(via.DriveUntil([&] { return !inst.IsIdle(); }));
-    return ok;
+    const std::optional<bool> carried = via.SetAndSend(inst, type, value);
+    EXPECT_TRUE(carried.has_value()) << "the request did not finish";
+    return carried.value_or(false);
   }
 
   RecordingBoxHost host;

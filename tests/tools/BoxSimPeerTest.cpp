@@ -42,13 +42,9 @@ class BoxSim : public ::testing::Test {
 
   // True when the request was queued and the box took it.
   bool Send(CLuventoInstallation& inst, int type, double value) {
-    inst.GetDataPointByType(type)->SetValue(value);
-    bool ok = false;
-    if (!inst.SendDataPoint(inst.GetDataPointByType(type)->GetGid(),
-                            [&ok](bool carried, const std::vector<CLuventoBoxSentValue>&) { ok = carried; }))
-      return false;
-    EXPECT_TRUE(host.DriveUntil([&] { return !inst.IsIdle(); }));
-    return ok;
+    const std::optional<bool> carried = host.SetAndSend(inst, type, value);
+    EXPECT_TRUE(carried.has_value()) << "the request did not finish";
+    return carried.value_or(false);
   }
 
   std::unique_ptr<BoxSimProcess> sim = std::make_unique<BoxSimProcess>();
