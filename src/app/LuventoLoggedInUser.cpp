@@ -8,7 +8,7 @@
 
 CLuventoLoggedInUser::CLuventoLoggedInUser(CLuventoEditAppModel& app, CKelUtilAuthPort* loginPort)
     : app_(app), loginPort_(loginPort) {
-  if (!ReadCurrentUser(name_)) name_.clear();
+  ReadCurrentUser(name_);  // empty when the login component names nobody
   app_.AddObserver(this);
   app_.RecomputeMayEdit();
 }

@@ -1,8 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +8,7 @@
 #include <random>
 #include <regex>
 
+#include "KilledChild.h"
 #include "MessagesTestSupport.h"
 #include "messages/ArchiveCounter.h"
 #include "messages/KelLuventoEditorMessage.h"
@@ -363,29 +362,16 @@ TEST_F(MessageArchiveTest, KilledInTheMiddleOfRollOversEveryLineEndsInTheZipOnce
   std::vector<std::uint32_t> reported(kRounds, 0);  // lines known to be in a text file
   int roundsWithLeftovers = 0;
   for (int round = 0; round < kRounds; ++round) {
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(pipeFds[0]);
-      ArchiveUntilKilled(dir_.Str(), round, pipeFds[1]);
-    }
-    close(pipeFds[1]);
+    testing_support::KilledChild child([&](int report) { ArchiveUntilKilled(dir_.Str(), round, report); });
+    ASSERT_TRUE(child.Started());
     // Let it archive a few lines, then kill it at a random moment of the following ones.
     const std::uint32_t lines = 1 + random() % 10;
     std::uint32_t line = 0;
     for (std::uint32_t n = 0; n < lines; ++n)
-      ASSERT_EQ(read(pipeFds[0], &line, sizeof line), static_cast<ssize_t>(sizeof line));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 3000);
-    while (std::chrono::steady_clock::now() < until) {
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_EQ(read(child.ReportFd(), &line, sizeof line), static_cast<ssize_t>(sizeof line));
+    ASSERT_TRUE(child.KillAfter(std::chrono::microseconds(random() % 3000)));
     reported[round] = line + 1;
-    while (read(pipeFds[0], &line, sizeof line) == static_cast<ssize_t>(sizeof line)) reported[round] = line + 1;
-    close(pipeFds[0]);
+    while (read(child.ReportFd(), &line, sizeof line) == static_cast<ssize_t>(sizeof line)) reported[round] = line + 1;
     if (!Leftovers(dir_.Path()).empty()) ++roundsWithLeftovers;
   }
   EXPECT_GT(roundsWithLeftovers, 0) << "no kill fell where a file was outside the ZIP";

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "KilledChild.h"
 #include "ProjectFileTestSupport.h"
 #include "model/LuventoEditPrjXMLRecord.h"
 #include "model/LuventoEditPrjXMLWriter.h"
@@ -61,26 +60,15 @@ TEST(ProjectFileSaveCrash, KilledSaveLeavesEitherTheOldOrTheNewFile) {
   bool onDiskIsA = true;
   int sawA = 0, sawB = 0;
   for (int kill = 0; kill < 80; ++kill) {
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(pipeFds[0]);
-      if (onDiskIsA) SaveForever(pipeFds[1], b, a, record.Get(), file);
-      SaveForever(pipeFds[1], a, b, record.Get(), file);
-    }
-    close(pipeFds[1]);
+    testing_support::KilledChild child([&](int ready) {
+      if (onDiskIsA) SaveForever(ready, b, a, record.Get(), file);
+      SaveForever(ready, a, b, record.Get(), file);
+    });
+    ASSERT_TRUE(child.Started());
     char ready = 0;
-    ASSERT_EQ(read(pipeFds[0], &ready, 1), 1);
-    close(pipeFds[0]);
+    ASSERT_EQ(read(child.ReportFd(), &ready, 1), 1);
     // A busy wait of random length picks the point where the save is interrupted.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(delayMicros(kill));
-    while (std::chrono::steady_clock::now() < until) {
-    }
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(child.KillAfter(std::chrono::microseconds(delayMicros(kill))));
 
     const std::string onDisk = ReadFile(file);
     ASSERT_TRUE(onDisk == textA || onDisk == textB) << "kill " << kill << " left " << onDisk.size() << " bytes";
