@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "support/crash/CrashFacts.h"
 #include "support/crash/CrashFolder.h"
 #include "support/crash/CrashMaps.h"
+#include "support/crash/CrashMemory.h"
 #include "support/crash/CrashReportBuffer.h"
 #include "support/crash/CrashSignal.h"
 #include "support/crash/CrashText.h"
@@ -151,6 +153,31 @@ TEST(CrashSignal, DescriptionFollowsSignalAndCode) {
     info.si_addr = reinterpret_cast<void*>(c.address);
     EXPECT_STREQ(CCrashSignal::Description(info, sp), c.description) << c.signal << "/" << c.code;
   }
+}
+
+// An overflowed stack: an unmapped page below two readable ones (a PROT_NONE page would not
+// do: /proc/self/mem reads it). The stack pointer may lie below the stack or exactly on its
+// first byte.
+TEST(CrashMemory, ReadableFromFindsTheFirstReadablePageOfAnOverflowedStack) {
+  const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  void* map = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  ASSERT_EQ(munmap(map, page), 0);
+  const auto guard = reinterpret_cast<std::uint64_t>(map), stack = guard + page;
+  struct Case {
+    std::uint64_t address, reach, expected;
+  };
+  const Case cases[] = {
+      {stack + 200, page, stack + 200},  // readable: itself
+      {stack, page, stack},              // on the page boundary: itself
+      {stack - 8, page, stack},          // in the guard: the next page
+      {guard, page, stack},
+      {guard + 8, page - 16, guard + 8},  // the next page out of reach: itself
+  };
+  const CCrashMemory memory;
+  for (const Case& c : cases)
+    EXPECT_EQ(memory.ReadableFrom(c.address, c.reach, page), c.expected) << std::hex << c.address - guard;
+  munmap(reinterpret_cast<void*>(stack), 2 * page);
 }
 
 TEST(CrashFolder, ProgramFolderWhenWritableElseTheStateFolder) {

@@ -174,12 +174,13 @@ void ExpectDumpOf(const fs::path& file, int signal, const fs::path& program) {
       EXPECT_NE(r.payload.find(program.string()), std::string::npos);
     }
   }
-  // The first memory record is the stack from just below the stack pointer (from the
-  // page above it when the stack overflowed).
+  // The first memory record is the stack from just below the stack pointer; from the
+  // pointer itself when the red zone below it is unreadable (an overflowed stack whose
+  // pointer sits on a page boundary), from the page above it when the pointer is too.
   for (const auto& r : records) {
     if (r.type != 4) continue;
     const auto from = At<std::uint64_t>(r.payload, 0);
-    EXPECT_TRUE(from == sp - 128 || (from > sp && from <= sp + 64 * 1024)) << std::hex << from << " " << sp;
+    EXPECT_TRUE(from == sp - 128 || (from >= sp && from <= sp + 64 * 1024)) << std::hex << from << " " << sp;
     EXPECT_GT(r.payload.size(), 8u + 128 + 64);
     break;
   }
