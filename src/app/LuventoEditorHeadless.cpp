@@ -199,7 +199,14 @@ void CLuventoEditorHeadless::TellGateway() {
   const auto now = std::chrono::steady_clock::now();
   if (now < nextSequenceScan_) return;
   nextSequenceScan_ = now + kSequenceScanInterval;
-  gateway_->SetEffects(ListSequenceNames(core_.Sequences().GetSequenceDirectory()));
+  SequenceNameList sequences = ListSequenceNames(core_.Sequences().GetSequenceDirectory(), kMaxEffects);
+  if (sequences.found > kMaxEffects && sequences.found != effectsFound_)
+    core_.Messages().AddSystemMessage("MQTT: the sequence folder holds " + std::to_string(sequences.found) +
+                                          " sequences; the first " + std::to_string(kMaxEffects) +
+                                          " are offered as effects, the others start by their name",
+                                      colours::kNormal);
+  effectsFound_ = sequences.found;
+  gateway_->SetEffects(std::move(sequences.names));
 }
 
 void CLuventoEditorHeadless::PrintGatewayReports() {

@@ -58,7 +58,11 @@ class CLuventoEditorHeadless {
   CLuventoEditorApplication core_;
   std::unique_ptr<CKelMqttGateway> gateway_;
   static constexpr std::chrono::seconds kSequenceScanInterval{3};
+  // Every light's discovery message carries the effect list: a folder of thousands of
+  // sequences would make each of them large. The rest can still be started by name.
+  static constexpr std::size_t kMaxEffects = 256;
   std::chrono::steady_clock::time_point nextSequenceScan_{};
+  std::size_t effectsFound_ = 0;  // the sequences found at the last scan
   // Filled on the gateway's threads, emptied on the loop thread.
   std::mutex reportsMutex_;
   std::deque<GatewayReport> reports_;

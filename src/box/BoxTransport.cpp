@@ -12,11 +12,15 @@ CURLM* Multi(void* multi) { return static_cast<CURLM*>(multi); }
 CLuventoBoxTransport::CLuventoBoxTransport(long maxConnections) {
   InitialiseBoxTransport();
   multi_ = curl_multi_init();
+  // Without the multi handle (out of memory) there is no transfer thread: every request
+  // fails at once with libcurl's text for it, so each one still says so.
+  if (!multi_) return;
   if (maxConnections > 0) curl_multi_setopt(Multi(multi_), CURLMOPT_MAX_TOTAL_CONNECTIONS, maxConnections);
   thread_ = std::thread([this] { Run(); });
 }
 
 CLuventoBoxTransport::~CLuventoBoxTransport() {
+  if (!multi_) return;
   stopping_ = true;
   curl_multi_wakeup(Multi(multi_));
   thread_.join();
@@ -37,10 +41,15 @@ void CLuventoBoxTransport::Cancel(Ticket ticket) {
 }
 
 void CLuventoBoxTransport::Post(Command command) {
-  {
-    std::lock_guard lock(mutex_);
-    inbox_.push_back(std::move(command));
+  std::lock_guard lock(mutex_);
+  if (!multi_) {
+    if (command.session) {
+      outbox_.push_back({command.ticket, {CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY), 0}});
+      finished_.Raise();
+    }
+    return;
   }
+  inbox_.push_back(std::move(command));
   curl_multi_wakeup(Multi(multi_));
 }
 

@@ -34,13 +34,20 @@ std::optional<fs::path> ResolveSequenceFile(const std::string& directory, const 
   return file;
 }
 
-std::vector<std::string> ListSequenceNames(const std::string& directory) {
-  std::vector<std::string> names;
+SequenceNameList ListSequenceNames(const std::string& directory, std::size_t limit) {
+  SequenceNameList list;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+    // The walk does not follow links to folders, so a plain file it meets lies inside the
+    // directory; only a link needs resolving (a few system calls per name).
+    std::error_code statEc;
+    const bool link = it->is_symlink(statEc);
+    if (!link && !it->is_regular_file(statEc)) continue;
     const std::string name = it->path().lexically_relative(directory).generic_string();
-    if (ResolveSequenceFile(directory, name)) names.push_back(name);
+    if (!link || ResolveSequenceFile(directory, name)) list.names.push_back(name);
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  list.found = list.names.size();
+  std::sort(list.names.begin(), list.names.end());
+  if (list.names.size() > limit) list.names.resize(limit);
+  return list;
 }

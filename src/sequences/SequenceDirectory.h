@@ -17,6 +17,11 @@ std::string JoinSequencePath(const std::string& directory, const std::string& na
 // names, ".." and links that lead out of the directory are refused.
 std::optional<std::filesystem::path> ResolveSequenceFile(const std::string& directory, const std::string& name);
 
-// Every name in the directory (and its folders) that reaches a sequence file, sorted:
-// the names a user may write to start a sequence.
-std::vector<std::string> ListSequenceNames(const std::string& directory);
+struct SequenceNameList {
+  std::vector<std::string> names;  // sorted; at most the limit asked for
+  std::size_t found = 0;           // every name found, also those beyond the limit
+};
+
+// The names in the directory (and its folders) that reach a sequence file, sorted: the
+// names a user may write to start a sequence. Only the first limit of them are kept.
+SequenceNameList ListSequenceNames(const std::string& directory, std::size_t limit);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -432,6 +433,43 @@ TEST_F(HomeAssistantService, AnEffectPlaysTheSequenceOnTheBoxUntilAColourCommand
                 [](const std::string& p) { return !nlohmann::json::parse(p, nullptr, false).contains("effect"); });
   })) << editor->Out();
 
+  editor->Signal(SIGTERM);
+  EXPECT_EQ(editor->WaitExit(), std::optional<int>(0)) << editor->Out() << editor->Err();
+}
+
+// A folder of more sequences than the effect list holds: the first ones in order are
+// offered, the service says so, and one beyond the list still plays by its name.
+TEST_F(HomeAssistantService, ALargeSequenceFolderOffersTheFirstEffectsAndSaysSo) {
+  for (int i = 0; i < 300; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "s%03d", i);
+    dir.Write(std::string("app/LuventoEditor/Sequences/") + name, i == 299 ? "1;2;3;4;;;;;;1\n" : "10;20;30;40;;;;;;1\n");
+  }
+  MqttTestClient observer(broker.Port(), "observer");
+  ASSERT_TRUE(observer.WaitConnected());
+  observer.Subscribe("homeassistant/#");
+  ASSERT_TRUE(observer.WaitSubscribed());
+  auto editor = StartEditor(ServiceArgs());
+  ASSERT_TRUE(editor->Started());
+
+  const std::string config = "homeassistant/light/luvento_" + installation.ToString36() + "/config";
+  ASSERT_TRUE(observer.WaitFor(
+      [&](const auto& m) {
+        return Last(m, config, [](const std::string& p) {
+          const nlohmann::json list = nlohmann::json::parse(p, nullptr, false).value("effect_list", nlohmann::json());
+          return list.size() == 256 && list.front() == "s000" && list.back() == "s255";
+        });
+      },
+      20s))
+      << editor->Out() << editor->Err();
+  EXPECT_NE(editor->Out().find("MQTT: the sequence folder holds 300 sequences; the first 256 are offered as effects, "
+                               "the others start by their name"),
+            std::string::npos)
+      << editor->Out();
+
+  const std::size_t mark = box.Mark();
+  Command(R"({"effect":"s299"})");
+  EXPECT_TRUE(BoxSees(mark, "Room=2&R=1&G=2&B=3&W=4")) << editor->Out();
   editor->Signal(SIGTERM);
   EXPECT_EQ(editor->WaitExit(), std::optional<int>(0)) << editor->Out() << editor->Err();
 }

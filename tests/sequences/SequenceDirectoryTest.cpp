@@ -58,9 +58,28 @@ TEST_F(SequenceNames, NamesLeadingOutOrToNoRegularFileAreRefused) {
   EXPECT_EQ(ResolveSequenceFile((root.Path() / "nowhere").string(), "wheel"), std::nullopt);
 }
 
-TEST_F(SequenceNames, TheListedNamesAreThoseThatResolve) {
-  EXPECT_EQ(ListSequenceNames(seq().string()), (std::vector<std::string>{"inside-link", "sub/warm", "wheel"}));
-  EXPECT_TRUE(ListSequenceNames((root.Path() / "nowhere").string()).empty());
+TEST_F(SequenceNames, TheListedNamesAreThoseThatResolveTheFirstUpToTheLimit) {
+  struct Case {
+    std::string directory;
+    std::size_t limit;
+    std::vector<std::string> names;
+    std::size_t found;
+  };
+  const Case cases[] = {
+      {seq().string(), 10, {"inside-link", "sub/warm", "wheel"}, 3},
+      {seq().string() + "/", 10, {"inside-link", "sub/warm", "wheel"}, 3},
+      {seq().string(), 2, {"inside-link", "sub/warm"}, 3},
+      {(root.Path() / "nowhere").string(), 10, {}, 0},
+  };
+  for (const Case& c : cases) {
+    const SequenceNameList list = ListSequenceNames(c.directory, c.limit);
+    EXPECT_EQ(list.names, c.names) << c.directory << " " << c.limit;
+    EXPECT_EQ(list.found, c.found) << c.directory << " " << c.limit;
+  }
+  // The directory itself may be a link.
+  fs::create_directory_symlink(seq(), root.Path() / "linked");
+  EXPECT_EQ(ListSequenceNames((root.Path() / "linked").string(), 10).names,
+            (std::vector<std::string>{"inside-link", "sub/warm", "wheel"}));
 }
 
 }  // namespace
