@@ -1,8 +1,11 @@
 #include "app/LuventoConsoleMessages.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "platform/Colour.h"
@@ -38,9 +41,35 @@ void CLuventoConsoleMessages::Line(const char* list, const std::string& text, CO
   const std::string line = std::string(list) + ": " + text;
   std::lock_guard lock(mutex_);
   // "<3>" error, "<6>" information: the journal's priorities.
-  std::fprintf(out_, "%s%s\n", journal_ ? (failure ? "<3>" : "<6>") : "", line.c_str());
-  std::fflush(out_);
+  Print((journal_ ? (failure ? "<3>" : "<6>") : "") + line + "\n");
   if (failure || std::string_view(list) == "System") Trace(line, failure);
+}
+
+void CLuventoConsoleMessages::Print(const std::string& line) {
+  // Straight to the descriptor: a line the C library kept back after a failed write
+  // would come out later, out of its place.
+  std::fflush(out_);
+  const int fd = fileno(out_);
+  std::size_t done = 0;
+  int error = 0;
+  while (done < line.size()) {
+    const ssize_t wrote = write(fd, line.data() + done, line.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      error = wrote < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (done == line.size()) {
+    if (lostLines_ > 0)
+      KelUtil::WriteTrace("Standard output: writing again; " + std::to_string(lostLines_) + " lines were lost");
+    lostLines_ = 0;
+    return;
+  }
+  if (lostLines_++ == 0)
+    KelUtil::WriteTrace(std::string("Standard output cannot be written (") + std::strerror(error) +
+                        "); its lines are lost until it can be written again");
 }
 
 void CLuventoConsoleMessages::Trace(const std::string& line, bool failure) {
@@ -74,4 +103,6 @@ void CLuventoConsoleMessages::CloseRepeatWindows(const FileTime* now) {
 void CLuventoConsoleMessages::WriteRepeatCounts() {
   std::lock_guard lock(mutex_);
   CloseRepeatWindows(nullptr);
+  if (lostLines_ > 0) KelUtil::WriteTrace("Standard output: " + std::to_string(lostLines_) + " lines were lost");
+  lostLines_ = 0;
 }

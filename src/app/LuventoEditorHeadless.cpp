@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -83,6 +84,10 @@ void CLuventoEditorHeadless::BlockStopSignals() {
 }
 
 int CLuventoEditorHeadless::Run(const std::vector<std::string>& args) {
+  // Standard output may be a pipe whose reader ends (a pager, a log collector that
+  // restarts): its writes then fail and are counted instead of ending the service
+  // unsaved. The sockets report a gone peer as an error already.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> rest;
   std::copy_if(args.begin(), args.end(), std::back_inserter(rest), [](const std::string& a) { return a != kOption; });
   CLuventoEditorCommandLineInfo commandLine;

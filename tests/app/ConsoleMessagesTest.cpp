@@ -1,14 +1,18 @@
 // The service's message lines: every line on standard output (with the journal's
 // priority when it is the journal), and in the shared trace only System lines and red
-// lines, a red line's repeats within a minute counted into one line.
+// lines, a red line's repeats within a minute counted into one line; lines standard
+// output did not take are counted there.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "FullFileSystem.h"
 #include "ReadFile.h"
 #include "TempDir.h"
 #include "app/LuventoConsoleMessages.h"
@@ -101,6 +105,51 @@ TEST_F(ConsoleMessages, OnTheJournalEachLineCarriesItsPriority) {
     console.AddSystemMessage("failed", colours::kError);
     EXPECT_EQ(Output(), c.expected) << c.stream;
   }
+}
+
+// A pipe whose reader has gone and a full device never take a line again: the trace says
+// so once, and at the end how many were lost.
+TEST_F(ConsoleMessages, LinesStandardOutputDoesNotTakeAreCountedInTheTrace) {
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);  // as the service has it
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  const std::pair<std::FILE*, const char*> cases[] = {{fdopen(ends[1], "w"), "Broken pipe"},
+                                                      {std::fopen("/dev/full", "w"), "No space left on device"}};
+  for (auto [output, reason] : cases) {
+    ASSERT_NE(output, nullptr) << reason;
+    trace.clear();
+    CLuventoConsoleMessages console(output, clock);
+    for (int i = 0; i < 3; ++i) console.AddLuventoMessage("http://10.0.0.7/: Room=1&R=40", colours::kNormal);
+    console.AddSystemMessage("Sequence started", colours::kNormal);
+    console.WriteRepeatCounts();
+    EXPECT_EQ(trace, (std::vector<std::string>{std::string("Standard output cannot be written (") + reason +
+                                                   "); its lines are lost until it can be written again",
+                                               "System: Sequence started", "Standard output: 4 lines were lost"}));
+    std::fclose(output);
+  }
+  std::signal(SIGPIPE, previous);
+}
+
+// Standard output redirected into a file on a full disk takes lines again once there is room.
+TEST_F(ConsoleMessages, StandardOutputThatTakesLinesAgainSaysHowManyWereLost) {
+  const std::filesystem::path folder = dir.Path() / "full";
+  testing_support::FullFileSystem full(folder);
+  std::FILE* output = std::fopen((folder / "out").c_str(), "w");
+  ASSERT_NE(output, nullptr);
+  CLuventoConsoleMessages console(output, clock);
+  for (int i = 0; i < 20; ++i) console.AddLuventoMessage(std::string(100, 'x'), colours::kNormal);
+  full.MakeRoom();
+  console.AddSystemMessage("room again", colours::kNormal);
+  std::fclose(output);
+  ASSERT_EQ(trace.size(), 3u);
+  EXPECT_EQ(trace[0].rfind("Standard output cannot be written (", 0), 0u) << trace[0];
+  EXPECT_EQ(trace[1].rfind("Standard output: writing again; ", 0), 0u) << trace[1];
+  EXPECT_EQ(trace[2], "System: room again");
+  const int lost = std::stoi(trace[1].substr(std::string("Standard output: writing again; ").size()));
+  EXPECT_GE(lost, 1);
+  EXPECT_LE(lost, 20);
+  EXPECT_TRUE(testing_support::ReadFile(folder / "out").ends_with("System: room again\n"));
 }
 
 }  // namespace

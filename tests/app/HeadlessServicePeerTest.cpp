@@ -55,7 +55,16 @@ class EditorProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    // Started as from a shell: SIGPIPE at its default, whatever this process set for it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
   }
   ~EditorProcess() {
@@ -307,6 +316,71 @@ TEST_F(HeadlessService, AStopWhoseSaveFailsEndsWithAFailureStatus) {
                                (folder / "KelLuventoData.xml").string() + "'"),
             std::string::npos)
       << editor->Out();
+}
+
+// Standard output that does not take lines (a pipe whose reader has ended, a full
+// device) does not end the service, with or without the broker: a write through the
+// broker still reaches the box, a stop saves the project and exits 0, and the trace says
+// that standard output lost lines.
+TEST_F(HeadlessService, StandardOutputThatClosesOrFillsDoesNotStopTheService) {
+  struct Case {
+    bool closedPipe;  // else /dev/full
+    bool broker;
+  };
+  const std::string machine = ReadFile(dir.Path() / "machine.reg");
+  const std::filesystem::path folder = suite.data.Path() / "Projects" / project.ToString36();
+  double value = 60;
+  for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(std::string(c.closedPipe ? "closed pipe" : "full device") + (c.broker ? ", broker" : ""));
+    std::string settings = machine;
+    if (!c.broker) settings.replace(settings.find("\"Enabled\"=dword:00000001"), 24, "\"Enabled\"=dword:00000000");
+    dir.Write("machine.reg", settings);
+    std::filesystem::remove_all(suite.data.Path() / "Trace");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);  // nobody will read
+    const std::filesystem::path output = c.closedPipe ? "/dev/fd/" + std::to_string(ends[1]) : "/dev/full";
+    auto editor = std::make_unique<EditorProcess>(
+        ServiceArgs(),
+        std::vector<std::string>{"KELC_USER_REG=" + (dir.Path() / "user.reg").string(),
+                                 "KELC_MACHINE_REG=" + (dir.Path() / "machine.reg").string()},
+        output, dir.Path() / "err.txt");
+    close(ends[1]);
+    ASSERT_TRUE(editor->Started());
+    if (c.broker) {
+      MqttTestClient observer(broker.Port(), "observer");
+      ASSERT_TRUE(observer.WaitConnected());
+      observer.Subscribe(Topic("state"));
+      ASSERT_TRUE(observer.WaitSubscribed());
+      ASSERT_TRUE(AnswersReads(observer)) << editor->Err();
+      value += 10;
+      const std::size_t mark = box.Mark();
+      Publish("set", std::to_string(static_cast<int>(value)));
+      ASSERT_TRUE(observer.WaitFor([](const auto& m) { return HasStatus(m, 192); })) << editor->Err();
+      EXPECT_FALSE(box.LinesSince(mark, 1).empty());
+    } else {
+      const auto deadline = std::chrono::steady_clock::now() + 30s;
+      while (!HoldsFlock(folder / ".lock") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);  // polling the child's start, not timing anything
+    }
+    editor->Signal(SIGTERM);
+    EXPECT_EQ(editor->WaitExit(), std::optional<int>(0)) << editor->Err();
+
+    std::string trace;
+    for (const auto& file : std::filesystem::directory_iterator(suite.data.Path() / "Trace")) trace += ReadFile(file.path());
+    EXPECT_NE(trace.find(std::string("Standard output cannot be written (") +
+                         (c.closedPipe ? "Broken pipe" : "No space left on device") + ")"),
+              std::string::npos)
+        << trace;
+    EXPECT_NE(trace.find("Standard output: "), std::string::npos) << "the count at the end: " << trace;
+    CKelLuventoEditorDoc doc(host, host);
+    doc.SetApplication(&suite.app);
+    ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+    if (c.broker) {
+      EXPECT_EQ(doc.GetInstallations().GetAt(0)->GetDataPointByType(LuventoTypeRed)->GetValue(), value);
+    }
+    doc.CloseDocument();
+  }
 }
 
 // The windowed editor (offscreen) on SIGTERM closes as a quit does: the project saved
