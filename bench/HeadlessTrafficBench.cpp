@@ -15,7 +15,12 @@
 //      LUVENTO_BUILDING_SECONDS (default 120), beside the same run on the 150 live boxes
 //      alone: memory growth, open descriptors, CPU time, single writes to a live box, and
 //      what the service says about the dead boxes (its output and its trace files).
-// Run by hand (LUVENTO_SOAK_ONLY=1 runs only (d), LUVENTO_BUILDING_ONLY=1 only (e)):
+//  (f) a flood: one client of the broker publishes writes to nine boxes as fast as it can
+//      for LUVENTO_FLOOD_SECONDS (default 20): the editor's memory in the first and the
+//      second half of the flood (beside the broker's), what it says, the time until a read
+//      is answered once the flood stops, the stop.
+// Run by hand (LUVENTO_SOAK_ONLY=1 runs only (d), LUVENTO_BUILDING_ONLY=1 only (e),
+// LUVENTO_FLOOD_ONLY=1 only (f)):
 //               cmake --build --preset ci --target headless_traffic_bench KelLuventoEditor
 //               ./build/ci/bench/headless_traffic_bench   (LUVENTO_SOAK_SECONDS=3600 for an hour of (d))
 #include <arpa/inet.h>
@@ -621,6 +626,82 @@ bool Building(Bench& bench) {
   return met;
 }
 
+// (f) Writes as fast as one client can publish them (QoS 0, as a runaway script would),
+// spread over nine boxes that answer at once; the editor's and the broker's memory sampled
+// every 100 ms. The echoes go out slower than the writes come in, so the gateway's bounded
+// buffer gives packets up and says so. Goals: the editor's peak in the second half of the
+// flood within 2 MB of the first half's (its queues are bounded), a read answered within
+// 5 s of the flood's end, a clean stop within 2 s.
+bool Flood(Bench& bench, const std::vector<std::string>& instantUrls) {
+  const char* secondsSetting = std::getenv("LUVENTO_FLOOD_SECONDS");
+  const int seconds = secondsSetting ? std::max(2, std::atoi(secondsSetting)) : 20;
+  std::vector<GUID> lightness = bench.WriteProject(instantUrls);
+  Listener listener(bench.broker.Port(), "bench-f", "luvento/" + bench.project.ToString36() + "/+/state");
+  if (!bench.StartEditor(listener, lightness[0])) {
+    std::fprintf(stderr, "the editor did not start\n");
+    return false;
+  }
+  const long editorStart = ResidentKb(bench.pid), brokerStart = ResidentKb(bench.broker.Pid());
+  long firstHalfPeak = editorStart, secondHalfPeak = 0, brokerPeak = brokerStart;
+  std::atomic<bool> flooding{true};
+  std::atomic<long> published{0};
+  std::thread flood([&] {
+    mosquitto* client = mosquitto_new("bench-flood", true, nullptr);
+    mosquitto_connect(client, "127.0.0.1", bench.broker.Port(), 30);
+    mosquitto_loop_start(client);
+    std::vector<std::string> topics;
+    for (const GUID& point : lightness) topics.push_back(bench.Topic(point, "set"));
+    for (long i = 0; flooding; ++i) {
+      const std::string value = std::to_string(i % 101);
+      const std::string& topic = topics[static_cast<std::size_t>(i) % topics.size()];
+      if (mosquitto_publish(client, nullptr, topic.c_str(), static_cast<int>(value.size()), value.data(), 0, false) ==
+          MOSQ_ERR_SUCCESS)
+        ++published;
+      // The client's own queue must not hold the flood: let it drain now and then.
+      if (i % 1000 == 999) std::this_thread::sleep_for(1ms);
+    }
+    mosquitto_disconnect(client);
+    mosquitto_loop_stop(client, true);
+    mosquitto_destroy(client);
+  });
+  const auto begun = Clock::now(), half = begun + std::chrono::seconds(seconds) / 2;
+  for (auto end = begun + std::chrono::seconds(seconds); Clock::now() < end;) {
+    std::this_thread::sleep_for(100ms);
+    long& peak = Clock::now() < half ? firstHalfPeak : secondHalfPeak;
+    peak = std::max(peak, ResidentKb(bench.pid));
+    brokerPeak = std::max(brokerPeak, ResidentKb(bench.broker.Pid()));
+  }
+  flooding = false;
+  flood.join();
+  const auto ended = Clock::now();
+  double answeredMs = -1;
+  for (auto end = ended + 30s; Clock::now() < end;) {
+    const std::size_t from = listener.Count();
+    listener.Publish(bench.Topic(lightness[0], "get"), "");
+    if (listener.WaitFor(from, 1, [](const std::string&, const std::string& p) { return Status(p) == 20; }, 200ms)) {
+      answeredMs = MsSince(ended);
+      break;
+    }
+  }
+  const long editorAfter = ResidentKb(bench.pid);
+  bench.StopEditor();
+  // What the service said about the flood: its MQTT lines, each kind once.
+  std::ifstream out(bench.dir.Path() / "out.txt");
+  std::map<std::string, int> said;
+  for (std::string line; std::getline(out, line);)
+    if (line.rfind("System: MQTT:", 0) == 0) ++said[line.substr(0, 100)];
+  for (const auto& [line, count] : said) std::printf("(f) the service said %d x: %s\n", count, line.c_str());
+  const bool clean = WIFEXITED(bench.lastExitStatus) && WEXITSTATUS(bench.lastExitStatus) == 0;
+  std::printf("(f) flood of %ld writes in %d s (%.0f a second) on %zu boxes: editor %ld kB at the start, peak %ld kB "
+              "in the first half, %ld kB in the second (goal: within 2048 kB), %ld kB after; broker %ld kB -> peak %ld kB\n",
+              published.load(), seconds, static_cast<double>(published.load()) / seconds, lightness.size(), editorStart,
+              firstHalfPeak, secondHalfPeak, editorAfter, brokerStart, brokerPeak);
+  std::printf("(f) a read answered %.0f ms after the flood (goal: within 5000 ms); stop %.0f ms (%s, goal: within 2000 ms)\n",
+              answeredMs, bench.lastStopMs, clean ? "exit 0" : "FAILED");
+  return secondHalfPeak <= firstHalfPeak + 2048 && answeredMs >= 0 && answeredMs <= 5000 && clean &&
+         bench.lastStopMs <= 2000;
+}
+
 bool MeasureTraffic(Bench& bench, const std::vector<std::string>& instantUrls);
 
 }  // namespace
@@ -634,9 +715,17 @@ int main() {
   for (int i = 0; i < 9; ++i) instantUrls.push_back(bench.instant.Url(i));
   // LUVENTO_SOAK_ONLY=1: only the long memory run (d).
   // LUVENTO_BUILDING_ONLY=1: only the building (e).
+  // LUVENTO_FLOOD_ONLY=1: only the flood (f).
   if (std::getenv("LUVENTO_SOAK_ONLY")) met = SoakMemory(bench, instantUrls);
   else if (std::getenv("LUVENTO_BUILDING_ONLY")) met = Building(bench);
-  else met = MeasureTraffic(bench, instantUrls) && SoakMemory(bench, instantUrls) && Building(bench);
+  else if (std::getenv("LUVENTO_FLOOD_ONLY")) met = Flood(bench, instantUrls);
+  else {
+    // Every phase runs, also after one missed its goal.
+    met = MeasureTraffic(bench, instantUrls);
+    met = SoakMemory(bench, instantUrls) && met;
+    met = Building(bench) && met;
+    met = Flood(bench, instantUrls) && met;
+  }
   std::printf("%s\n", met ? "all goals met" : "a goal was MISSED");
   mosquitto_lib_cleanup();
   curl_global_cleanup();

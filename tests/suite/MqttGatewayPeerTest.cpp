@@ -2,6 +2,7 @@
 // program's side is a listener on the project's channel that answers as the editor's
 // document does (echo: code 1, status 192; read answer: code 3, status 20).
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <mutex>
@@ -111,7 +112,10 @@ class MqttGatewayPeer : public ::testing::Test {
     ASSERT_TRUE(WaitReady());
   }
   void StartGateway() {
-    gateway = std::make_unique<CKelMqttGateway>(project, settings, "", nullptr);
+    gateway = std::make_unique<CKelMqttGateway>(project, settings, "", [this](const std::string& text, bool) {
+      std::lock_guard lock(reportsMutex);
+      reports.push_back(text);
+    });
     gateway->SetInstallations(installations);
     ASSERT_EQ(gateway->Start(), S_OK);
   }
@@ -149,6 +153,19 @@ class MqttGatewayPeer : public ::testing::Test {
   std::uint32_t cookie = 0;
   CKelMqttSettings settings;
   std::vector<CKelHaInstallation> installations;
+  std::size_t SaidTimes(const std::string& text) {
+    std::lock_guard lock(reportsMutex);
+    return static_cast<std::size_t>(std::count(reports.begin(), reports.end(), text));
+  }
+  // Waits (bounded) until the gateway has said it once; false when it said it never or more.
+  bool Said(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (SaidTimes(text) == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    return SaidTimes(text) == 1;
+  }
+
+  std::mutex reportsMutex;
+  std::vector<std::string> reports;  // what the gateway said
   std::unique_ptr<CKelMqttGateway> gateway;
 };
 
@@ -238,6 +255,39 @@ TEST_F(MqttGatewayPeer, AFullBufferGivesUpTheOldestPackets) {
     return !m.empty() && nlohmann::json::parse(m.back().payload)["value"] == "5";
   }, 20s));
   EXPECT_EQ(gateway->Dropped(), 2u);
+  EXPECT_EQ(SaidTimes("MQTT: the buffer of 3 packets is full; the oldest are given up until the broker is back"), 1u);
+  EXPECT_TRUE(Said("MQTT: the buffer is empty again; 2 packets were given up"));
+}
+
+// A broker that stops taking packets while the gateway stays connected (here: stopped
+// with SIGSTOP): the client library gets no more than its window, the buffer gives up its
+// oldest packets and says so, and once the broker takes packets again the last ones
+// arrive and the gateway says how many were given up.
+TEST_F(MqttGatewayPeer, ABrokerSlowerThanThePacketsKeepsTheBufferBoundedAndSaysSo) {
+  gateway.reset();
+  settings.bufferSize = 3;
+  StartGateway();
+  ASSERT_TRUE(WaitReady());
+  MqttTestClient observer(broker.Port(), "observer");
+  ASSERT_TRUE(observer.WaitConnected());
+  observer.Subscribe(Topic(point, "state"));
+  ASSERT_TRUE(observer.WaitSubscribed());
+  const std::int64_t sent = CKelMqttGateway::kMaxUnacknowledged + 3 + 2;
+
+  ASSERT_EQ(kill(broker.Pid(), SIGSTOP), 0);
+  for (std::int64_t i = 1; i <= sent; ++i) program->Report(point, 1, suite::kStatusValue, Variant(std::to_string(i)));
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (gateway->Dropped() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(kill(broker.Pid(), SIGCONT), 0);
+
+  ASSERT_TRUE(observer.WaitFor([&](const auto& m) {
+    return !m.empty() && nlohmann::json::parse(m.back().payload)["value"] == std::to_string(sent);
+  }, 20s));
+  EXPECT_EQ(gateway->Dropped(), 2u);
+  EXPECT_TRUE(Said("MQTT: the buffer is empty again; 2 packets were given up"));
+  EXPECT_EQ(SaidTimes("MQTT: the broker takes the packets slower than they come; the buffer of 3 packets is full "
+                      "and the oldest are given up"),
+            1u);
 }
 
 TEST_F(MqttGatewayPeer, AHomeAssistantLightCommandBecomesDataPointWrites) {

@@ -192,20 +192,23 @@ void CKelMqttGateway::Take(std::chrono::milliseconds wait) {
 }
 
 void CKelMqttGateway::Enqueue(CKelMqttMessage message) {
+  if (pending_.size() >= settings_.bufferSize) Flush();  // room in the send window first
   if (pending_.size() >= settings_.bufferSize) {
     pending_.pop_front();
     ++dropped_;
-    if (!overflowReported_ && report_)
-      report_("MQTT: the buffer of " + std::to_string(settings_.bufferSize) +
-                  " packets is full; the oldest are given up until the broker is back",
+    if (droppedSinceFull_++ == 0 && report_) {
+      const std::string full = "the buffer of " + std::to_string(settings_.bufferSize) + " packets is full";
+      report_(connected_.load() ? "MQTT: the broker takes the packets slower than they come; " + full +
+                                      " and the oldest are given up"
+                                : "MQTT: " + full + "; the oldest are given up until the broker is back",
               true);
-    overflowReported_ = true;
+    }
   }
   pending_.push_back(std::move(message));
 }
 
 void CKelMqttGateway::Flush() {
-  while (connected_.load() && !pending_.empty()) {
+  while (connected_.load() && !pending_.empty() && unacknowledged_.load() < kMaxUnacknowledged) {
     const CKelMqttMessage& m = pending_.front();
     int rc = mosquitto_publish(client_, nullptr, m.topic.c_str(), static_cast<int>(m.payload.size()), m.payload.data(),
                                1, true);
@@ -213,7 +216,11 @@ void CKelMqttGateway::Flush() {
     // From here libmosquitto owns it and sends it again after a reconnect until acknowledged.
     ++unacknowledged_;
     pending_.pop_front();
-    overflowReported_ = false;
+  }
+  if (pending_.empty() && droppedSinceFull_ > 0) {
+    if (report_)
+      report_("MQTT: the buffer is empty again; " + std::to_string(droppedSinceFull_) + " packets were given up", true);
+    droppedSinceFull_ = 0;
   }
 }
 

@@ -2,7 +2,9 @@
 // Bridges one project's packets to an MQTT broker, beside the in-process visualisation
 // port and through it: requests from the broker become the same kind 2 packets (write:
 // code 2, read: code 1), and everything the program sends is published retained with
-// QoS 1. Packets wait in a bounded buffer while the broker is away; the network thread
+// QoS 1. Packets wait in a bounded buffer while the broker is away or takes them slower
+// than they come (at most kMaxUnacknowledged are handed to the client library before
+// the broker acknowledges them, whose own queue has no bound); the network thread
 // reconnects with a doubling delay. The session is kept (no clean start), so a
 // broker that keeps its sessions delivers the requests it queued for us after a restart.
 #include <atomic>
@@ -56,6 +58,10 @@ class CKelMqttGateway {
   // Packets given up because the buffer was full.
   std::uint64_t Dropped() const { return dropped_.load(); }
 
+  // Messages published and not yet acknowledged by the broker, at most: enough to keep
+  // the client library's send window full.
+  static constexpr std::int64_t kMaxUnacknowledged = 1000;
+
  private:
   static void OnConnect(mosquitto*, void* self, int rc);
   static void OnDisconnect(mosquitto*, void* self, int rc);
@@ -83,7 +89,7 @@ class CKelMqttGateway {
 
   // Owned by the forwarding thread (and by Stop once it has ended).
   std::deque<CKelMqttMessage> pending_;
-  bool overflowReported_ = false;
+  std::uint64_t droppedSinceFull_ = 0;  // given up since the buffer last ran full
 
   std::atomic<bool> connected_{false};
   std::atomic<bool> announce_{false};
