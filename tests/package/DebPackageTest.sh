@@ -35,6 +35,13 @@ grep -q 'addgroup --system kelc' "$tmp/control/postinst" || fail "postinst makes
 grep -qxF 'ExecStart=/usr/bin/KelLuventoEditor --headless /LuventoEdit {%i}' \
   "$root/lib/systemd/system/KelLuventoEditor@.service" || fail "no service unit in /lib/systemd/system"
 [ ! -e "$root/usr/lib/systemd" ] || fail "a second service unit below /usr"
+# Every key of the unit is one systemd knows (where systemd is there to ask).
+if command -v systemd-analyze >/dev/null; then
+  cp "$root/lib/systemd/system/KelLuventoEditor@.service" "$tmp/KelLuventoEditor@check.service"
+  if systemd-analyze verify "$tmp/KelLuventoEditor@check.service" 2>&1 | grep -E 'Unknown|Invalid|Failed to parse'; then
+    fail "systemd does not take every line of the service unit"
+  fi
+fi
 grep -qxF 'Exec=/usr/bin/KelLuventoEditor %U' "$root/usr/share/applications/KelLuventoEditor.desktop" ||
   fail "no desktop entry for /usr/bin/KelLuventoEditor"
 for size in 16x16 48x48 256x256; do
