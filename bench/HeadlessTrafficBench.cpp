@@ -53,7 +53,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DocTestSupport.h"
-#include "HeldBoxServer.h"
+#include "LoopbackBoxServer.h"
 #include "LoopbackListener.h"
 #include "MosquittoBroker.h"
 #include "RecordingBoxHost.h"
@@ -298,7 +298,7 @@ class Bench {
   MosquittoBroker broker{"set_tcp_nodelay true\n"};
   DelayedBoxes boxes20{20ms};
   DelayedBoxes instant{0ms};
-  HeldBoxServer silent;
+  LoopbackBoxServer silent;
   TempDir dir;
   SuiteRig suite{SystemClock::Instance()};
   RecordingBoxHost host;

@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BoxServer.h"
-#include "HeldBoxServer.h"
+#include "LoopbackBoxServer.h"
 #include "DocTestSupport.h"
 #include "FullFileSystem.h"
 #include "MosquittoBroker.h"
@@ -233,7 +233,7 @@ TEST_F(HeadlessService, RedThroughTheBrokerReachesTheBoxAndSigtermSavesAndUnlock
 TEST_F(HeadlessService, StopSignalsEndItPromptlyWhileBoxesNeverAnswer) {
   for (int signal : {SIGTERM, SIGHUP}) {
     // Every installation of the project on a box that accepts and never answers.
-    HeldBoxServer silent;
+    LoopbackBoxServer silent;
     {
       CKelLuventoEditorDoc doc(host, host);
       doc.SetApplication(&suite.app);
@@ -549,7 +549,7 @@ TEST_F(HomeAssistantService, ALargeSequenceFolderOffersTheFirstEffectsAndSaysSo)
 }
 
 TEST_F(HomeAssistantService, AvailabilityFollowsWhetherTheBoxAnswers) {
-  HeldBoxServer held;
+  LoopbackBoxServer held;
   {
     CKelLuventoEditorDoc doc(host, host);
     doc.SetApplication(&suite.app);

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "BoxServerTest.h"
-#include "HeldBoxServer.h"
+#include "LoopbackBoxServer.h"
 #include "RecordingBoxHost.h"
 #include "model/LuventoInstallation.h"
 
 namespace {
 
-using testing_support::HeldBoxServer;
+using testing_support::LoopbackBoxServer;
 using testing_support::RecordingBoxHost;
 
 struct Answer {
@@ -45,7 +45,7 @@ class BoxTraffic : public testing_support::BoxServerTest {
 };
 
 TEST_F(BoxTraffic, ASilentBoxHoldsOnlyItsOwnInstallation) {
-  HeldBoxServer silent;
+  LoopbackBoxServer silent;
   CLuventoInstallation stuck(host), working(host);
   stuck.SetUrl(silent.Url());
   working.SetUrl(server->OpenUrl());
@@ -79,7 +79,7 @@ TEST_F(BoxTraffic, ASilentBoxHoldsOnlyItsOwnInstallation) {
 }
 
 TEST_F(BoxTraffic, AWaitingRequestGivesWayToANewerOneOfItsGroup) {
-  HeldBoxServer slow;
+  LoopbackBoxServer slow;
   CLuventoInstallation inst(host);
   inst.SetUrl(slow.Url());
   ASSERT_TRUE(inst.Connect());
@@ -106,7 +106,7 @@ TEST_F(BoxTraffic, AWaitingRequestGivesWayToANewerOneOfItsGroup) {
 }
 
 TEST_F(BoxTraffic, TooManyWaitingRequestsAreRefusedWithTheUrlInRed) {
-  HeldBoxServer silent;
+  LoopbackBoxServer silent;
   CLuventoInstallation inst(host);
   inst.SetUrl(silent.Url());
   ASSERT_TRUE(inst.Connect());
@@ -122,7 +122,7 @@ TEST_F(BoxTraffic, TooManyWaitingRequestsAreRefusedWithTheUrlInRed) {
 }  // namespace
 
 TEST_F(BoxTraffic, ARequestThatFailsMarksTheInstallationUntilOneSucceeds) {
-  HeldBoxServer held;
+  LoopbackBoxServer held;
   host.settings.requestTimeoutMs = 300;
   CLuventoInstallation inst(host);
   inst.SetUrl(held.Url());
