@@ -28,7 +28,6 @@
 #include <fcntl.h>
 #include <mosquitto.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -53,8 +52,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DocTestSupport.h"
-#include "HeldBoxServer.h"
-#include "LoopbackListener.h"
+#include "LoopbackBoxServer.h"
 #include "MosquittoBroker.h"
 #include "RecordingBoxHost.h"
 #include "TempDir.h"
@@ -75,72 +73,6 @@ double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
-
-// Loopback boxes on one port ("/box/N"): every request answered "200 OK" after a delay.
-class DelayedBoxes {
- public:
-  explicit DelayedBoxes(std::chrono::milliseconds delay) : delay_(delay) { thread_ = std::thread([this] { Run(); }); }
-  ~DelayedBoxes() {
-    stopping_ = true;
-    thread_.join();
-  }
-  std::string Url(int box) const { return "http://127.0.0.1:" + std::to_string(port_) + "/box/" + std::to_string(box); }
-  // Requests received so far, on every box.
-  long Requests() const { return requests_; }
-
- private:
-  void Run() {
-    int port = 0;
-    int listener = ListenOnLoopback(4096, port, SOCK_NONBLOCK);
-    port_ = port;
-    ready_ = true;
-    std::map<int, std::string> buffers;
-    std::multimap<Clock::time_point, int> due;
-    while (!stopping_) {
-      std::vector<pollfd> fds{{listener, POLLIN, 0}};
-      for (auto& [fd, b] : buffers) fds.push_back({fd, POLLIN, 0});
-      poll(fds.data(), fds.size(), 1);
-      if (fds[0].revents & POLLIN)
-        for (int fd; (fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) buffers[fd];
-      for (std::size_t i = 1; i < fds.size(); ++i) {
-        if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
-        char chunk[4096];
-        ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
-        if (n <= 0) {
-          close(fds[i].fd);
-          buffers.erase(fds[i].fd);
-          continue;
-        }
-        std::string& b = buffers[fds[i].fd];
-        b.append(chunk, static_cast<std::size_t>(n));
-        for (std::size_t end; (end = b.find("\r\n\r\n")) != std::string::npos;) {
-          b.erase(0, end + 4);
-          due.emplace(Clock::now() + delay_, fds[i].fd);
-          ++requests_;
-        }
-      }
-      for (auto it = due.begin(); it != due.end() && it->first <= Clock::now(); it = due.erase(it)) {
-        static const char kAnswer[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
-        if (buffers.count(it->second)) [[maybe_unused]] ssize_t w = write(it->second, kAnswer, sizeof kAnswer - 1);
-      }
-    }
-    for (auto& [fd, b] : buffers) close(fd);
-    close(listener);
-  }
-
- public:
-  void WaitReady() const {
-    while (!ready_) std::this_thread::sleep_for(1ms);
-  }
-
- private:
-  std::chrono::milliseconds delay_;
-  std::atomic<bool> stopping_{false};
-  std::atomic<long> requests_{0};
-  std::atomic<bool> ready_{false};
-  std::atomic<int> port_{0};
-  std::thread thread_;
-};
 
 // A libmosquitto client keeping every message of its subscription with its arrival time.
 class Listener {
@@ -202,8 +134,6 @@ int Status(const std::string& payload) { return nlohmann::json::parse(payload, n
 class Bench {
  public:
   Bench() {
-    boxes20.WaitReady();
-    instant.WaitReady();
     project = suite.CreateProject("Bench");
     std::filesystem::create_directories(dir.Path() / "tmp");
     std::filesystem::create_directories(dir.Path() / "app" / "LuventoEditor" / "Sequences");
@@ -296,9 +226,9 @@ class Bench {
   }
 
   MosquittoBroker broker{"set_tcp_nodelay true\n"};
-  DelayedBoxes boxes20{20ms};
-  DelayedBoxes instant{0ms};
-  HeldBoxServer silent;
+  LoopbackBoxServer boxes20 = LoopbackBoxServer::AnsweringAfter(20ms);
+  LoopbackBoxServer instant = LoopbackBoxServer::AnsweringAfter(0ms);
+  LoopbackBoxServer silent = LoopbackBoxServer::Holding();
   TempDir dir;
   SuiteRig suite{SystemClock::Instance()};
   RecordingBoxHost host;
@@ -380,18 +310,18 @@ bool SoakMemory(Bench& bench, const std::vector<std::string>& urls) {
   bench.StartSequences(listener, points);
   std::vector<long> samples;
   const std::size_t sentBefore = listener.Count();
-  const long requestsBefore = bench.instant.Requests();
+  const std::size_t requestsBefore = bench.instant.Requests();
   for (int s = 0; s < seconds; ++s) {
     std::this_thread::sleep_for(1s);
     samples.push_back(ResidentKb(bench.pid));
   }
   const std::size_t reports = listener.Count() - sentBefore;
-  const long requests = bench.instant.Requests() - requestsBefore;
+  const std::size_t requests = bench.instant.Requests() - requestsBefore;
   bench.StopEditor();
   const QuarterMeans memory = CompareQuarters(samples);
   const double first = memory.first, last = memory.last;
   const double growth = (last - first) / static_cast<double>(samples.front());
-  std::printf("(d) memory over %d s of sequences on %zu boxes (%ld box requests, %zu value reports): start %ld kB, first quarter %.0f kB, "
+  std::printf("(d) memory over %d s of sequences on %zu boxes (%zu box requests, %zu value reports): start %ld kB, first quarter %.0f kB, "
               "last quarter %.0f kB, growth %.1f %% of the start (goal < 5 %%)\n",
               seconds, urls.size(), requests, reports, samples.front(), first, last, 100 * growth);
   return reports > 0 && growth < 0.05;
@@ -533,7 +463,7 @@ bool Building(Bench& bench) {
   std::vector<std::string> live, dead = refusing.Urls();
   for (int i = 0; i < 75; ++i) live.push_back(bench.instant.Url(1000 + i));
   for (int i = 0; i < 75; ++i) live.push_back(bench.boxes20.Url(1000 + i));
-  for (int i = 0; i < 50; ++i) dead.push_back(bench.silent.Url() + "/" + std::to_string(i));
+  for (int i = 0; i < 50; ++i) dead.push_back(bench.silent.Url(i));
   std::vector<std::string> building = live;
   building.insert(building.end(), dead.begin(), dead.end());
 

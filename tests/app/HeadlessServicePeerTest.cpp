@@ -19,9 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include "BoxServer.h"
-#include "HeldBoxServer.h"
 #include "DocTestSupport.h"
 #include "FullFileSystem.h"
+#include "LoopbackBoxServer.h"
 #include "MosquittoBroker.h"
 #include "MqttTestClient.h"
 #include "ReadFile.h"
@@ -233,7 +233,7 @@ TEST_F(HeadlessService, RedThroughTheBrokerReachesTheBoxAndSigtermSavesAndUnlock
 TEST_F(HeadlessService, StopSignalsEndItPromptlyWhileBoxesNeverAnswer) {
   for (int signal : {SIGTERM, SIGHUP}) {
     // Every installation of the project on a box that accepts and never answers.
-    HeldBoxServer silent;
+    auto silent = LoopbackBoxServer::Holding();
     {
       CKelLuventoEditorDoc doc(host, host);
       doc.SetApplication(&suite.app);
@@ -549,7 +549,7 @@ TEST_F(HomeAssistantService, ALargeSequenceFolderOffersTheFirstEffectsAndSaysSo)
 }
 
 TEST_F(HomeAssistantService, AvailabilityFollowsWhetherTheBoxAnswers) {
-  HeldBoxServer held;
+  auto held = LoopbackBoxServer::Holding();
   {
     CKelLuventoEditorDoc doc(host, host);
     doc.SetApplication(&suite.app);
@@ -575,7 +575,7 @@ TEST_F(HomeAssistantService, AvailabilityFollowsWhetherTheBoxAnswers) {
   ASSERT_TRUE(held.WaitForRequests(1));
   EXPECT_TRUE(is("offline")) << "the request timed out" << editor->Out();
 
-  held.Release(2);  // the abandoned request takes one
+  held.Release(1);  // the timed-out request went with its closed connection
   Command(R"({"brightness":40})");
   EXPECT_TRUE(is("online")) << editor->Out();
 

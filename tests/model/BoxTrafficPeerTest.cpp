@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "BoxServerTest.h"
-#include "HeldBoxServer.h"
+#include "LoopbackBoxServer.h"
 #include "RecordingBoxHost.h"
 #include "model/LuventoInstallation.h"
 
 namespace {
 
-using testing_support::HeldBoxServer;
+using testing_support::LoopbackBoxServer;
 using testing_support::RecordingBoxHost;
 
 struct Answer {
@@ -45,7 +45,7 @@ class BoxTraffic : public testing_support::BoxServerTest {
 };
 
 TEST_F(BoxTraffic, ASilentBoxHoldsOnlyItsOwnInstallation) {
-  HeldBoxServer silent;
+  auto silent = LoopbackBoxServer::Holding();
   CLuventoInstallation stuck(host), working(host);
   stuck.SetUrl(silent.Url());
   working.SetUrl(server->OpenUrl());
@@ -79,7 +79,7 @@ TEST_F(BoxTraffic, ASilentBoxHoldsOnlyItsOwnInstallation) {
 }
 
 TEST_F(BoxTraffic, AWaitingRequestGivesWayToANewerOneOfItsGroup) {
-  HeldBoxServer slow;
+  auto slow = LoopbackBoxServer::Holding();
   CLuventoInstallation inst(host);
   inst.SetUrl(slow.Url());
   ASSERT_TRUE(inst.Connect());
@@ -106,7 +106,7 @@ TEST_F(BoxTraffic, AWaitingRequestGivesWayToANewerOneOfItsGroup) {
 }
 
 TEST_F(BoxTraffic, TooManyWaitingRequestsAreRefusedWithTheUrlInRed) {
-  HeldBoxServer silent;
+  auto silent = LoopbackBoxServer::Holding();
   CLuventoInstallation inst(host);
   inst.SetUrl(silent.Url());
   ASSERT_TRUE(inst.Connect());
@@ -122,7 +122,7 @@ TEST_F(BoxTraffic, TooManyWaitingRequestsAreRefusedWithTheUrlInRed) {
 }  // namespace
 
 TEST_F(BoxTraffic, ARequestThatFailsMarksTheInstallationUntilOneSucceeds) {
-  HeldBoxServer held;
+  auto held = LoopbackBoxServer::Holding();
   host.settings.requestTimeoutMs = 300;
   CLuventoInstallation inst(host);
   inst.SetUrl(held.Url());
@@ -135,8 +135,8 @@ TEST_F(BoxTraffic, ARequestThatFailsMarksTheInstallationUntilOneSucceeds) {
   EXPECT_FALSE(answers[0].ok);
   EXPECT_TRUE(inst.LastRequestFailed());
 
-  // The box answers again (the abandoned request takes one release).
-  held.Release(2);
+  // The box answers again (the timed-out request went with its closed connection).
+  held.Release(1);
   ASSERT_TRUE(Write(inst, LuventoTypeLightness, 20, "answered"));
   ASSERT_TRUE(host.DriveUntil([&] { return !inst.IsIdle(); }, std::chrono::seconds(5)));
   ASSERT_EQ(answers.size(), 2u);
