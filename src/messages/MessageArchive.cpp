@@ -124,6 +124,7 @@ bool CMessageArchive::OpenArchiveFile() {
     // The stand-in for opening with share-deny-write: other writers that ask are refused.
     flock(fd, LOCK_EX | LOCK_NB);
     fd_ = fd;
+    fileEnd_ = 0;
     currentPath_ = path;
     checkTime_ = now;
     lastWrite_ = now;
@@ -160,20 +161,21 @@ void CMessageArchive::Lost(const std::string& reason) {
 std::optional<std::string> CMessageArchive::TakeLossReport() { return std::exchange(lossReport_, std::nullopt); }
 
 std::optional<std::string> CMessageArchive::WriteLine(const std::string& bytes) {
-  const off_t start = lseek(fd_, 0, SEEK_END);
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
-      if (start >= 0 && ftruncate(fd_, start) != 0) {
+      // The part written is cut off again, and the next line starts where this one did.
+      if (done > 0 && (ftruncate(fd_, fileEnd_) != 0 || lseek(fd_, fileEnd_, SEEK_SET) != fileEnd_)) {
         // The torn line stays; the count of lost messages still tells of it.
       }
       return reason;
     }
     done += static_cast<std::size_t>(n);
   }
+  fileEnd_ += static_cast<off_t>(done);
   return std::nullopt;
 }
 

@@ -15,6 +15,8 @@
 // copied into it, and perhaps a temporary file of the ZIP writer. Each check takes such
 // leftovers of the folder in: a text file goes into the ZIP unless an entry of its name
 // already holds it, and the writer's temporary files are removed.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -78,6 +80,7 @@ class CMessageArchive {
   std::uint32_t maxArchiveSize_ = 0;
   std::time_t checkTime_ = 0;
   int fd_ = -1;
+  off_t fileEnd_ = 0;  // the open file's length: only this archive writes it
   std::time_t lastWrite_ = 0;  // what the file system would give as the file's time
   std::string directory_;
   std::string currentPath_;
