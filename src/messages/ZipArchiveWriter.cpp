@@ -1,5 +1,7 @@
 #include "messages/ZipArchiveWriter.h"
 
+#include "messages/ZipFileSource.h"
+
 #include <zip.h>
 
 #include <algorithm>
@@ -13,15 +15,19 @@ CZipArchiveWriter::~CZipArchiveWriter() {
 
 void CZipArchiveWriter::Open(const std::string& path) {
   if (archive_) Close();
-  int error = 0;
-  zip_t* za = zip_open(path.c_str(), ZIP_CREATE, &error);
+  // A process that died while it wrote the end of the file in place left its journal.
+  if (auto failure = CZipTailJournal(path).RestoreIfLeft()) throw ZipError(*failure);
+  zip_error_t ze;
+  zip_error_init(&ze);
+  zip_source_t* source = OpenZipFileSource(path, &ze);
+  zip_t* za = source ? zip_open_from_source(source, ZIP_CREATE, &ze) : nullptr;
   if (!za) {
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, error);
+    if (source) zip_source_free(source);
     std::string text = zip_error_strerror(&ze);
     zip_error_fini(&ze);
     throw ZipError("cannot open " + path + ": " + text);
   }
+  zip_error_fini(&ze);
   archive_ = za;
   path_ = path;
 }

@@ -3,9 +3,10 @@
 // archive needs. Failures arrive as ZipError; only "the entry was not added" is a result.
 //
 // libzip writes nothing until the archive is closed: Flush closes (writing a complete
-// file with its central directory, through a temporary file and a rename) and opens the
-// same path again. A file added with AddFile is read only then, so it must stay on disk
-// until the next Flush or Close has succeeded.
+// file with its central directory: only its new end when entries were only added, else
+// through a temporary file and a rename; see ZipFileSource.h) and opens the same path
+// again. A file added with AddFile is read only then, so it must stay on disk until the
+// next Flush or Close has succeeded.
 #include <cstdint>
 #include <ctime>
 #include <optional>

@@ -1,0 +1,172 @@
+// The archive's ZIP file written in place: an added entry rewrites only the file's end,
+// and the journal of the old end puts it back after a process died while writing it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+
+#include "KilledChild.h"
+#include "MessagesTestSupport.h"
+#include "messages/ZipArchiveWriter.h"
+#include "messages/ZipFileSource.h"
+
+namespace fs = std::filesystem;
+using namespace messages_test;
+
+namespace {
+
+class ZipInPlace : public ::testing::Test {
+ protected:
+  fs::path Zip() const { return dir_.Path() / "LuventoMessages.zip"; }
+  // A text file of `size` bytes that deflate cannot shrink much.
+  fs::path TextFile(const std::string& name, std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string text(size, ' ');
+    for (char& c : text) c = static_cast<char>('a' + random() % 26);
+    return dir_.Write(name, text);
+  }
+  void Add(const std::string& entry, std::size_t size, unsigned seed) {
+    const fs::path file = TextFile("in.txt", size, seed);
+    CZipArchiveWriter zip;
+    zip.Open(Zip().string());
+    ASSERT_TRUE(zip.AddFile(file.string(), entry, 1700000000));
+    zip.Close();
+  }
+  static ino_t Inode(const fs::path& file) {
+    struct stat st {};
+    stat(file.c_str(), &st);
+    return st.st_ino;
+  }
+  std::vector<std::string> FolderNames() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_.Path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir dir_;
+};
+
+}  // namespace
+
+TEST_F(ZipInPlace, AnAddedEntryRewritesOnlyTheEndADeletionTheWholeFile) {
+  Add("LuventoArc1.txt", 200000, 1);
+  Add("LuventoArc2.txt", 200000, 2);
+  const std::string before = ReadFile(Zip());
+  const ino_t inode = Inode(Zip());
+
+  Add("LuventoArc3.txt", 200000, 3);
+  const std::string after = ReadFile(Zip());
+  EXPECT_EQ(Inode(Zip()), inode) << "written in place";
+  // Everything up to the old central directory (well under a kilobyte for two entries)
+  // stays as it was.
+  EXPECT_EQ(after.compare(0, before.size() - 1024, before, 0, before.size() - 1024), 0);
+  EXPECT_EQ(ReadZip(Zip()).size(), 3u);
+  ASSERT_TRUE(UnzipInstalled());
+  EXPECT_TRUE(UnzipTestPasses(Zip()));
+  fs::remove(dir_.Path() / "in.txt");
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"LuventoMessages.zip"}) << "no journal or temporary file left";
+
+  {
+    CZipArchiveWriter zip;
+    zip.Open(Zip().string());
+    zip.Delete(0);
+    zip.Close();
+  }
+  EXPECT_NE(Inode(Zip()), inode) << "a deletion writes a new file";
+  EXPECT_EQ(ReadZip(Zip()).size(), 2u);
+  EXPECT_TRUE(UnzipTestPasses(Zip()));
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"LuventoMessages.zip"});
+}
+
+// What a process leaves that died while it copied a new end over the old one: the journal
+// of the old end, the file's end half overwritten. The next open puts the old end back.
+TEST_F(ZipInPlace, AJournalLeftBehindPutsTheOldEndBack) {
+  Add("LuventoArc1.txt", 100000, 1);
+  Add("LuventoArc2.txt", 100000, 2);
+  fs::remove(dir_.Path() / "in.txt");
+  const std::string before = ReadFile(Zip());
+  const CZipTailJournal journal(Zip().string());
+  ASSERT_EQ(journal.Keep(before.size() - 600), std::nullopt);
+  {
+    std::fstream zip(Zip(), std::ios::in | std::ios::out | std::ios::binary);
+    zip.seekp(static_cast<std::streamoff>(before.size() - 600));
+    zip << std::string(5000, 'x');  // half a new entry, longer than the old end
+  }
+  ASSERT_NE(ReadFile(Zip()), before);
+
+  CZipArchiveWriter zip;
+  zip.Open(Zip().string());
+  EXPECT_EQ(zip.EntryCount(), 2);
+  zip.Close();
+  EXPECT_EQ(ReadFile(Zip()), before);
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"LuventoMessages.zip"});
+}
+
+TEST_F(ZipInPlace, ADamagedOrPointlessJournalIsRemovedWithoutTouchingTheZip) {
+  Add("LuventoArc1.txt", 1000, 1);
+  fs::remove(dir_.Path() / "in.txt");
+  const std::string before = ReadFile(Zip());
+  const CZipTailJournal journal(Zip().string());
+
+  // Cut short: never one a writer renamed into place. Opening says so once and goes on.
+  ASSERT_EQ(journal.Keep(0), std::nullopt);
+  fs::resize_file(journal.Path(), 30);
+  CZipArchiveWriter zip;
+  try {
+    zip.Open(Zip().string());
+    ADD_FAILURE() << "a damaged journal is reported";
+  } catch (const ZipError& e) {
+    EXPECT_NE(std::string(e.what()).find("is damaged; removed without restoring"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(journal.Path()));
+  zip.Open(Zip().string());
+  EXPECT_EQ(zip.EntryCount(), 1);
+  zip.Close();
+  EXPECT_EQ(ReadFile(Zip()), before);
+
+  // The ZIP itself removed since: the journal has nothing to restore.
+  ASSERT_EQ(journal.Keep(0), std::nullopt);
+  fs::remove(Zip());
+  EXPECT_EQ(journal.RestoreIfLeft(), std::nullopt);
+  EXPECT_FALSE(fs::exists(journal.Path()));
+  EXPECT_FALSE(fs::exists(Zip()));
+}
+
+// A writer killed at random moments while it adds entries: every entry it finished is in
+// the ZIP afterwards, and the ZIP is whole.
+TEST_F(ZipInPlace, KilledWhileAddingEveryFinishedEntryStaysAndTheZipIsWhole) {
+  std::mt19937 random(11);
+  int finished = 0;  // entries the killed writers reported done, all rounds together
+  for (int round = 0; round < 12; ++round) {
+    const fs::path text = TextFile("round" + std::to_string(round) + ".txt", 1000000, static_cast<unsigned>(round));
+    testing_support::KilledChild child([&](int report) {
+      for (int n = 0;; ++n) {
+        CZipArchiveWriter zip;
+        zip.Open(Zip().string());
+        zip.AddFile(text.string(), "LuventoArc" + std::to_string(round) + "-" + std::to_string(n) + ".txt", 1700000000);
+        zip.Close();
+        if (write(report, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) _exit(1);
+      }
+    });
+    ASSERT_TRUE(child.Started());
+    int n = -1;
+    ASSERT_EQ(read(child.ReportFd(), &n, sizeof n), static_cast<ssize_t>(sizeof n));
+    ASSERT_TRUE(child.KillAfter(std::chrono::microseconds(random() % 20000)));
+    while (read(child.ReportFd(), &n, sizeof n) == static_cast<ssize_t>(sizeof n)) {
+    }
+    finished += n + 1;
+  }
+  CZipArchiveWriter zip;
+  zip.Open(Zip().string());
+  const std::int64_t entries = zip.EntryCount();
+  zip.Close();
+  // Each round may have finished one more entry than it could report.
+  EXPECT_GE(entries, finished);
+  EXPECT_LE(entries, finished + 12);
+  EXPECT_FALSE(fs::exists(CZipTailJournal(Zip().string()).Path()));
+  EXPECT_TRUE(UnzipTestPasses(Zip()));
+}
