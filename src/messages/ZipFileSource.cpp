@@ -1,6 +1,7 @@
 #include "messages/ZipFileSource.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -125,13 +126,21 @@ struct ZipFileSource {
       SyncFolderOf(path);
       return 0;
     }
-    const CZipTailJournal journal(path);
-    if (journal.Keep(kept)) return Fail(ZIP_ER_WRITE, errno);
     const int zipFd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    const bool copied = zipFd >= 0 && CopyRange(writeFd, 0, zipFd, kept, writeEnd - kept) &&
+    if (zipFd < 0) return Fail(ZIP_ER_OPEN, errno);
+    // Another writer of this ZIP (there should be none) commits before or after this one,
+    // never into the middle of its copy.
+    flock(zipFd, LOCK_EX);
+    const CZipTailJournal journal(path);
+    if (journal.Keep(kept)) {
+      const int keepError = errno;
+      close(zipFd);
+      return Fail(ZIP_ER_WRITE, keepError);
+    }
+    const bool copied = CopyRange(writeFd, 0, zipFd, kept, writeEnd - kept) &&
                         ftruncate(zipFd, static_cast<off_t>(writeEnd)) == 0 && fsync(zipFd) == 0;
     const int copyError = errno;
-    if (zipFd >= 0) close(zipFd);
+    close(zipFd);
     if (!copied) {
       // The old tail goes back at once; when even that fails, the next open does it.
       journal.RestoreIfLeft();
