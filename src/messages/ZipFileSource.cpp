@@ -102,6 +102,10 @@ struct ZipFileSource {
     zip_error_set(&error, zipError, systemError);
     return -1;
   }
+  zip_int64_t FailAndDrop(int zipError, int systemError) {
+    DropWrite();
+    return Fail(zipError, systemError);
+  }
   void DropWrite() {
     if (writeFd >= 0) close(writeFd);
     writeFd = -1;
@@ -118,16 +122,17 @@ struct ZipFileSource {
     return 0;
   }
   zip_int64_t Commit() {
-    if (fsync(writeFd) != 0) return Fail(ZIP_ER_WRITE, errno);
+    // A commit that fails leaves nothing beside the ZIP.
+    if (fsync(writeFd) != 0) return FailAndDrop(ZIP_ER_WRITE, errno);
     if (!cloning) {
-      if (rename(writePath.c_str(), path.c_str()) != 0) return Fail(ZIP_ER_RENAME, errno);
+      if (rename(writePath.c_str(), path.c_str()) != 0) return FailAndDrop(ZIP_ER_RENAME, errno);
       writePath.clear();
       DropWrite();
       SyncFolderOf(path);
       return 0;
     }
     const int zipFd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (zipFd < 0) return Fail(ZIP_ER_OPEN, errno);
+    if (zipFd < 0) return FailAndDrop(ZIP_ER_OPEN, errno);
     // Another writer of this ZIP (there should be none) commits before or after this one,
     // never into the middle of its copy.
     flock(zipFd, LOCK_EX);
@@ -135,7 +140,7 @@ struct ZipFileSource {
     if (journal.Keep(kept)) {
       const int keepError = errno;
       close(zipFd);
-      return Fail(ZIP_ER_WRITE, keepError);
+      return FailAndDrop(ZIP_ER_WRITE, keepError);
     }
     const bool copied = CopyRange(writeFd, 0, zipFd, kept, writeEnd - kept) &&
                         ftruncate(zipFd, static_cast<off_t>(writeEnd)) == 0 && fsync(zipFd) == 0;
@@ -144,8 +149,7 @@ struct ZipFileSource {
     if (!copied) {
       // The old tail goes back at once; when even that fails, the next open does it.
       journal.RestoreIfLeft();
-      DropWrite();
-      return Fail(ZIP_ER_WRITE, copyError);
+      return FailAndDrop(ZIP_ER_WRITE, copyError);
     }
     journal.Discard();
     DropWrite();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 
+#include "FullFileSystem.h"
 #include "KilledChild.h"
 #include "MessagesTestSupport.h"
 #include "messages/ZipArchiveWriter.h"
@@ -169,4 +170,33 @@ TEST_F(ZipInPlace, KilledWhileAddingEveryFinishedEntryStaysAndTheZipIsWhole) {
   EXPECT_LE(entries, finished + 12);
   EXPECT_FALSE(fs::exists(CZipTailJournal(Zip().string()).Path()));
   EXPECT_TRUE(UnzipTestPasses(Zip()));
+}
+
+// A full disk while an entry is added: the add fails and says why, the ZIP stays as it
+// was and whole, nothing is left beside it; with room again the same add goes through.
+TEST_F(ZipInPlace, AFullDiskLeavesTheZipAsItWasUntilThereIsRoom) {
+  const fs::path folder = dir_.Path() / "project";
+  fs::create_directories(folder);
+  const fs::path zipPath = folder / "LuventoMessages.zip";
+  const fs::path text = TextFile("in.txt", 10000, 1);  // the full disk's mount is small
+  const auto add = [&](const std::string& entry) {
+    CZipArchiveWriter zip;
+    zip.Open(zipPath.string());
+    zip.AddFile(text.string(), entry, 1700000000);
+    zip.Close();
+  };
+  add("LuventoArc1.txt");
+  const std::string before = ReadFile(zipPath);
+  std::vector<std::string> left;
+  {
+    testing_support::FullFileSystem full(folder);
+    EXPECT_THROW(add("LuventoArc2.txt"), ZipError);
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename() != ".filler") left.push_back(e.path().filename().string());
+    EXPECT_EQ(ReadFile(zipPath), before);
+    full.MakeRoom();
+    add("LuventoArc2.txt");
+    EXPECT_EQ(ReadZip(zipPath).size(), 2u);
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"LuventoMessages.zip"});
 }
