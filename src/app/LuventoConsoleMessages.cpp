@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/Colour.h"
+#include "platform/WriteAll.h"
 #include "support/TraceSink.h"
 
 namespace {
@@ -49,26 +50,14 @@ void CLuventoConsoleMessages::Print(const std::string& line) {
   // Straight to the descriptor: a line the C library kept back after a failed write
   // would come out later, out of its place.
   std::fflush(out_);
-  const int fd = fileno(out_);
-  std::size_t done = 0;
-  int error = 0;
-  while (done < line.size()) {
-    const ssize_t wrote = write(fd, line.data() + done, line.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      error = wrote < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-  if (done == line.size()) {
+  if (WriteAll(fileno(out_), line) == line.size()) {
     if (lostLines_ > 0)
       KelUtil::WriteTrace("Standard output: writing again; " + std::to_string(lostLines_) + " lines were lost");
     lostLines_ = 0;
     return;
   }
   if (lostLines_++ == 0)
-    KelUtil::WriteTrace(std::string("Standard output cannot be written (") + std::strerror(error) +
+    KelUtil::WriteTrace(std::string("Standard output cannot be written (") + std::strerror(errno) +
                         "); its lines are lost until it can be written again");
 }
 

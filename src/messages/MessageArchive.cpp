@@ -16,6 +16,7 @@
 #include "messages/ArchiveCounter.h"
 #include "messages/KelLuventoEditorMessage.h"
 #include "messages/ZipArchiveWriter.h"
+#include "platform/WriteAll.h"
 #include "platform/FileLock.h"
 #include "platform/PathJoin.h"
 #include "platform/StrPrintf.h"
@@ -161,19 +162,14 @@ void CMessageArchive::Lost(const std::string& reason) {
 std::optional<std::string> CMessageArchive::TakeLossReport() { return std::exchange(lossReport_, std::nullopt); }
 
 std::optional<std::string> CMessageArchive::WriteLine(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
-      // The part written is cut off again, and the next line starts where this one did.
-      if (done > 0 && (ftruncate(fd_, fileEnd_) != 0 || lseek(fd_, fileEnd_, SEEK_SET) != fileEnd_)) {
-        // The torn line stays; the count of lost messages still tells of it.
-      }
-      return reason;
+  const std::size_t done = WriteAll(fd_, bytes);
+  if (done < bytes.size()) {
+    const std::string reason = std::strerror(errno);
+    // The part written is cut off again, and the next line starts where this one did.
+    if (done > 0 && (ftruncate(fd_, fileEnd_) != 0 || lseek(fd_, fileEnd_, SEEK_SET) != fileEnd_)) {
+      // The torn line stays; the count of lost messages still tells of it.
     }
-    done += static_cast<std::size_t>(n);
+    return reason;
   }
   fileEnd_ += static_cast<off_t>(done);
   return std::nullopt;

@@ -13,14 +13,18 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/AtomicFile.h"
+
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr char kJournalMagic[8] = {'K', 'E', 'L', 'Z', 'T', 'A', 'I', 'L'};
 constexpr std::size_t kJournalHeader = 24;  // magic, offset, length
 
 std::string Failure(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-bool WriteAll(int fd, const char* data, std::size_t length, std::uint64_t at) {
+bool WriteAllAt(int fd, const char* data, std::size_t length, std::uint64_t at) {
   while (length > 0) {
     const ssize_t n = pwrite(fd, data, length, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
@@ -42,19 +46,12 @@ bool CopyRange(int from, std::uint64_t fromAt, int to, std::uint64_t toAt, std::
       if (n == 0) errno = EIO;
       return false;
     }
-    if (!WriteAll(to, buffer.data(), static_cast<std::size_t>(n), toAt)) return false;
+    if (!WriteAllAt(to, buffer.data(), static_cast<std::size_t>(n), toAt)) return false;
     fromAt += static_cast<std::uint64_t>(n);
     toAt += static_cast<std::uint64_t>(n);
     length -= static_cast<std::uint64_t>(n);
   }
   return true;
-}
-
-void SyncFolderOf(const std::string& path) {
-  const int folder = open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return;
-  fsync(folder);
-  close(folder);
 }
 
 // "<path>.XXXXXX" (the name the archive knows as the ZIP writer's temporary file), new,
@@ -128,7 +125,7 @@ struct ZipFileSource {
       if (rename(writePath.c_str(), path.c_str()) != 0) return FailAndDrop(ZIP_ER_RENAME, errno);
       writePath.clear();
       DropWrite();
-      SyncFolderOf(path);
+      SyncFolder(fs::path(path).parent_path());
       return 0;
     }
     const int zipFd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -203,7 +200,7 @@ struct ZipFileSource {
       // The length carries the offset of the start to keep.
       case ZIP_SOURCE_BEGIN_WRITE_CLONING: return BeginWrite(true, length);
       case ZIP_SOURCE_WRITE: {
-        if (!WriteAll(writeFd, static_cast<const char*>(data), length, writeAt - kept)) return Fail(ZIP_ER_WRITE, errno);
+        if (!WriteAllAt(writeFd, static_cast<const char*>(data), length, writeAt - kept)) return Fail(ZIP_ER_WRITE, errno);
         writeAt += length;
         writeEnd = std::max(writeEnd, writeAt);
         return static_cast<zip_int64_t>(length);
@@ -269,7 +266,7 @@ std::optional<std::string> CZipTailJournal::Keep(std::uint64_t offset) const {
     std::memcpy(header, kJournalMagic, 8);
     std::memcpy(header + 8, &offset, 8);
     std::memcpy(header + 16, &length, 8);
-    if (!WriteAll(fd, header, sizeof header, 0) || !CopyRange(zipFd, offset, fd, kJournalHeader, length) ||
+    if (!WriteAllAt(fd, header, sizeof header, 0) || !CopyRange(zipFd, offset, fd, kJournalHeader, length) ||
         fsync(fd) != 0 || rename(temporary.c_str(), Path().c_str()) != 0)
       failure = Failure("cannot write the journal " + Path());
   }
@@ -277,7 +274,7 @@ std::optional<std::string> CZipTailJournal::Keep(std::uint64_t offset) const {
   if (fd >= 0) close(fd);
   if (failure && !temporary.empty()) unlink(temporary.c_str());
   close(zipFd);
-  if (!failure) SyncFolderOf(zipPath_);
+  if (!failure) SyncFolder(fs::path(zipPath_).parent_path());
   errno = error;
   return failure;
 }
@@ -286,7 +283,7 @@ void CZipTailJournal::Discard() const {
   // Gone for good before the caller deletes what the ZIP now holds: a journal the disk
   // still had after a crash would put the old tail back over the new one.
   unlink(Path().c_str());
-  SyncFolderOf(zipPath_);
+  SyncFolder(fs::path(zipPath_).parent_path());
 }
 
 std::optional<std::string> CZipTailJournal::RestoreIfLeft() const {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/FileLock.h"
+#include "platform/WriteAll.h"
 
 namespace fs = std::filesystem;
 
@@ -55,18 +56,6 @@ void RemoveLeftoverTemporaries(const fs::path& file) {
     ec.clear();
   }
 }
-
-bool WriteAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    content.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 }  // namespace
 
 void SyncFolder(const std::filesystem::path& folder) {
@@ -88,7 +77,7 @@ std::error_code WriteFileAtomically(const std::filesystem::path& file, std::stri
   ::flock(fd, LOCK_EX | LOCK_NB);
   int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   std::error_code ec;
-  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || !WriteAll(fd, content) || ::fsync(fd) != 0) ec = LastError();
+  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || WriteAll(fd, content) != content.size() || ::fsync(fd) != 0) ec = LastError();
   if (::close(fd) != 0 && !ec) ec = LastError();
   if (!ec && ::rename(temp.c_str(), file.c_str()) != 0) ec = LastError();
   if (held >= 0) ::close(held);

@@ -136,12 +136,13 @@ class HeadlessService : public ::testing::Test {
     std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(n));
     return text;
   }
-  std::unique_ptr<EditorProcess> StartEditor(const std::vector<std::string>& args) {
+  // Standard output into `out` (a file of the test's folder unless given).
+  std::unique_ptr<EditorProcess> StartEditor(const std::vector<std::string>& args, std::filesystem::path out = {}) {
     return std::make_unique<EditorProcess>(
         args,
         std::vector<std::string>{"KELC_USER_REG=" + (dir.Path() / "user.reg").string(),
                                  "KELC_MACHINE_REG=" + (dir.Path() / "machine.reg").string()},
-        dir.Path() / "out.txt", dir.Path() / "err.txt");
+        out.empty() ? dir.Path() / "out.txt" : out, dir.Path() / "err.txt");
   }
   std::vector<std::string> ServiceArgs() const { return {"--headless", "/LuventoEdit", project.ToRegistryString()}; }
   std::string Topic(const char* action) const {
@@ -340,11 +341,7 @@ TEST_F(HeadlessService, StandardOutputThatClosesOrFillsDoesNotStopTheService) {
     ASSERT_EQ(pipe(ends), 0);
     close(ends[0]);  // nobody will read
     const std::filesystem::path output = c.closedPipe ? "/dev/fd/" + std::to_string(ends[1]) : "/dev/full";
-    auto editor = std::make_unique<EditorProcess>(
-        ServiceArgs(),
-        std::vector<std::string>{"KELC_USER_REG=" + (dir.Path() / "user.reg").string(),
-                                 "KELC_MACHINE_REG=" + (dir.Path() / "machine.reg").string()},
-        output, dir.Path() / "err.txt");
+    auto editor = StartEditor(ServiceArgs(), output);
     close(ends[1]);
     ASSERT_TRUE(editor->Started());
     if (c.broker) {
@@ -462,6 +459,19 @@ class HomeAssistantService : public HeadlessService {
     return false;
   }
 
+  // Waits (bounded) until the light's last discovery message carries an effect list that
+  // passes the test.
+  bool AnnouncesEffects(MqttTestClient& observer, const std::function<bool(const nlohmann::json&)>& test) {
+    const std::string config = "homeassistant/light/luvento_" + installation.ToString36() + "/config";
+    return observer.WaitFor(
+        [&](const auto& m) {
+          return Last(m, config, [&](const std::string& p) {
+            return test(nlohmann::json::parse(p, nullptr, false).value("effect_list", nlohmann::json()));
+          });
+        },
+        20s);
+  }
+
   GUID installation;
   GUID startSequence;
 };
@@ -476,14 +486,7 @@ TEST_F(HomeAssistantService, AnEffectPlaysTheSequenceOnTheBoxUntilAColourCommand
   auto editor = StartEditor(ServiceArgs());
   ASSERT_TRUE(editor->Started());
 
-  const std::string config = "homeassistant/light/luvento_" + installation.ToString36() + "/config";
-  ASSERT_TRUE(observer.WaitFor(
-      [&](const auto& m) {
-        return Last(m, config, [](const std::string& p) {
-          return nlohmann::json::parse(p, nullptr, false).value("effect_list", nlohmann::json()) == nlohmann::json({"glow"});
-        });
-      },
-      20s))
+  ASSERT_TRUE(AnnouncesEffects(observer, [](const nlohmann::json& list) { return list == nlohmann::json({"glow"}); }))
       << editor->Out() << editor->Err();
   ASSERT_TRUE(observer.WaitFor([&](const auto& m) {
     return Last(m, Base() + "/availability", [](const std::string& p) { return p == "online"; });
@@ -526,16 +529,9 @@ TEST_F(HomeAssistantService, ALargeSequenceFolderOffersTheFirstEffectsAndSaysSo)
   auto editor = StartEditor(ServiceArgs());
   ASSERT_TRUE(editor->Started());
 
-  const std::string config = "homeassistant/light/luvento_" + installation.ToString36() + "/config";
-  ASSERT_TRUE(observer.WaitFor(
-      [&](const auto& m) {
-        return Last(m, config, [](const std::string& p) {
-          const nlohmann::json list = nlohmann::json::parse(p, nullptr, false).value("effect_list", nlohmann::json());
-          return list.size() == 256 && list.front() == "s000" && list.back() == "s255";
-        });
-      },
-      20s))
-      << editor->Out() << editor->Err();
+  ASSERT_TRUE(AnnouncesEffects(observer, [](const nlohmann::json& list) {
+    return list.size() == 256 && list.front() == "s000" && list.back() == "s255";
+  })) << editor->Out() << editor->Err();
   EXPECT_NE(editor->Out().find("MQTT: the sequence folder holds 300 sequences; the first 256 are offered as effects, "
                                "the others start by their name"),
             std::string::npos)

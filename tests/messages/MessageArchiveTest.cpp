@@ -38,15 +38,6 @@ std::vector<std::string> EntryNames(const fs::path& zip) {
   return names;
 }
 
-// Text that deflate cannot shrink much, so that a few entries reach a megabyte bound.
-std::string NoisyText(std::size_t length, unsigned seed) {
-  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+/";
-  std::mt19937 random(seed);
-  std::string text(length, ' ');
-  for (char& c : text) c = kAlphabet[random() % 64];
-  return text;
-}
-
 class MessageArchiveTest : public ::testing::Test {
  protected:
   TempDir dir_;
@@ -283,10 +274,8 @@ std::map<std::string, int> ZipLines(const fs::path& zip) {
 }
 
 std::vector<std::string> Leftovers(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename() != "LuventoMessages.zip") names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
+  std::vector<std::string> names = FolderNames(dir);
+  std::erase(names, "LuventoMessages.zip");
   return names;
 }
 

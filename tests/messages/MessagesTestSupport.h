@@ -2,7 +2,9 @@
 // A private folder per test, local clock times, and reading a ZIP file's entries back.
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -64,5 +66,22 @@ inline bool UnzipTestPasses(const std::filesystem::path& zip) {
 }
 
 inline bool UnzipInstalled() { return std::system("command -v unzip >/dev/null 2>&1") == 0; }
+
+// Text that deflate cannot shrink much, so that a few entries reach a megabyte bound.
+inline std::string NoisyText(std::size_t length, unsigned seed) {
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+/";
+  std::mt19937 random(seed);
+  std::string text(length, ' ');
+  for (char& c : text) c = kAlphabet[random() % 64];
+  return text;
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> FolderNames(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 }  // namespace messages_test

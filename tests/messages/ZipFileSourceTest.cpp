@@ -24,10 +24,7 @@ class ZipInPlace : public ::testing::Test {
   fs::path Zip() const { return dir_.Path() / "LuventoMessages.zip"; }
   // A text file of `size` bytes that deflate cannot shrink much.
   fs::path TextFile(const std::string& name, std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string text(size, ' ');
-    for (char& c : text) c = static_cast<char>('a' + random() % 26);
-    return dir_.Write(name, text);
+    return dir_.Write(name, NoisyText(size, seed));
   }
   void Add(const std::string& entry, std::size_t size, unsigned seed) {
     const fs::path file = TextFile("in.txt", size, seed);
@@ -41,12 +38,7 @@ class ZipInPlace : public ::testing::Test {
     stat(file.c_str(), &st);
     return st.st_ino;
   }
-  std::vector<std::string> FolderNames() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_.Path())) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> FolderNames() const { return messages_test::FolderNames(dir_.Path()); }
 
   TempDir dir_;
 };
@@ -191,8 +183,8 @@ TEST_F(ZipInPlace, AFullDiskLeavesTheZipAsItWasUntilThereIsRoom) {
   {
     testing_support::FullFileSystem full(folder);
     EXPECT_THROW(add("LuventoArc2.txt"), ZipError);
-    for (const auto& e : fs::directory_iterator(folder))
-      if (e.path().filename() != ".filler") left.push_back(e.path().filename().string());
+    left = messages_test::FolderNames(folder);
+    std::erase(left, ".filler");  // the full disk's own
     EXPECT_EQ(ReadFile(zipPath), before);
     full.MakeRoom();
     add("LuventoArc2.txt");
