@@ -19,8 +19,12 @@
 //      for LUVENTO_FLOOD_SECONDS (default 20): the editor's memory in the first and the
 //      second half of the flood (beside the broker's), what it says, the time until a read
 //      is answered once the flood stops, the stop.
+//  (g) a campus: 10,000 installations in one service, each box a loopback host of its own,
+//      500 of them silent, a sequence stepping every second on each (LUVENTO_CAMPUS_SECONDS,
+//      default 60, three runs), beside the 9,500 live boxes alone and 1,000 of them.
 // Run by hand (LUVENTO_SOAK_ONLY=1 runs only (d), LUVENTO_BUILDING_ONLY=1 only (e),
-// LUVENTO_FLOOD_ONLY=1 only (f)):
+// LUVENTO_FLOOD_ONLY=1 only (f), LUVENTO_CAMPUS_ONLY=1 only (g); (g) runs with the others
+// only with LUVENTO_CAMPUS=1):
 //               cmake --build --preset ci --target headless_traffic_bench KelLuventoEditor
 //               ./build/ci/bench/headless_traffic_bench   (LUVENTO_SOAK_SECONDS=3600 for an hour of (d))
 #include <arpa/inet.h>
@@ -52,6 +56,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DocTestSupport.h"
+#include "LoopbackBoxHosts.h"
 #include "LoopbackBoxServer.h"
 #include "MosquittoBroker.h"
 #include "RecordingBoxHost.h"
@@ -133,7 +138,7 @@ int Status(const std::string& payload) { return nlohmann::json::parse(payload, n
 
 class Bench {
  public:
-  Bench() {
+  explicit Bench(std::string brokerConfig = "") : broker("set_tcp_nodelay true\n" + brokerConfig) {
     project = suite.CreateProject("Bench");
     std::filesystem::create_directories(dir.Path() / "tmp");
     std::filesystem::create_directories(dir.Path() / "app" / "LuventoEditor" / "Sequences");
@@ -225,7 +230,7 @@ class Bench {
     pid = -1;
   }
 
-  MosquittoBroker broker{"set_tcp_nodelay true\n"};
+  MosquittoBroker broker;
   LoopbackBoxServer boxes20 = LoopbackBoxServer::AnsweringAfter(20ms);
   LoopbackBoxServer instant = LoopbackBoxServer::AnsweringAfter(0ms);
   LoopbackBoxServer silent = LoopbackBoxServer::Holding();
@@ -632,6 +637,159 @@ bool Flood(Bench& bench, const std::vector<std::string>& instantUrls) {
          bench.lastStopMs <= 2000;
 }
 
+// What one run of (g) measured, over its window (after the sequences have started).
+struct CampusRun {
+  bool started = false;
+  std::size_t sequencesStarted = 0;  // "Sequence '...' started" lines
+  std::size_t liveRequests = 0;      // requests the live boxes received in the window
+  std::size_t liveFailures = 0;      // red lines naming a live box
+  std::vector<double> cycleSeconds;  // a live box: from one first step to the next
+  std::vector<double> stepLateMs;    // a live box: a step's wait beyond its second
+  double cpuSeconds = 0;
+  std::vector<long> residentKb;  // every second of the window
+  std::vector<std::string> mqttLines;
+  double stopMs = 0;
+  bool exitedCleanly = false;
+};
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+// The editor on a project of the given boxes of `hosts`, the soak sequence on every one,
+// for `seconds` after all sequences have started.
+CampusRun RunCampus(Bench& bench, LoopbackBoxHosts& hosts, const std::vector<int>& boxes, int seconds) {
+  CampusRun run;
+  std::vector<std::string> urls;
+  for (int box : boxes) urls.push_back(hosts.Url(box));
+  bench.WriteSoakSequence();
+  bench.WriteProject(urls);
+  const auto points = bench.PointsOf({LuventoTypeSequenceName, LuventoTypeStartSequence, LuventoTypeAcv});
+  Listener listener(bench.broker.Port(), "bench-g", "luvento/" + bench.project.ToString36() + "/+/state");
+  if (!(run.started = bench.StartEditor(listener, points.at(LuventoTypeAcv)[0]))) return run;
+  bench.StartSequences(listener, points);
+  // Every start said (or refused) before the window opens; bounded.
+  const auto outPath = bench.dir.Path() / "out.txt";
+  auto countStarted = [&] {
+    std::ifstream out(outPath);
+    std::size_t n = 0;
+    for (std::string line; std::getline(out, line);) n += line.find("' started") != std::string::npos ? 1 : 0;
+    return n;
+  };
+  for (auto end = Clock::now() + 120s; Clock::now() < end && countStarted() < boxes.size();)
+    std::this_thread::sleep_for(500ms);
+  std::this_thread::sleep_for(5s);  // the first cycles settle
+  hosts.TakeArrivals();
+  const double cpuBefore = CpuSeconds(bench.pid);
+  const auto start = Clock::now();
+  for (int s = 0; s < seconds; ++s) {
+    std::this_thread::sleep_until(start + std::chrono::seconds(s + 1));
+    run.residentKb.push_back(ResidentKb(bench.pid));
+  }
+  run.cpuSeconds = CpuSeconds(bench.pid) - cpuBefore;
+  const auto arrivals = hosts.TakeArrivals();
+  bench.StopEditor();
+  run.stopMs = bench.lastStopMs;
+  run.exitedCleanly = WIFEXITED(bench.lastExitStatus) && WEXITSTATUS(bench.lastExitStatus) == 0;
+
+  std::map<std::string, bool> live;
+  for (int box : boxes) live[hosts.Url(box)] = !hosts.IsSilent(box);
+  for (int box : boxes) {
+    if (hosts.IsSilent(box)) continue;
+    const auto& got = arrivals[static_cast<std::size_t>(box)];
+    run.liveRequests += got.size();
+    const LoopbackBoxHosts::Arrival* lastFirst = nullptr;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      if (i > 0) {
+        const double gapMs = std::chrono::duration<double, std::milli>(got[i].at - got[i - 1].at).count();
+        run.stepLateMs.push_back(gapMs - 1000);
+      }
+      if (got[i].kind != LoopbackBoxHosts::kRed100) continue;
+      if (lastFirst) run.cycleSeconds.push_back(std::chrono::duration<double>(got[i].at - lastFirst->at).count());
+      lastFirst = &got[i];
+    }
+  }
+  std::ifstream out(outPath);
+  for (std::string line; std::getline(out, line);) {
+    if (line.find("' started") != std::string::npos) ++run.sequencesStarted;
+    if (line.rfind("System: MQTT:", 0) == 0) run.mqttLines.push_back(line.substr(0, 160));
+    // "Luvento: [url]: <library text>"; a request line reads "Luvento: [url]: GET ...".
+    const std::size_t close = line.find("]: ");
+    if (line.rfind("Luvento: [", 0) != 0 || close == std::string::npos || line.compare(close + 3, 4, "GET ") == 0)
+      continue;
+    auto box = live.find(line.substr(10, close - 10));
+    if (box != live.end() && box->second) ++run.liveFailures;
+  }
+  return run;
+}
+
+// (g) A campus building in one service: 10,000 installations, each box a loopback host of
+// its own, 500 of them accepting and never answering, the soak sequence (a step a second,
+// three steps) on every one, every setting at its default, for LUVENTO_CAMPUS_SECONDS
+// (default 60); beside the same run on the 9,500 live boxes alone and on 1,000 of them.
+// Goals: every sequence started; no request to a live box fails; the cycle's 99th
+// percentile at most 1.2 x its period (three steps of a second and a tick); the median
+// step lateness of the live boxes at most 2 x that of the live boxes alone; CPU per request
+// at most 1.5 x that of the 1,000; memory level over the last half of the run (growth
+// below 5 %); a clean stop within 2 s.
+bool Campus() {
+  const char* configured = std::getenv("LUVENTO_CAMPUS_SECONDS");
+  const int seconds = std::max(10, configured ? std::atoi(configured) : 60);
+  const char* sized = std::getenv("LUVENTO_CAMPUS_BOXES");
+  const int count = std::max(100, sized ? std::atoi(sized) : 10000);
+  // A broker of its own, which keeps what the service has not yet taken of the starts.
+  Bench bench("max_queued_messages 100000\n");
+  LoopbackBoxHosts hosts(count, [](int i) { return i % 20 == 19; });
+  std::vector<int> all, live, thousand;
+  for (int i = 0; i < count; ++i) {
+    all.push_back(i);
+    if (hosts.IsSilent(i)) continue;
+    live.push_back(i);
+    if (static_cast<int>(thousand.size()) < count / 10) thousand.push_back(i);
+  }
+  const CampusRun full = RunCampus(bench, hosts, all, seconds);
+  const CampusRun alone = RunCampus(bench, hosts, live, seconds);
+  const CampusRun small = RunCampus(bench, hosts, thousand, seconds);
+  if (!full.started || !alone.started || !small.started) {
+    std::fprintf(stderr, "(g) the editor did not start\n");
+    return false;
+  }
+  constexpr double kPeriod = 3 * 1.05;
+  bool met = true;
+  auto report = [&](const char* name, const CampusRun& r, std::size_t boxes) {
+    const std::vector<long>& m = r.residentKb;
+    const std::size_t half = m.size() / 2;
+    const double growth = m.empty() ? 0 : static_cast<double>(m.back() - m[half]) / static_cast<double>(m[half]);
+    std::printf(
+        "(g) %-9s %5zu boxes: %zu of %zu sequences started; %zu live requests (%.0f a second), %zu failed; "
+        "cycle median %.2f s, p99 %.2f s (goal <= %.2f s); step lateness median %.1f ms, p99 %.1f ms; CPU %.1f s, "
+        "%.1f us a request; memory %ld kB at mid-run -> %ld kB at the end (%+.1f %%); stop %.0f ms (%s)\n",
+        name, boxes, r.sequencesStarted, boxes, r.liveRequests, static_cast<double>(r.liveRequests) / seconds,
+        r.liveFailures, Percentile(r.cycleSeconds, 0.5), Percentile(r.cycleSeconds, 0.99), 1.2 * kPeriod,
+        Percentile(r.stepLateMs, 0.5), Percentile(r.stepLateMs, 0.99), r.cpuSeconds,
+        1e6 * r.cpuSeconds / std::max<double>(1, static_cast<double>(r.liveRequests)), m.empty() ? 0 : m[half],
+        m.empty() ? 0 : m.back(), 100 * growth, r.stopMs, r.exitedCleanly ? "exit 0" : "FAILED");
+    for (const std::string& line : r.mqttLines) std::printf("(g)     said: %s\n", line.c_str());
+    return r.sequencesStarted >= boxes && r.liveFailures == 0 && Percentile(r.cycleSeconds, 0.99) <= 1.2 * kPeriod &&
+           growth < 0.05 && r.exitedCleanly && r.stopMs <= 2000;
+  };
+  met = report("building", full, all.size()) && met;
+  met = report("live only", alone, live.size()) && met;
+  met = report("1,000", small, thousand.size()) && met;
+  const double late = Percentile(full.stepLateMs, 0.5), lateAlone = Percentile(alone.stepLateMs, 0.5);
+  auto perRequest = [](const CampusRun& r) {
+    return r.cpuSeconds / std::max<double>(1, static_cast<double>(r.liveRequests));
+  };
+  std::printf(
+      "(g) step lateness median: building %.1f ms, live boxes alone %.1f ms, ratio %.2f (goal <= 2); CPU a "
+      "request: building / 1,000 = %.2f (goal <= 1.5)\n",
+      late, lateAlone, late / std::max(lateAlone, 1.0), perRequest(full) / perRequest(small));
+  met = met && late <= 2 * std::max(lateAlone, 1.0) && perRequest(full) <= 1.5 * perRequest(small);
+  return met;
+}
+
 bool MeasureTraffic(Bench& bench, const std::vector<std::string>& instantUrls);
 
 }  // namespace
@@ -646,15 +804,22 @@ int main() {
   // LUVENTO_SOAK_ONLY=1: only the long memory run (d).
   // LUVENTO_BUILDING_ONLY=1: only the building (e).
   // LUVENTO_FLOOD_ONLY=1: only the flood (f).
-  if (std::getenv("LUVENTO_SOAK_ONLY")) met = SoakMemory(bench, instantUrls);
-  else if (std::getenv("LUVENTO_BUILDING_ONLY")) met = Building(bench);
-  else if (std::getenv("LUVENTO_FLOOD_ONLY")) met = Flood(bench, instantUrls);
+  // LUVENTO_CAMPUS_ONLY=1: only the campus (g); LUVENTO_CAMPUS=1 adds it to the others.
+  if (std::getenv("LUVENTO_CAMPUS_ONLY"))
+    met = Campus();
+  else if (std::getenv("LUVENTO_SOAK_ONLY"))
+    met = SoakMemory(bench, instantUrls);
+  else if (std::getenv("LUVENTO_BUILDING_ONLY"))
+    met = Building(bench);
+  else if (std::getenv("LUVENTO_FLOOD_ONLY"))
+    met = Flood(bench, instantUrls);
   else {
     // Every phase runs, also after one missed its goal.
     met = MeasureTraffic(bench, instantUrls);
     met = SoakMemory(bench, instantUrls) && met;
     met = Building(bench) && met;
     met = Flood(bench, instantUrls) && met;
+    if (std::getenv("LUVENTO_CAMPUS")) met = Campus() && met;
   }
   std::printf("%s\n", met ? "all goals met" : "a goal was MISSED");
   mosquitto_lib_cleanup();

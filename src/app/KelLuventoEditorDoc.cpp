@@ -285,29 +285,44 @@ void CKelLuventoEditorDoc::SetConnectionState(bool on) {
 
 bool CKelLuventoEditorDoc::AddRunningSequence(std::unique_ptr<CLuventoColorSequence> sequence) {
   if (!sequence) return false;
-  StopRunningSequence(sequence->GetInstallationGid());
+  const GUID installation = sequence->GetInstallationGid();
+  StopRunningSequence(installation);
   running_.push_back(std::move(sequence));
   CLuventoColorSequence& started = *running_.back();
   started.Start(this);
+  const Playing playing{&started, ++starts_};
+  playing_[installation] = playing;
+  // Sequences started again and again leave their old entries behind until those are
+  // due: past a bound the schedule is made anew from the playing ones.
+  if (schedule_.Size() > 2 * playing_.size() + 64) {
+    schedule_.Clear();
+    for (const auto& [gid, each] : playing_) PlanNextStep(gid, each);
+  } else {
+    PlanNextStep(installation, playing);
+  }
   messages_->AddLuventoMessage(StrPrintfV(LoadResourceString(IDS_SEQ_STARTED).c_str(), started.GetFilePath().c_str()),
                                colours::kNormal);
   return true;
 }
 
 void CKelLuventoEditorDoc::StopRunningSequence(const GUID& installation) {
-  for (auto it = running_.begin(); it != running_.end(); ++it) {
-    if ((*it)->GetInstallationGid() != installation) continue;
-    std::unique_ptr<CLuventoColorSequence> sequence = std::move(*it);
-    running_.erase(it);
-    sequence->Stop();
-    ReportStopped(*sequence);
-    return;
-  }
+  auto found = playing_.find(installation);
+  if (found == playing_.end()) return;
+  CLuventoColorSequence* stopping = found->second.sequence;
+  playing_.erase(found);
+  auto it = std::find_if(running_.begin(), running_.end(), [&](const auto& s) { return s.get() == stopping; });
+  if (it == running_.end()) return;
+  std::unique_ptr<CLuventoColorSequence> sequence = std::move(*it);
+  running_.erase(it);
+  sequence->Stop();
+  ReportStopped(*sequence);
 }
 
 void CKelLuventoEditorDoc::StopAllSequences() {
   std::vector<std::unique_ptr<CLuventoColorSequence>> stopping = std::move(running_);
   running_.clear();
+  playing_.clear();
+  schedule_.Clear();
   for (auto& sequence : stopping) {
     sequence->Stop();
     ReportStopped(*sequence);
@@ -315,9 +330,35 @@ void CKelLuventoEditorDoc::StopAllSequences() {
   }
 }
 
+void CKelLuventoEditorDoc::PlanNextStep(const GUID& installation, const Playing& playing) {
+  if (!playing.sequence->IsRunning()) return;
+  const FileTime at = playing.sequence->DueAt();
+  if (at != CLuventoColorSequence::kNever) schedule_.Plan({at, installation, playing.start});
+}
+
 void CKelLuventoEditorDoc::StepAllSequences() {
-  // By index: a report made during a step must not leave this loop on a dangling iterator.
-  for (std::size_t i = 0; i < running_.size(); ++i) running_[i]->Step(installations_);
+  const FileTime now = clock_->Now();
+  std::vector<CLuventoSequenceSchedule::Entry> due;
+  if (now < lastStepAt_) {
+    // The clock went back: every sequence is looked at, and planned again from now.
+    schedule_.Clear();
+    for (const auto& [installation, playing] : playing_) due.push_back({now, installation, playing.start});
+  } else {
+    due = schedule_.TakeDue(now);
+  }
+  lastStepAt_ = now;
+  for (const CLuventoSequenceSchedule::Entry& entry : due) {
+    // Looked up for each: a report made during a step may stop or start sequences.
+    auto it = playing_.find(entry.installation);
+    if (it == playing_.end() || it->second.start != entry.start) continue;  // stopped or started anew since
+    const Playing playing = it->second;
+    playing.sequence->Step(installations_);
+    if (!playing.sequence->IsRunning()) {
+      playing_.erase(entry.installation);  // its installation went: it stays in the list, inert and silent
+      continue;
+    }
+    PlanNextStep(entry.installation, playing);
+  }
 }
 
 const CLuventoColorSequence* CKelLuventoEditorDoc::GetRunningSequenceAt(int index) const {
@@ -381,14 +422,13 @@ void CKelLuventoEditorDoc::AnswerRead(const GUID& dataPoint) {
     return;
   }
   if (!model_) return;
-  for (int i = 0; i < installations_.GetCount(); ++i) {
-    const CLuventoDataPoint* point = installations_.GetAt(i)->FindDataPoint(dataPoint);
-    if (!point || !point->CanWrite()) continue;
-    Variant value = point->GetKind() == DataPointKindString ? Variant(point->GetStringValue()) : Variant(point->GetValue());
-    SendPacket(luvento_packets::MakeValuePairPacket(model_->GetGid(), clock_->Now(), dataPoint, point->GetTimeStamp(),
-                                                    value)
-                   .Get());
-  }
+  const CLuventoDataPoint* point = installations_.FindDataPoint(dataPoint).dataPoint;
+  if (!point || !point->CanWrite()) return;
+  Variant value =
+      point->GetKind() == DataPointKindString ? Variant(point->GetStringValue()) : Variant(point->GetValue());
+  SendPacket(
+      luvento_packets::MakeValuePairPacket(model_->GetGid(), clock_->Now(), dataPoint, point->GetTimeStamp(), value)
+          .Get());
 }
 
 void CKelLuventoEditorDoc::ApplyWrite(const GUID& dataPoint, const Variant& carried) {
@@ -399,33 +439,34 @@ void CKelLuventoEditorDoc::ApplyWrite(const GUID& dataPoint, const Variant& carr
   ThrowIfFailed(packetValue->get_Value(&value), IKelAPacketValue::IID);
   if (value.IsEmpty() || value.GetType() == Variant::Type::Null) return;
 
-  for (int i = 0; i < installations_.GetCount(); ++i) {
-    CLuventoInstallation& installation = *installations_.GetAt(i);
-    CLuventoDataPoint* point = installation.FindDataPoint(dataPoint);
-    if (!point) continue;
-    if (!point->CanWrite()) return;
-    Variant echo;
-    if (point->GetKind() == DataPointKindString) {
-      if (value.GetType() != Variant::Type::Text) return;
-      point->SetStringValue(value.Text());
-      echo = Variant(point->GetStringValue());
-    } else {
-      std::optional<double> number = value.ToDouble();
-      if (!number) return;
-      point->SetValue(*number);
-      echo = Variant(point->GetValue());  // what the box received: the value after clamping
-    }
-    // The echo goes out once the box took the request, with the value the request carried
-    // (a newer write of the same quantities may have replaced this one while it waited).
-    const int type = point->GetLuventoType();
-    installation.SendDataPoint(dataPoint, [this, dataPoint, type, echo](bool ok, const std::vector<CLuventoBoxSentValue>& sent) {
-      if (!ok) return;
-      const std::optional<double> carried = SentValueOf(sent, type);
-      SendValue(dataPoint, 1, suite::kStatusValue, carried ? Variant(*carried) : echo);
-    });
-    NotifyDataPointChanged(installation.GetGid(), dataPoint);
-    return;
+  const CLuventoInstallationMgr::DataPointRef found = installations_.FindDataPoint(dataPoint);
+  if (!found.dataPoint) return;
+  CLuventoInstallation& installation = *found.installation;
+  CLuventoDataPoint* point = found.dataPoint;
+  if (!point->CanWrite()) return;
+  Variant echo;
+  if (point->GetKind() == DataPointKindString) {
+    if (value.GetType() != Variant::Type::Text) return;
+    point->SetStringValue(value.Text());
+    echo = Variant(point->GetStringValue());
+  } else {
+    std::optional<double> number = value.ToDouble();
+    if (!number) return;
+    point->SetValue(*number);
+    echo = Variant(point->GetValue());  // what the box received: the value after clamping
   }
+  // The echo goes out once the box took the request, with the value the request carried
+  // (a newer write of the same quantities may have replaced this one while it waited).
+  const int type = point->GetLuventoType();
+  installation.SendDataPoint(
+      dataPoint,
+      [this, dataPoint, type, echo](bool ok, const std::vector<CLuventoBoxSentValue>& sent) {
+        if (!ok) return;
+        const std::optional<double> carried = SentValueOf(sent, type);
+        SendValue(dataPoint, 1, suite::kStatusValue, carried ? Variant(*carried) : echo);
+      },
+      "station");
+  NotifyDataPointChanged(installation.GetGid(), dataPoint);
 }
 
 void CKelLuventoEditorDoc::SendValue(const GUID& dataPoint, std::int32_t code, std::int32_t status,

@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "app/LuventoCommandRouter.h"
 #include "app/LuventoDocArchive.h"
 #include "app/LuventoDocSettings.h"
-#include "app/LuventoCommandRouter.h"
 #include "app/LuventoDocUserInterface.h"
 #include "app/MvcModel.h"
 #include "app/MvcObserver.h"
@@ -23,6 +24,7 @@
 #include "platform/Clock.h"
 #include "sequences/LuventoColorSequence.h"
 #include "sequences/LuventoSequenceOwner.h"
+#include "sequences/LuventoSequenceSchedule.h"
 #include "station/LuventoCmdListener.h"
 #include "station/LuventoPacketQueue.h"
 
@@ -186,4 +188,14 @@ class CKelLuventoEditorDoc : public CMvcModel,
   std::string title_;
   // In the order the sequences were started; at most one per installation.
   std::vector<std::unique_ptr<CLuventoColorSequence>> running_;
+  // The playing ones by installation, with the number of their start.
+  struct Playing {
+    CLuventoColorSequence* sequence;
+    std::uint64_t start;
+  };
+  std::unordered_map<GUID, Playing> playing_;
+  CLuventoSequenceSchedule schedule_;
+  std::uint64_t starts_ = 0;
+  FileTime lastStepAt_ = 0;
+  void PlanNextStep(const GUID& installation, const Playing& playing);
 };

@@ -8,36 +8,48 @@ std::optional<double> SentValueOf(const std::vector<CLuventoBoxSentValue>& sent,
 }
 
 CLuventoBoxRequestQueue::CLuventoBoxRequestQueue(CLuventoBoxTransport& transport,
-                                                 std::shared_ptr<CLuventoBoxSession> session, Judge judge)
-    : transport_(&transport), session_(std::move(session)), judge_(std::move(judge)) {}
+                                                 std::shared_ptr<CLuventoBoxSession> session, std::string address,
+                                                 Judge judge)
+    : transport_(&transport), session_(std::move(session)), address_(std::move(address)), judge_(std::move(judge)) {}
 
 CLuventoBoxRequestQueue::~CLuventoBoxRequestQueue() {
   if (inFlight_) transport_->Cancel(ticket_);
 }
 
-bool CLuventoBoxRequestQueue::Submit(CLuventoBoxRequest request, Completion completion) {
-  if (request.group != CLuventoBoxRequest::kNoGroup) {
-    auto same = std::find_if(waiting_.begin(), waiting_.end(),
-                             [&](const Pending& p) { return p.request.group == request.group; });
-    if (same != waiting_.end()) {
-      same->request = std::move(request);
-      if (completion) same->completions.push_back(std::move(completion));
-      return true;
-    }
-  }
-  if (waiting_.size() >= kMaxWaiting) return false;
+void CLuventoBoxRequestQueue::Pending::Add(Completion completion, const std::string& key) {
+  if (!completion) return;
+  std::erase_if(completions, [&](const KeyedCompletion& c) { return c.key == key; });
+  completions.push_back({key, std::move(completion)});
+}
+
+bool CLuventoBoxRequestQueue::Submit(CLuventoBoxRequest request, Completion completion, const std::string& answerKey) {
   Pending pending{std::move(request), {}};
-  if (completion) pending.completions.push_back(std::move(completion));
+  auto same = pending.request.group == CLuventoBoxRequest::kNoGroup
+                  ? waiting_.end()
+                  : std::find_if(waiting_.begin(), waiting_.end(),
+                                 [&](const Pending& p) { return p.request.group == pending.request.group; });
+  if (same != waiting_.end()) {
+    pending.completions = std::move(same->completions);
+    waiting_.erase(same);
+  } else if (waiting_.size() >= kMaxWaiting) {
+    return false;
+  }
+  pending.Add(std::move(completion), answerKey);
   waiting_.push_back(std::move(pending));
   if (!inFlight_) StartNext();
   return true;
+}
+
+void CLuventoBoxRequestQueue::UseSession(std::shared_ptr<CLuventoBoxSession> session, std::string address) {
+  session_ = std::move(session);
+  address_ = std::move(address);
 }
 
 void CLuventoBoxRequestQueue::StartNext() {
   if (waiting_.empty()) return;
   inFlight_ = std::move(waiting_.front());
   waiting_.pop_front();
-  ticket_ = transport_->Start(session_, inFlight_->request.url,
+  ticket_ = transport_->Start(session_, address_ + "?" + inFlight_->request.query,
                               [this](const CLuventoBoxResult& result) { Finished(result); });
 }
 
@@ -46,5 +58,5 @@ void CLuventoBoxRequestQueue::Finished(const CLuventoBoxResult& result) {
   inFlight_.reset();
   StartNext();  // the box gets the next request before the callers hear of this one
   const bool ok = judge_(result, done.request.query);
-  for (Completion& completion : done.completions) completion(ok, done.request.sent);
+  for (KeyedCompletion& completion : done.completions) completion.run(ok, done.request.sent);
 }

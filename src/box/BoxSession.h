@@ -20,6 +20,9 @@ class CLuventoBoxSession {
 
   // The libcurl easy handle (CURL*), for the transport only.
   void* Handle() const { return handle_; }
+  // The box kept its last request too long or did not answer it: its next request waits
+  // in the line of such boxes. The transport's thread only.
+  bool suspect = false;
 
  private:
   explicit CLuventoBoxSession(void* handle) : handle_(handle) {}

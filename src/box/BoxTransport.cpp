@@ -3,19 +3,24 @@
 #include <curl/curl.h>
 #include <poll.h>
 
+#include <algorithm>
+
 namespace {
 
 CURLM* Multi(void* multi) { return static_cast<CURLM*>(multi); }
 
 }  // namespace
 
-CLuventoBoxTransport::CLuventoBoxTransport(long maxConnections) {
+CLuventoBoxTransport::CLuventoBoxTransport(long maxConnections) : maxConnections_(maxConnections) {
   InitialiseBoxTransport();
   multi_ = curl_multi_init();
   // Without the multi handle (out of memory) there is no transfer thread: every request
   // fails at once with libcurl's text for it, so each one still says so.
   if (!multi_) return;
-  if (maxConnections > 0) curl_multi_setopt(Multi(multi_), CURLMOPT_MAX_TOTAL_CONNECTIONS, maxConnections);
+  // The places are ours (CLuventoBoxAdmission): libcurl's own bound on connections would
+  // hold requests in its queue with their time-outs running. Idle connections kept for
+  // the next request of a box are bounded here.
+  if (maxConnections > 0) curl_multi_setopt(Multi(multi_), CURLMOPT_MAXCONNECTS, maxConnections);
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -86,63 +91,102 @@ bool CLuventoBoxTransport::WaitUntil(const std::function<bool()>& pending, std::
 
 // --- The transfer thread -------------------------------------------------------------
 
-void CLuventoBoxTransport::TakeInbox(std::unordered_map<Ticket, std::shared_ptr<CLuventoBoxSession>>& inFlight) {
+void CLuventoBoxTransport::Fail(Ticket ticket, CLuventoBoxResult result) {
+  std::lock_guard lock(mutex_);
+  outbox_.push_back({ticket, std::move(result)});
+  finished_.Raise();
+}
+
+void CLuventoBoxTransport::TakeInbox(Lines& lines) {
   std::vector<Command> commands;
   {
     std::lock_guard lock(mutex_);
     commands.swap(inbox_);
   }
   for (Command& c : commands) {
-    if (!c.session) {
-      auto it = inFlight.find(c.ticket);
-      if (it == inFlight.end()) continue;  // already finished
-      curl_multi_remove_handle(Multi(multi_), static_cast<CURL*>(it->second->Handle()));
-      inFlight.erase(it);  // the last reference may go here, on this thread
+    if (c.session) {
+      lines.admission.Queue(c.ticket, c.session->suspect);
+      lines.waiting.emplace(c.ticket, std::move(c));
       continue;
     }
+    lines.admission.Forget(c.ticket);
+    if (lines.waiting.erase(c.ticket)) continue;
+    auto it = lines.inFlight.find(c.ticket);
+    if (it == lines.inFlight.end()) continue;  // already finished
+    curl_multi_remove_handle(Multi(multi_), static_cast<CURL*>(it->second->Handle()));
+    lines.inFlight.erase(it);  // the last reference may go here, on this thread
+  }
+}
+
+void CLuventoBoxTransport::StartAdmitted(Lines& lines) {
+  const auto now = std::chrono::steady_clock::now();
+  for (CLuventoBoxAdmission::Ticket ticket : lines.admission.TakeSlow(now)) {
+    auto it = lines.inFlight.find(ticket);
+    if (it != lines.inFlight.end()) it->second->suspect = true;
+  }
+  while (std::optional<CLuventoBoxAdmission::Ticket> ticket = lines.admission.StartNext(now)) {
+    auto waiting = lines.waiting.find(*ticket);
+    Command c = std::move(waiting->second);
+    lines.waiting.erase(waiting);
     CURL* easy = static_cast<CURL*>(c.session->Handle());
     curl_easy_setopt(easy, CURLOPT_URL, c.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<char*>(static_cast<std::uintptr_t>(c.ticket)));
     CURLMcode added = curl_multi_add_handle(Multi(multi_), easy);
     if (added != CURLM_OK) {
-      std::lock_guard lock(mutex_);
-      outbox_.push_back({c.ticket, {CURLE_FAILED_INIT, curl_multi_strerror(added), 0}});
-      finished_.Raise();
+      lines.admission.Forget(c.ticket);
+      Fail(c.ticket, {CURLE_FAILED_INIT, curl_multi_strerror(added), 0});
       continue;
     }
-    inFlight.emplace(c.ticket, std::move(c.session));
+    lines.inFlight.emplace(c.ticket, std::move(c.session));
   }
 }
 
+void CLuventoBoxTransport::TakeFinished(Lines& lines) {
+  int left = 0;
+  std::vector<Finished> finished;
+  while (CURLMsg* message = curl_multi_info_read(Multi(multi_), &left)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    CURL* easy = message->easy_handle;
+    char* priv = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &priv);
+    Finished f{static_cast<Ticket>(reinterpret_cast<std::uintptr_t>(priv)), {}};
+    f.result.code = static_cast<int>(message->data.result);
+    if (message->data.result != CURLE_OK) f.result.error = curl_easy_strerror(message->data.result);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &f.result.httpStatus);
+    curl_multi_remove_handle(Multi(multi_), easy);
+    auto it = lines.inFlight.find(f.ticket);
+    if (it != lines.inFlight.end()) {
+      it->second->suspect = message->data.result != CURLE_OK;
+      lines.inFlight.erase(it);
+    }
+    lines.admission.Forget(f.ticket);
+    finished.push_back(std::move(f));
+  }
+  if (finished.empty()) return;
+  {
+    std::lock_guard lock(mutex_);
+    for (Finished& f : finished) outbox_.push_back(std::move(f));
+  }
+  finished_.Raise();
+}
+
 void CLuventoBoxTransport::Run() {
-  std::unordered_map<Ticket, std::shared_ptr<CLuventoBoxSession>> inFlight;
+  Lines lines(maxConnections_);
   while (!stopping_) {
-    TakeInbox(inFlight);
+    TakeInbox(lines);
+    StartAdmitted(lines);
     int running = 0;
     curl_multi_perform(Multi(multi_), &running);
-    int left = 0;
-    std::vector<Finished> finished;
-    while (CURLMsg* message = curl_multi_info_read(Multi(multi_), &left)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      CURL* easy = message->easy_handle;
-      char* priv = nullptr;
-      curl_easy_getinfo(easy, CURLINFO_PRIVATE, &priv);
-      Finished f{static_cast<Ticket>(reinterpret_cast<std::uintptr_t>(priv)), {}};
-      f.result.code = static_cast<int>(message->data.result);
-      if (message->data.result != CURLE_OK) f.result.error = curl_easy_strerror(message->data.result);
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &f.result.httpStatus);
-      curl_multi_remove_handle(Multi(multi_), easy);
-      inFlight.erase(f.ticket);
-      finished.push_back(std::move(f));
+    TakeFinished(lines);
+    StartAdmitted(lines);  // the places just freed, before the wait
+    // Wake when the oldest request turns slow, so that its place goes to the next one.
+    int waitMs = 1000;
+    if (std::optional<CLuventoBoxAdmission::Time> slowAt = lines.admission.NextSlowAt()) {
+      const auto until = std::chrono::ceil<std::chrono::milliseconds>(*slowAt - std::chrono::steady_clock::now());
+      waitMs = static_cast<int>(std::clamp<long long>(until.count(), 0, waitMs));
     }
-    if (!finished.empty()) {
-      {
-        std::lock_guard lock(mutex_);
-        for (Finished& f : finished) outbox_.push_back(std::move(f));
-      }
-      finished_.Raise();
-    }
-    curl_multi_poll(Multi(multi_), nullptr, 0, 1000, nullptr);
+    curl_multi_poll(Multi(multi_), nullptr, 0, waitMs, nullptr);
   }
-  for (auto& [ticket, session] : inFlight) curl_multi_remove_handle(Multi(multi_), static_cast<CURL*>(session->Handle()));
+  for (auto& [ticket, session] : lines.inFlight)
+    curl_multi_remove_handle(Multi(multi_), static_cast<CURL*>(session->Handle()));
 }

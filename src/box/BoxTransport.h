@@ -6,7 +6,9 @@
 // DispatchCompletions, on the thread that calls it.
 //
 // Starting and cancelling never wait for the network; a cancelled request never
-// completes. The caller keeps at most one request per session in flight.
+// completes. The caller keeps at most one request per session in flight. Requests wait
+// for a place on the network in this thread's own line (CLuventoBoxAdmission), so their
+// time-outs count from the moment they are handed to a connection.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "box/BoxAdmission.h"
 #include "box/BoxSession.h"
 #include "platform/EventSignal.h"
 
@@ -32,7 +35,8 @@ class CLuventoBoxTransport {
   using Done = std::function<void(const CLuventoBoxResult&)>;
   using Ticket = std::uint64_t;
 
-  // maxConnections: the bound on open connections to all boxes together (0: no bound).
+  // maxConnections: requests under way at once to boxes that answer, and idle connections
+  // kept open (0: no bound).
   explicit CLuventoBoxTransport(long maxConnections);
   // Drops whatever is in flight, without completions.
   ~CLuventoBoxTransport();
@@ -65,10 +69,21 @@ class CLuventoBoxTransport {
     CLuventoBoxResult result;
   };
 
+  // What the transfer thread holds: requests waiting for a place, and those under way.
+  struct Lines {
+    explicit Lines(long places) : admission(places) {}
+    CLuventoBoxAdmission admission;
+    std::unordered_map<Ticket, Command> waiting;
+    std::unordered_map<Ticket, std::shared_ptr<CLuventoBoxSession>> inFlight;
+  };
   void Run();
-  void TakeInbox(std::unordered_map<Ticket, std::shared_ptr<CLuventoBoxSession>>& inFlight);
+  void TakeInbox(Lines& lines);
+  void StartAdmitted(Lines& lines);
+  void TakeFinished(Lines& lines);
   void Post(Command command);
+  void Fail(Ticket ticket, CLuventoBoxResult result);
 
+  long maxConnections_;
   void* multi_;
   CEventSignal finished_;
   std::mutex mutex_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/GidGeneration.h"
 #include "platform/FileTime.h"
 #include "platform/Guid.h"
 #include "platform/Utf8.h"
@@ -46,7 +47,10 @@ class CLuventoDataPoint {
   virtual ~CLuventoDataPoint() = default;
 
   virtual GUID GetGid() const { return gid_; }
-  virtual void SetGid(const GUID& gid) { gid_ = gid; }
+  virtual void SetGid(const GUID& gid) {
+    gid_ = gid;
+    NoteGidChanged();
+  }
   virtual void SetLuventoType(std::int32_t type) { luventoType_ = type; }
   virtual std::int32_t GetLuventoType() const { return luventoType_; }
   virtual void SetKind(std::int32_t kind) { kind_ = kind; }

@@ -143,21 +143,37 @@ CLuventoDataPoint* CLuventoInstallation::FindDataPoint(const GUID& gid) {
   return nullptr;
 }
 
-bool CLuventoInstallation::Connect() {
-  if (requests_) return true;
+std::shared_ptr<CLuventoBoxSession> CLuventoInstallation::OpenSession() {
   std::shared_ptr<CLuventoBoxSession> session = CLuventoBoxSession::Open(userName_, password_, host_->GetBoxSettings());
-  if (!session) {
+  if (!session)
     host_->AddLuventoMessage(
         StrPrintfV(LoadResourceString(IDS_BOX_INIT_FAILED).c_str(), UrlWithoutPassword(url_).c_str()),
         colours::kTraffic);
-    return false;
+  return session;
+}
+
+void CLuventoInstallation::ChangeSessionText(std::string& field, std::string value) {
+  if (field == value) return;
+  field = std::move(value);
+  if (!requests_) return;
+  if (std::shared_ptr<CLuventoBoxSession> session = OpenSession()) {
+    requests_->UseSession(std::move(session), url_);
+    lastRequestFailed_ = false;  // a new box, or new credentials: nothing is known of it yet
+  } else {
+    Disconnect();  // never the old credentials to the new address
   }
-  requests_ = std::make_unique<CLuventoBoxRequestQueue>(
-      host_->GetBoxTransport(), std::move(session),
-      [this](const CLuventoBoxResult& result, const std::string& query) {
-        lastRequestFailed_ = !Judge(result, query);
-        return !lastRequestFailed_;
-      });
+}
+
+bool CLuventoInstallation::Connect() {
+  if (requests_) return true;
+  std::shared_ptr<CLuventoBoxSession> session = OpenSession();
+  if (!session) return false;
+  requests_ =
+      std::make_unique<CLuventoBoxRequestQueue>(host_->GetBoxTransport(), std::move(session), url_,
+                                                [this](const CLuventoBoxResult& result, const std::string& query) {
+                                                  lastRequestFailed_ = !Judge(result, query);
+                                                  return !lastRequestFailed_;
+                                                });
   return true;
 }
 
@@ -172,11 +188,10 @@ bool CLuventoInstallation::SendRequest(const std::string& query, Completion done
   return Submit(std::move(request), std::move(done));
 }
 
-bool CLuventoInstallation::Submit(CLuventoBoxRequest request, Completion done) {
+bool CLuventoInstallation::Submit(CLuventoBoxRequest request, Completion done, const std::string& answerKey) {
   if (!requests_) return false;
   const std::string query = request.query;
-  request.url = url_ + "?" + query;
-  if (requests_->Submit(std::move(request), std::move(done))) return true;
+  if (requests_->Submit(std::move(request), std::move(done), answerKey)) return true;
   host_->AddLuventoMessage(
       StrPrintfV(LoadResourceString(IDS_BOX_DROPPED).c_str(), UrlWithoutPassword(url_).c_str(), query.c_str()),
       colours::kError);
@@ -245,7 +260,7 @@ std::optional<std::string> CLuventoInstallation::BuildQuery(const CLuventoDataPo
   return "Room=" + std::to_string(room_) + "&" + *parameters;
 }
 
-bool CLuventoInstallation::SendDataPoint(const GUID& dataPointGid, Completion done) {
+bool CLuventoInstallation::SendDataPoint(const GUID& dataPointGid, Completion done, const std::string& answerer) {
   CLuventoDataPoint* written = FindDataPoint(dataPointGid);
   if (!written) return false;
   // The value is stored whether or not the box hears of it now.
@@ -273,5 +288,5 @@ bool CLuventoInstallation::SendDataPoint(const GUID& dataPointGid, Completion do
   request.query = std::move(*query);
   for (int type : SentTypes(written->GetLuventoType()))
     request.sent.push_back({type, GetDataPointByType(type)->GetValue()});
-  return Submit(std::move(request), std::move(done));
+  return Submit(std::move(request), std::move(done), answerer + dataPointGid.ToRegistryString());
 }

@@ -26,17 +26,22 @@ class CLuventoInstallation {
   CLuventoInstallation& operator=(const CLuventoInstallation&) = delete;
 
   virtual GUID GetGid() const { return gid_; }
-  virtual void SetGid(const GUID& gid) { gid_ = gid; }
+  virtual void SetGid(const GUID& gid) {
+    gid_ = gid;
+    NoteGidChanged();
+  }
 
   std::string GetName() const { return name_; }
   void SetName(const std::string& name) { name_ = Utf8Repair(name); }
+  // A change of address or credentials while connected starts a new session with the box
+  // (no cookies or Digest state of the old one) for the requests that start from then on.
   std::string GetUrl() const { return url_; }
-  void SetUrl(const std::string& url) { url_ = Utf8Repair(url); }
+  void SetUrl(const std::string& url) { ChangeSessionText(url_, Utf8Repair(url)); }
   std::string GetUserName() const { return userName_; }
-  void SetUserName(const std::string& userName) { userName_ = Utf8Repair(userName); }
+  void SetUserName(const std::string& userName) { ChangeSessionText(userName_, Utf8Repair(userName)); }
   std::string GetPassword() const { return password_; }
   // Kept byte for byte: it goes to the box as given and is stored only enciphered.
-  void SetPassword(const std::string& password) { password_ = password; }
+  void SetPassword(const std::string& password) { ChangeSessionText(password_, password); }
   std::string GetDescription() const { return description_; }
   void SetDescription(const std::string& description) { description_ = Utf8Repair(description); }
   std::uint32_t GetRoom() const { return room_; }
@@ -66,8 +71,11 @@ class CLuventoInstallation {
   bool SendRequest(const std::string& query, Completion done = {});
   // Queues the request that the new value of the data point calls for, with a snapshot of
   // the values it carries; false when nothing was queued. The "Start sequence" switch
-  // starts or stops the sequence at once, and done runs before this returns true.
-  bool SendDataPoint(const GUID& dataPointGid, Completion done = {});
+  // starts or stops the sequence at once, and done runs before this returns true. While
+  // the request waits, a newer write of the same data point by the same answerer (a
+  // caller's name for what its completion reports) replaces this one's completion: the
+  // data point is answered once, with the value the box got.
+  bool SendDataPoint(const GUID& dataPointGid, Completion done = {}, const std::string& answerer = {});
   // No request of this installation in flight or waiting.
   bool IsIdle() const { return !requests_ || requests_->IsIdle(); }
   // The last request that completed was not carried out (no answer, refused credentials);
@@ -82,7 +90,9 @@ class CLuventoInstallation {
 
  private:
   std::optional<std::string> BuildParameterList(const CLuventoDataPoint& written) const;
-  bool Submit(CLuventoBoxRequest request, Completion done);
+  bool Submit(CLuventoBoxRequest request, Completion done, const std::string& answerKey = {});
+  std::shared_ptr<CLuventoBoxSession> OpenSession();
+  void ChangeSessionText(std::string& field, std::string value);
   bool Judge(const CLuventoBoxResult& result, const std::string& query);
 
   std::array<CLuventoDataPoint, kDataPointCount> dataPoints_;

@@ -5,26 +5,61 @@
 CLuventoInstallation* CLuventoInstallationMgr::AddNew() {
   try {
     installations_.push_back(std::make_unique<CLuventoInstallation>(*host_));
+    if (indexedAt_ == GidGeneration()) AddToIndex(*installations_.back());
   } catch (const std::bad_alloc&) {
+    if (installations_.size() > byGid_.size()) indexedAt_ = ~std::uint64_t{0};  // not indexed: rebuild
     return nullptr;
   }
   return installations_.back().get();
 }
 
+void CLuventoInstallationMgr::AddToIndex(CLuventoInstallation& installation) const {
+  byGid_.emplace(installation.GetGid(), &installation);
+  for (int i = 0; i < installation.GetDataPointCount(); ++i) {
+    CLuventoDataPoint* point = installation.GetDataPointAt(i);
+    byDataPointGid_.emplace(point->GetGid(), DataPointRef{&installation, point});
+  }
+}
+
+void CLuventoInstallationMgr::IndexIfStale() const {
+  const std::uint64_t now = GidGeneration();
+  if (indexedAt_ == now) return;
+  byGid_.clear();
+  byDataPointGid_.clear();
+  byGid_.reserve(installations_.size());
+  byDataPointGid_.reserve(installations_.size() * CLuventoInstallation::kDataPointCount);
+  for (const auto& inst : installations_) AddToIndex(*inst);
+  indexedAt_ = now;
+}
+
 CLuventoInstallation* CLuventoInstallationMgr::Find(const GUID& gid) const {
-  for (const auto& inst : installations_)
-    if (inst->GetGid() == gid) return inst.get();
-  return nullptr;
+  IndexIfStale();
+  auto it = byGid_.find(gid);
+  return it == byGid_.end() ? nullptr : it->second;
+}
+
+CLuventoInstallationMgr::DataPointRef CLuventoInstallationMgr::FindDataPoint(const GUID& gid) const {
+  IndexIfStale();
+  auto it = byDataPointGid_.find(gid);
+  return it == byDataPointGid_.end() ? DataPointRef{} : it->second;
 }
 
 bool CLuventoInstallationMgr::Remove(const GUID& gid) {
   for (auto it = installations_.begin(); it != installations_.end(); ++it) {
     if ((*it)->GetGid() == gid) {
       installations_.erase(it);
+      indexedAt_ = ~std::uint64_t{0};  // a GID it shared with another may now be the other's
       return true;
     }
   }
   return false;
+}
+
+void CLuventoInstallationMgr::RemoveAll() {
+  installations_.clear();
+  byGid_.clear();
+  byDataPointGid_.clear();
+  indexedAt_ = GidGeneration();
 }
 
 bool CLuventoInstallationMgr::ConnectAll() {

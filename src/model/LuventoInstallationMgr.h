@@ -1,6 +1,10 @@
 #pragma once
 // The installations of the open project, in insertion order; identified by GUID only.
+// Installations and data points are found by GUID in constant time, whatever the size of
+// the building.
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "model/LuventoInstallation.h"
@@ -15,8 +19,15 @@ class CLuventoInstallationMgr {
   // A new installation with the defaults, appended; null when it cannot be created.
   CLuventoInstallation* AddNew();
   CLuventoInstallation* Find(const GUID& gid) const;
+  // The data point with this GID and its installation (the first one, should two share
+  // it); nulls when there is none.
+  struct DataPointRef {
+    CLuventoInstallation* installation = nullptr;
+    CLuventoDataPoint* dataPoint = nullptr;
+  };
+  DataPointRef FindDataPoint(const GUID& gid) const;
   bool Remove(const GUID& gid);
-  void RemoveAll() { installations_.clear(); }
+  void RemoveAll();
 
   bool ConnectAll();
   bool DisconnectAll();
@@ -26,6 +37,13 @@ class CLuventoInstallationMgr {
   CLuventoInstallation* GetAt(int position) const;
 
  private:
+  // Rebuilt when a GID changed since it was built (GidGeneration).
+  void IndexIfStale() const;
+  void AddToIndex(CLuventoInstallation& installation) const;
+
   std::vector<std::unique_ptr<CLuventoInstallation>> installations_;
   ILuventoBoxHost* host_;
+  mutable std::unordered_map<GUID, CLuventoInstallation*> byGid_;
+  mutable std::unordered_map<GUID, DataPointRef> byDataPointGid_;
+  mutable std::uint64_t indexedAt_ = ~std::uint64_t{0};
 };

@@ -85,6 +85,13 @@ void CLuventoColorSequence::Step(CLuventoInstallationMgr& installations) {
   ++stepIndex_;
 }
 
+FileTime CLuventoColorSequence::DueAt() const {
+  if (stepIndex_ < 0 || stepIndex_ >= GetStepCount()) return stepTime_;
+  const std::int32_t wait = steps_[static_cast<std::size_t>(stepIndex_)].waitTime;
+  if (wait < 0) return kNever;  // Step compares it as a huge unsigned number of seconds
+  return stepTime_ + static_cast<FileTime>(wait) * filetime::kPerSecond;
+}
+
 void CLuventoColorSequence::Apply(const CLuventoColorSeqData& step, CLuventoInstallation& installation) {
   using S = CLuventoColorSeqData;
   if (S::IsSet(step.red) && S::IsSet(step.green) && S::IsSet(step.blue) && S::IsSet(step.white)) {
@@ -124,6 +131,6 @@ void CLuventoColorSequence::StoreAndSend(CLuventoInstallation& installation,
     if (ok || notifyAlways)
       for (const GUID& point : points) owner->NotifyDataPointChanged(installationGid, point);
   };
-  if (!installation.SendDataPoint(points.front(), report) && notifyAlways)
+  if (!installation.SendDataPoint(points.front(), report, "sequence") && notifyAlways)
     for (const GUID& point : points) owner->NotifyDataPointChanged(installationGid, point);
 }

@@ -47,6 +47,10 @@ class CLuventoColorSequence {
   void Stop();
   // One tick of the 50 ms timer: plays the current step once its waiting time is over.
   void Step(CLuventoInstallationMgr& installations);
+  // From when on Step has something to do (the current step's waiting time after the
+  // last step; at once to rewind after the last step); kNever for a wait it never ends.
+  static constexpr FileTime kNever = ~FileTime{0};
+  FileTime DueAt() const;
 
  private:
   bool ReadSteps(std::FILE* file);

@@ -231,6 +231,66 @@ TEST_F(HeadlessService, RedThroughTheBrokerReachesTheBoxAndSigtermSavesAndUnlock
   doc.CloseDocument();
 }
 
+// Writes that wait behind a slow box reach it in the order they were made, newest of a
+// kind winning: a colour written after a colour temperature is what the box shows last,
+// and what the service last published for it.
+TEST_F(HeadlessService, TheBoxEndsWithTheLastWriteAndTheStateSaysSo) {
+  auto held = LoopbackBoxServer::Holding();
+  GUID temperature;
+  {
+    CKelLuventoEditorDoc doc(host, host);
+    doc.SetApplication(&suite.app);
+    ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+    CLuventoInstallation& inst = *doc.GetInstallations().GetAt(0);
+    inst.SetUrl(held.Url());
+    temperature = inst.GetDataPointByType(LuventoTypeColorTemperature)->GetGid();
+    doc.CloseDocument();
+  }
+  const std::string prefix = "luvento/" + project.ToString36() + "/";
+  MqttTestClient observer(broker.Port(), "observer");
+  ASSERT_TRUE(observer.WaitConnected());
+  observer.Subscribe(prefix + "+/state");
+  ASSERT_TRUE(observer.WaitSubscribed());
+  auto editor = StartEditor(ServiceArgs());
+  ASSERT_TRUE(editor->Started());
+  ASSERT_TRUE(AnswersReads(observer)) << editor->Out() << editor->Err();
+
+  Publish("set", "100");
+  ASSERT_TRUE(held.WaitForRequests(1));
+  Publish("set", "50");
+  RunTool({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker.Port()), "-q", "1", "-t",
+           prefix + temperature.ToString36() + "/set", "-m", "3000"});
+  Publish("set", "0");
+  // A read is answered after the writes before it: red holds 0 once all three are queued.
+  const auto redIs = [&](double value, int status, std::size_t from) {
+    return [=, this](const std::vector<MqttTestClient::Message>& m) {
+      return std::any_of(m.begin() + static_cast<long>(std::min(from, m.size())), m.end(), [&](const auto& x) {
+        const auto j = nlohmann::json::parse(x.payload, nullptr, false);
+        return x.topic == Topic("state") && j.value("status", 0) == status && j.value("value", -1.0) == value;
+      });
+    };
+  };
+  const std::size_t queued = observer.Messages().size();
+  Publish("get", "");
+  ASSERT_TRUE(observer.WaitFor(redIs(0, 20, queued))) << editor->Out();
+  held.Release(10);
+  ASSERT_TRUE(held.WaitForRequests(3));
+  ASSERT_TRUE(observer.WaitFor(redIs(0, 192, queued))) << editor->Out();
+
+  EXPECT_EQ(held.Targets(), (std::vector<std::string>{"/box?Room=2&R=100&G=0&B=0&W=0", "/box?Room=2&TK=3000",
+                                                      "/box?Room=2&R=0&G=0&B=0&W=0"}));
+  // The last acknowledged state of the two is red's: the box shows a colour, not a temperature.
+  const auto messages = observer.Messages();
+  auto last = std::find_if(messages.rbegin(), messages.rend(), [&](const auto& x) {
+    return (x.topic == Topic("state") || x.topic == prefix + temperature.ToString36() + "/state") &&
+           nlohmann::json::parse(x.payload, nullptr, false).value("status", 0) == 192;
+  });
+  ASSERT_NE(last, messages.rend());
+  EXPECT_EQ(last->topic, Topic("state")) << last->payload;
+  editor->Signal(SIGTERM);
+  EXPECT_EQ(editor->WaitExit(), std::optional<int>(0)) << editor->Out() << editor->Err();
+}
+
 TEST_F(HeadlessService, StopSignalsEndItPromptlyWhileBoxesNeverAnswer) {
   for (int signal : {SIGTERM, SIGHUP}) {
     // Every installation of the project on a box that accepts and never answers.

@@ -1,6 +1,8 @@
 // When the steps of a running sequence play, by the hand-driven clock.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "PlayerRig.h"
 
 namespace {
@@ -29,6 +31,37 @@ TEST(PlayerTiming, StepsPlayAfterTheirWaitsAndTheSequenceRewindsOneTickLater) {
   EXPECT_EQ(playedAtMs, (std::vector<std::uint64_t>{2000, 5000, 7000}));
   EXPECT_EQ(rewoundAtMs, 5050u);
   EXPECT_EQ(inst.GetDataPointByType(LuventoTypeAcv)->GetValue(), 10);
+}
+
+// Many sequences started at different moments each keep their own time, and a clock set
+// back (by hand, or by a time server) stalls none of them.
+TEST(PlayerTiming, ManySequencesKeepTheirOwnTimeAlsoWhenTheClockIsSetBack) {
+  PlayerRig rig;
+  rig.WriteSequence("two", ";;;;10;;;;;1\n;;;;20;;;;;2\n");
+  std::vector<GUID> installations;
+  for (int i = 0; i < 50; ++i) {
+    installations.push_back(rig.doc.GetInstallations().AddNew()->GetGid());
+    ASSERT_TRUE(rig.service.StartSequence("two", installations.back()));
+    rig.clock.AdvanceMs(10);
+  }
+  auto run = [&](int ms) {
+    for (int t = 0; t < ms; t += 50) {
+      rig.clock.AdvanceMs(50);
+      rig.doc.StepAllSequences();
+    }
+  };
+  // 1.1 s after the last start every sequence played its first step, none its second.
+  run(1100);
+  auto acv = [&](const GUID& gid) {
+    return rig.doc.GetInstallations().Find(gid)->GetDataPointByType(LuventoTypeAcv)->GetValue();
+  };
+  for (const GUID& gid : installations) EXPECT_EQ(acv(gid), 10);
+  rig.clock.Set(rig.clock.Now() - 3600 * filetime::kPerSecond);
+  const std::size_t before = rig.views.updates.size();
+  run(3000);
+  std::map<GUID, int> steps;
+  for (std::size_t i = before; i < rig.views.updates.size(); ++i) ++steps[rig.views.updates[i].first];
+  for (const GUID& gid : installations) EXPECT_GE(steps[gid], 2) << "steps on after the clock went back";
 }
 
 }  // namespace

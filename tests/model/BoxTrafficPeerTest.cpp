@@ -4,7 +4,9 @@
 // group, and cancelled requests are never answered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,21 +90,142 @@ TEST_F(BoxTraffic, AWaitingRequestGivesWayToANewerOneOfItsGroup) {
   ASSERT_TRUE(slow.WaitForRequests(1));
   ASSERT_TRUE(Write(inst, LuventoTypeLightness, 20, "L20"));  // waits
   ASSERT_TRUE(Write(inst, LuventoTypeRed, 70, "R70"));        // waits, another group
-  ASSERT_TRUE(Write(inst, LuventoTypeLightness, 30, "L30"));  // takes the place of L20
-  ASSERT_TRUE(Write(inst, LuventoTypeBlue, 5, "B5"));         // takes the place of R70, carries red 70 too
+  ASSERT_TRUE(Write(inst, LuventoTypeLightness, 30, "L30"));  // removes L20, joins the end
+  ASSERT_TRUE(Write(inst, LuventoTypeBlue, 5, "B5"));         // removes R70, joins the end, carries red 70 too
   slow.Release(10);
   ASSERT_TRUE(host.DriveUntil([&] { return !inst.IsIdle(); }));
 
   EXPECT_EQ(slow.Targets(), (std::vector<std::string>{"/box?Room=0&Lightness=10", "/box?Room=0&Lightness=30",
                                                        "/box?Room=0&R=70&G=0&B=5&W=0"}));
-  EXPECT_EQ(Labels(), (std::vector<std::string>{"L10", "L20", "L30", "R70", "B5"}));
+  // Lightness is answered once, for its last write, with the value the box got; red and
+  // blue once each, with the colour request that carried both.
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"L10", "L30", "R70", "B5"}));
   for (const Answer& a : answers) EXPECT_TRUE(a.ok) << a.label;
-  // The replaced write is answered with what the box actually got.
   ASSERT_EQ(answers[1].sent.size(), 1u);
   EXPECT_EQ(answers[1].sent[0].value, 30);
-  ASSERT_EQ(answers[3].sent.size(), 4u);
-  EXPECT_EQ(answers[3].sent[0].value, 70);
-  EXPECT_EQ(answers[3].sent[2].value, 5);
+  ASSERT_EQ(answers[2].sent.size(), 4u);
+  EXPECT_EQ(answers[2].sent[0].value, 70);
+  EXPECT_EQ(answers[2].sent[2].value, 5);
+}
+
+// The box's last request carries the last write: a colour written after a colour
+// temperature must reach the box after it, or the box ends in the wrong colour mode.
+TEST_F(BoxTraffic, TheLastRequestTheBoxReceivesCarriesTheLastWrite) {
+  auto slow = LoopbackBoxServer::Holding();
+  CLuventoInstallation inst(host);
+  inst.SetUrl(slow.Url());
+  ASSERT_TRUE(inst.Connect());
+
+  ASSERT_TRUE(Write(inst, LuventoTypeRed, 100, "R100"));  // in flight
+  ASSERT_TRUE(slow.WaitForRequests(1));
+  ASSERT_TRUE(Write(inst, LuventoTypeRed, 50, "R50"));
+  ASSERT_TRUE(Write(inst, LuventoTypeColorTemperature, 3000, "TK"));
+  ASSERT_TRUE(Write(inst, LuventoTypeRed, 0, "R0"));
+  slow.Release(10);
+  ASSERT_TRUE(host.DriveUntil([&] { return !inst.IsIdle(); }));
+
+  EXPECT_EQ(slow.Targets(), (std::vector<std::string>{"/box?Room=0&R=100&G=0&B=0&W=0", "/box?Room=0&TK=3000",
+                                                      "/box?Room=0&R=0&G=0&B=0&W=0"}));
+  EXPECT_EQ(inst.GetLastColourType(), LuventoTypeRed) << "the editor's colour mode is the box's";
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"R100", "TK", "R0"}));
+}
+
+// A flood of writes behind a box that does not answer keeps one request per group and
+// one answer per data point, however many writes were made.
+TEST_F(BoxTraffic, WritesBehindAHeldBoxKeepOneAnswerPerDataPoint) {
+  auto held = LoopbackBoxServer::Holding();
+  CLuventoInstallation inst(host);
+  inst.SetUrl(held.Url());
+  ASSERT_TRUE(inst.Connect());
+  ASSERT_TRUE(Write(inst, LuventoTypeLightness, 1, "first"));
+  ASSERT_TRUE(held.WaitForRequests(1));
+  constexpr int kWrites = 100000;
+  const int types[] = {LuventoTypeRed, LuventoTypeGreen, LuventoTypeBlue, LuventoTypeLightness, LuventoTypeAcv};
+  for (int i = 0; i < kWrites; ++i) {
+    const int type = types[i % 5];
+    ASSERT_TRUE(Write(inst, type, i % 101, std::to_string(type)));
+  }
+  held.Release(10);
+  ASSERT_TRUE(host.DriveUntil([&] { return !inst.IsIdle(); }));
+
+  EXPECT_EQ(held.Targets().size(), 4u) << "the first, then colour, lightness and ACV once each";
+  ASSERT_EQ(answers.size(), 1u + 5u) << "one answer per written data point";
+  for (const Answer& a : answers) {
+    EXPECT_TRUE(a.ok) << a.label;
+    // Each is answered with the last value written to it.
+    if (a.label == "first") continue;
+    const int type = std::stoi(a.label);
+    int last = 0;
+    for (int i = kWrites - 1; i >= 0; --i)
+      if (types[i % 5] == type) {
+        last = i % 101;
+        break;
+      }
+    const std::optional<double> sent = SentValueOf(a.sent, type);
+    ASSERT_TRUE(sent) << a.label;
+    EXPECT_EQ(*sent, last) << a.label;
+  }
+}
+
+// Requests wait for a free place in the program's own line, where no time-out runs: with
+// two places and twenty boxes that each take 300 ms, a time-out of one second is enough
+// for every one of them.
+TEST_F(BoxTraffic, NoRequestTimesOutWhileItWaitsForAPlace) {
+  auto slowBoxes = LoopbackBoxServer::AnsweringAfter(std::chrono::milliseconds(300));
+  host.settings.maxBoxConnections = 2;
+  host.settings.requestTimeoutMs = 1000;
+  std::vector<std::unique_ptr<CLuventoInstallation>> boxes;
+  for (int i = 0; i < 20; ++i) {
+    boxes.push_back(std::make_unique<CLuventoInstallation>(host));
+    boxes.back()->SetUrl(slowBoxes.Url(i));
+    ASSERT_TRUE(boxes.back()->Connect());
+    ASSERT_TRUE(Write(*boxes.back(), LuventoTypeLightness, i, "box " + std::to_string(i)));
+  }
+  ASSERT_TRUE(host.DriveUntil(
+      [&] { return std::any_of(boxes.begin(), boxes.end(), [](const auto& b) { return !b->IsIdle(); }); },
+      std::chrono::seconds(30)));
+
+  ASSERT_EQ(answers.size(), 20u);
+  for (const Answer& a : answers) EXPECT_TRUE(a.ok) << a.label;
+  for (const auto& line : host.lines) EXPECT_EQ(line.text.find("Timeout"), std::string::npos) << line.text;
+  EXPECT_EQ(slowBoxes.Requests(), 20u);
+}
+
+// A new address or new credentials while connected: the next request goes to the new box
+// with the new user, on a session of its own (no cookie of the old box).
+TEST_F(BoxTraffic, ANewAddressAndPasswordTakeEffectBeforeTheNextRequest) {
+  CLuventoInstallation inst(host);
+  inst.SetUrl(server->OpenUrl());
+  inst.SetUserName("nobody");
+  inst.SetPassword("wrong");
+  ASSERT_TRUE(inst.Connect());
+  std::size_t mark = server->Mark();
+  ASSERT_TRUE(Write(inst, LuventoTypeLightness, 10, "old"));
+  ASSERT_TRUE(Write(inst, LuventoTypeAcv, 10, "old"));
+  ASSERT_TRUE(host.DriveUntil([&] { return !inst.IsIdle(); }));
+  const auto before = server->LinesSince(mark, 2);
+  ASSERT_EQ(before.size(), 2u);
+  const std::string oldCookie = before[1].cookie;  // set by the first answer
+  ASSERT_NE(oldCookie, "-");
+
+  mark = server->Mark();
+  inst.SetUrl(server->DigestUrl());
+  inst.SetUserName(testing_support::BoxServer::kUser);
+  inst.SetPassword(testing_support::BoxServer::kPassword);
+  ASSERT_TRUE(Write(inst, LuventoTypeLightness, 20, "new"));
+  ASSERT_TRUE(host.DriveUntil([&] { return !inst.IsIdle(); }));
+
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_TRUE(answers[2].ok);
+  const auto lines = server->LinesSince(mark, 2);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().Target(), "/secure/box?Room=0&Lightness=20");
+  EXPECT_EQ(lines.back().status, 200);
+  // Apache's log shows the header with its quotes escaped.
+  EXPECT_NE(lines.back().authorization.find(std::string("username=\\\"") + testing_support::BoxServer::kUser),
+            std::string::npos)
+      << lines.back().authorization;
+  for (const auto& line : lines) EXPECT_NE(line.cookie, oldCookie) << "the old box's cookie stays with the old session";
 }
 
 TEST_F(BoxTraffic, TooManyWaitingRequestsAreRefusedWithTheUrlInRed) {

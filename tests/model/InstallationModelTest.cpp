@@ -180,6 +180,34 @@ TEST(InstallationMgr, FirstOfDuplicateGuidsWins) {
   EXPECT_EQ(mgr.Find(shared), second);
 }
 
+// Installations and data points are found by GUID through an index; GUIDs given after
+// the installation was added (as the project file's reader gives them) are found too.
+TEST(InstallationMgr, FindsByGuidsGivenAfterAdding) {
+  CLuventoInstallationMgr mgr;
+  CLuventoInstallation* a = mgr.AddNew();
+  const GUID before = a->GetGid();
+  ASSERT_EQ(mgr.Find(before), a);  // indexed now
+  CLuventoInstallation* b = mgr.AddNew();
+  EXPECT_EQ(mgr.Find(b->GetGid()), b) << "added after the index was built";
+
+  const GUID renamed = CoCreateGuid(), point = CoCreateGuid();
+  a->SetGid(renamed);
+  a->GetDataPointByType(LuventoTypeAcv)->SetGid(point);
+  EXPECT_EQ(mgr.Find(before), nullptr);
+  EXPECT_EQ(mgr.Find(renamed), a);
+  const auto found = mgr.FindDataPoint(point);
+  EXPECT_EQ(found.installation, a);
+  EXPECT_EQ(found.dataPoint, a->GetDataPointByType(LuventoTypeAcv));
+  EXPECT_EQ(mgr.FindDataPoint(b->GetDataPointAt(3)->GetGid()).installation, b);
+  EXPECT_EQ(mgr.FindDataPoint(CoCreateGuid()).dataPoint, nullptr);
+
+  EXPECT_TRUE(mgr.Remove(renamed));
+  EXPECT_EQ(mgr.FindDataPoint(point).dataPoint, nullptr);
+  EXPECT_EQ(mgr.Find(b->GetGid()), b);
+  mgr.RemoveAll();
+  EXPECT_EQ(mgr.Find(GUID_NULL), nullptr);
+}
+
 TEST(InstallationMgr, ConnectionsOfAll) {
   CLuventoInstallationMgr mgr;
   mgr.AddNew()->SetUrl("http://127.0.0.1:1/box");

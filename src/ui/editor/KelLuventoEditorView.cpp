@@ -303,14 +303,20 @@ bool CKelLuventoEditorView::SendAndReport(CLuventoInstallation& installation, co
     reports.push_back({point->GetGid(), point->GetLuventoType(),
                        point->GetKind() == DataPointKindString ? Variant(point->GetValueText())
                                                                : Variant(point->GetValue())});
+  // Writes that report the same data points answer once while their request waits.
+  std::string answerer = "view";
+  for (const Report& report : reports) answerer += report.gid.ToString36();
   CKelLuventoEditorDoc* document = document_;
-  return installation.SendDataPoint(sent, [document, reports](bool ok, const std::vector<CLuventoBoxSentValue>& carried) {
-    if (!ok) return;
-    for (const Report& report : reports) {
-      const std::optional<double> value = SentValueOf(carried, report.type);
-      document->SendValue(report.gid, 1, suite::kStatusValue, value ? Variant(*value) : report.written);
-    }
-  });
+  return installation.SendDataPoint(
+      sent,
+      [document, reports](bool ok, const std::vector<CLuventoBoxSentValue>& carried) {
+        if (!ok) return;
+        for (const Report& report : reports) {
+          const std::optional<double> value = SentValueOf(carried, report.type);
+          document->SendValue(report.gid, 1, suite::kStatusValue, value ? Variant(*value) : report.written);
+        }
+      },
+      answerer);
 }
 
 // Stores the picked colour into red, green, blue (and white) and sends it as one request.
