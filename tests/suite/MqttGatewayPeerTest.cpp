@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <nlohmann/json.hpp>
@@ -133,6 +135,23 @@ class MqttGatewayPeer : public ::testing::Test {
   std::string Topic(const GUID& point, const char* action) const {
     return "luvento/" + project.ToString36() + "/" + point.ToString36() + "/" + action;
   }
+  // An installation for Home Assistant with data points of its own.
+  static CKelHaInstallation Installation(std::string name) {
+    CKelHaInstallation i;
+    i.gid = CoCreateGuid();
+    i.name = std::move(name);
+    for (GUID* p : {&i.red, &i.green, &i.blue, &i.white, &i.colourTemperature, &i.acv, &i.lightness, &i.x, &i.y})
+      *p = CoCreateGuid();
+    return i;
+  }
+  // The last payload of every topic (of a state: its value), in the order the messages came.
+  static std::map<std::string, std::string> LastValues(const std::vector<MqttTestClient::Message>& messages) {
+    std::map<std::string, std::string> last;
+    for (const auto& m : messages)
+      last[m.topic] =
+          m.topic.ends_with("/state") ? nlohmann::json::parse(m.payload)["value"].get<std::string>() : m.payload;
+    return last;
+  }
   // The values of the state messages seen for a data point, in the order of their first
   // arrival: after its restart the broker may hand a message out again (QoS 1).
   static std::vector<std::string> Values(const std::vector<MqttTestClient::Message>& messages, const std::string& topic) {
@@ -227,80 +246,168 @@ TEST_F(MqttGatewayPeer, ABrokerRestartLosesAndRepeatsNothing) {
   for (int i = 11; i <= 20; ++i) program->Report(point, 1, suite::kStatusValue, Variant(std::to_string(i)));
   broker.Restart();
   for (int i = 21; i <= 30; ++i) ASSERT_TRUE(writer.Publish(Topic(point, "set"), std::to_string(i)));
-  ASSERT_TRUE(seen(31)) << Values(observer.Messages(), state).size();
+  ASSERT_TRUE(observer.WaitFor([&](const auto& m) { return LastValues(m)[state] == "30"; }, 20s))
+      << Values(observer.Messages(), state).size();
 
   std::vector<std::string> expectedWrites;
-  std::vector<std::string> expectedStates;
-  for (int i = 0; i <= 30; ++i) {
+  for (int i = 0; i <= 30; ++i)
     if (i <= 10 || i > 20) expectedWrites.push_back(std::to_string(i));
-    expectedStates.push_back("\"" + std::to_string(i) + "\"");
-  }
   EXPECT_EQ(program->Writes(), expectedWrites);
-  EXPECT_EQ(Values(observer.Messages(), state), expectedStates);
+  // States that waited for the broker may have been replaced by the newer ones; what
+  // arrives is in order and ends with the last state reported while it was away.
+  std::vector<int> states;
+  for (const std::string& v : Values(observer.Messages(), state))
+    states.push_back(std::stoi(nlohmann::json::parse(v).get<std::string>()));
+  EXPECT_TRUE(std::is_sorted(states.begin(), states.end()));
+  std::vector<int> outsideTheGap;
+  std::copy_if(states.begin(), states.end(), std::back_inserter(outsideTheGap),
+               [](int v) { return v <= 10 || v >= 20; });
+  std::vector<int> expectedOutside;
+  for (int i = 0; i <= 30; ++i)
+    if (i <= 10 || i >= 20) expectedOutside.push_back(i);
+  EXPECT_EQ(outsideTheGap, expectedOutside);
   EXPECT_EQ(gateway->Dropped(), 0u);
 }
 
-TEST_F(MqttGatewayPeer, AFullBufferGivesUpTheOldestPackets) {
-  gateway.reset();
+// More data points change while the broker is away than the buffer holds topics: the
+// states waiting longest are given up (a replaced state does not count), the lights'
+// availability never, and the gateway says when it starts and how many in the end.
+TEST_F(MqttGatewayPeer, MoreTopicsThanTheBufferHoldsGiveUpTheOldestStatesButNoAvailability) {
+  const CKelHaInstallation kitchen = Installation("Kitchen");
+  const CKelHaInstallation hall = Installation("Hall");
+  installations = {kitchen, hall};
+  settings.homeAssistantDiscovery = true;
   settings.bufferSize = 3;
+  gateway.reset();
   broker.Stop();
   StartGateway();
-  for (int i = 1; i <= 5; ++i) program->Report(point, 1, suite::kStatusValue, Variant(std::to_string(i)));
+  gateway->SetAvailability(kitchen.gid, true);
+  gateway->SetAvailability(hall.gid, false);
+  std::vector<GUID> points;
+  for (int i = 0; i < 5; ++i) points.push_back(CoCreateGuid());
+  auto report = [&](int point, const char* value) {
+    program->Report(points[static_cast<std::size_t>(point)], 1, suite::kStatusValue, Variant(std::string(value)));
+  };
+  report(0, "1");
+  report(1, "1");
+  report(0, "2");  // replaces the waiting state in its place
+  for (int i = 2; i < 5; ++i) report(i, "1");
   broker.Restart();
   ASSERT_TRUE(WaitReady());
+  ASSERT_TRUE(Said("MQTT: the buffer is empty again; 2 states were given up"));
+
   MqttTestClient observer(broker.Port(), "observer");
-  ASSERT_TRUE(observer.WaitConnected());
-  observer.Subscribe(Topic(point, "state"));
-  ASSERT_TRUE(observer.WaitFor([&](const auto& m) {
-    return !m.empty() && nlohmann::json::parse(m.back().payload)["value"] == "5";
-  }, 20s));
+  observer.Subscribe("luvento/" + project.ToString36() + "/+/state");
+  observer.Subscribe("luvento/" + project.ToString36() + "/+/availability");
+  const std::map<std::string, std::string> expected = {
+      {Topic(points[2], "state"), "1"},
+      {Topic(points[3], "state"), "1"},
+      {Topic(points[4], "state"), "1"},
+      {Topic(kitchen.gid, "availability"), "online"},
+      {Topic(hall.gid, "availability"), "offline"},
+  };
+  ASSERT_TRUE(observer.WaitFor([&](const auto& m) { return LastValues(m).size() >= expected.size(); }, 20s));
+  EXPECT_EQ(LastValues(observer.Messages()), expected);
   EXPECT_EQ(gateway->Dropped(), 2u);
-  EXPECT_EQ(SaidTimes("MQTT: the buffer of 3 packets is full; the oldest are given up until the broker is back"), 1u);
-  EXPECT_TRUE(Said("MQTT: the buffer is empty again; 2 packets were given up"));
-}
-
-// A broker that stops taking packets while the gateway stays connected (here: stopped
-// with SIGSTOP): the client library gets no more than its window, the buffer gives up its
-// oldest packets and says so, and once the broker takes packets again the last ones
-// arrive and the gateway says how many were given up.
-TEST_F(MqttGatewayPeer, ABrokerSlowerThanThePacketsKeepsTheBufferBoundedAndSaysSo) {
-  gateway.reset();
-  settings.bufferSize = 3;
-  StartGateway();
-  ASSERT_TRUE(WaitReady());
-  MqttTestClient observer(broker.Port(), "observer");
-  ASSERT_TRUE(observer.WaitConnected());
-  observer.Subscribe(Topic(point, "state"));
-  ASSERT_TRUE(observer.WaitSubscribed());
-  const std::int64_t sent = CKelMqttGateway::kMaxUnacknowledged + 3 + 2;
-
-  ASSERT_EQ(kill(broker.Pid(), SIGSTOP), 0);
-  for (std::int64_t i = 1; i <= sent; ++i) program->Report(point, 1, suite::kStatusValue, Variant(std::to_string(i)));
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (gateway->Dropped() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-  ASSERT_EQ(kill(broker.Pid(), SIGCONT), 0);
-
-  ASSERT_TRUE(observer.WaitFor([&](const auto& m) {
-    return !m.empty() && nlohmann::json::parse(m.back().payload)["value"] == std::to_string(sent);
-  }, 20s));
-  // Two beyond the window and the buffer, and one more for each of the gateway's own
-  // earlier messages the broker had not acknowledged yet when it stopped.
-  const std::uint64_t dropped = gateway->Dropped();
-  EXPECT_GE(dropped, 2u);
-  EXPECT_LE(dropped, 4u);
-  EXPECT_TRUE(Said("MQTT: the buffer is empty again; " + std::to_string(dropped) + " packets were given up"));
-  EXPECT_EQ(SaidTimes("MQTT: the broker takes the packets slower than they come; the buffer of 3 packets is full "
-                      "and the oldest are given up"),
+  EXPECT_GE(gateway->Superseded(), 1u);
+  EXPECT_EQ(SaidTimes("MQTT: the buffer of 3 topics is full; the states waiting longest are given up until the broker "
+                      "is back"),
             1u);
 }
 
+// A broker that stops taking messages while the gateway stays connected (stopped with
+// SIGSTOP), and a flood of states to ten data points, one after the other, with the
+// lights' availability changing in between: far more than the client library's window
+// and the buffer. Once the broker runs again it holds the last state of every data
+// point and the last availability of every light, and nothing was given up.
+TEST_F(MqttGatewayPeer, APausedBrokerEndsHoldingTheLastStateOfEveryTopic) {
+  const CKelHaInstallation kitchen = Installation("Kitchen");
+  const CKelHaInstallation hall = Installation("Hall");
+  installations = {kitchen, hall};
+  settings.homeAssistantDiscovery = true;
+  settings.bufferSize = 40;
+  gateway.reset();
+  StartGateway();
+  gateway->SetAvailability(kitchen.gid, true);
+  gateway->SetAvailability(hall.gid, true);
+  ASSERT_TRUE(WaitReady());
+  MqttTestClient observer(broker.Port(), "observer");
+  observer.Subscribe("luvento/" + project.ToString36() + "/+/state");
+  observer.Subscribe("luvento/" + project.ToString36() + "/+/availability");
+  ASSERT_TRUE(observer.WaitSubscribed());
+
+  constexpr int kPoints = 10;
+  constexpr int kStatesPerPoint = 400;
+  std::vector<GUID> points;
+  for (int i = 0; i < kPoints; ++i) points.push_back(CoCreateGuid());
+  std::map<std::string, std::string> expected;
+  broker.Pause();
+  for (int p = 0; p < kPoints; ++p) {
+    for (int v = 1; v <= kStatesPerPoint; ++v)
+      program->Report(points[static_cast<std::size_t>(p)], 1, suite::kStatusValue,
+                      Variant(std::to_string(p * 1000 + v)));
+    expected[Topic(points[static_cast<std::size_t>(p)], "state")] = std::to_string(p * 1000 + kStatesPerPoint);
+    gateway->SetAvailability(kitchen.gid, p % 2 == 0);
+    gateway->SetAvailability(hall.gid, p % 3 == 0);
+  }
+  expected[Topic(kitchen.gid, "availability")] = "offline";
+  expected[Topic(hall.gid, "availability")] = "online";
+  // Bounded: everything beyond the window has met the waiting states, so the flood did
+  // wait for the broker.
+  const std::uint64_t beyondTheWindow = kPoints * kStatesPerPoint - CKelMqttGateway::kMaxUnacknowledged - kPoints;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (gateway->Superseded() < beyondTheWindow && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  broker.Resume();
+  ASSERT_GE(gateway->Superseded(), beyondTheWindow);
+
+  EXPECT_TRUE(observer.WaitFor([&](const auto& m) { return LastValues(m) == expected; }, 20s));
+  EXPECT_EQ(LastValues(observer.Messages()), expected);
+  // And a newcomer finds the same retained.
+  MqttTestClient late(broker.Port(), "late");
+  late.Subscribe("luvento/" + project.ToString36() + "/+/state");
+  late.Subscribe("luvento/" + project.ToString36() + "/+/availability");
+  ASSERT_TRUE(late.WaitFor([&](const auto& m) { return m.size() >= expected.size(); }));
+  EXPECT_EQ(LastValues(late.Messages()), expected);
+  EXPECT_EQ(gateway->Dropped(), 0u);
+}
+
+// Stop with the broker away, paused or gone, and a building's worth of states waiting
+// (ten thousand data points): it gives up within two seconds and says what was not taken.
+TEST_F(MqttGatewayPeer, StopWithTheBrokerAwayEndsWithinTwoSeconds) {
+  constexpr int kPoints = 10000;
+  std::vector<GUID> points;
+  for (int i = 0; i < kPoints; ++i) points.push_back(CoCreateGuid());
+  for (const bool paused : {true, false}) {
+    SCOPED_TRACE(paused ? "paused broker" : "stopped broker");
+    gateway.reset();
+    StartGateway();
+    ASSERT_TRUE(WaitReady());
+    if (paused)
+      broker.Pause();
+    else
+      broker.Stop();
+    for (const GUID& point : points) program->Report(point, 1, suite::kStatusValue, Variant(std::string("1")));
+
+    const auto start = std::chrono::steady_clock::now();
+    gateway->Stop();
+    const auto took = std::chrono::steady_clock::now() - start;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    RecordProperty(paused ? "stop_ms_paused" : "stop_ms_stopped", static_cast<int>(ms));
+    EXPECT_LT(took, 2s) << ms << " ms";
+    {
+      std::lock_guard lock(reportsMutex);
+      EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const std::string& r) {
+        return r.starts_with("MQTT: stopped before the broker took everything: ");
+      }));
+      reports.clear();
+    }
+    broker.Resume();
+  }
+}
+
 TEST_F(MqttGatewayPeer, AHomeAssistantLightCommandBecomesDataPointWrites) {
-  CKelHaInstallation kitchen;
-  kitchen.gid = CoCreateGuid();
-  kitchen.name = "Kitchen";
-  for (GUID* p : {&kitchen.red, &kitchen.green, &kitchen.blue, &kitchen.white, &kitchen.colourTemperature, &kitchen.acv,
-                  &kitchen.lightness, &kitchen.x, &kitchen.y})
-    *p = CoCreateGuid();
+  const CKelHaInstallation kitchen = Installation("Kitchen");
   installations = {kitchen};
   settings.homeAssistantDiscovery = true;
   gateway.reset();

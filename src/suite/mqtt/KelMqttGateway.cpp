@@ -4,6 +4,7 @@
 
 #include "suite/SuiteIds.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -24,7 +25,8 @@ CKelMqttGateway::CKelMqttGateway(const GUID& project, CKelMqttSettings settings,
       password_(std::move(password)),
       report_(std::move(report)),
       topics_(settings_.topicPrefix, project),
-      port_(project) {}
+      port_(project),
+      outbox_(settings_.bufferSize) {}
 
 CKelMqttGateway::~CKelMqttGateway() {
   Stop(std::chrono::milliseconds(0));
@@ -96,7 +98,8 @@ void CKelMqttGateway::PublishAvailability(bool all) {
   for (auto& [installation, a] : availability_) {
     if (!all && !a.changed) continue;
     a.changed = false;
-    Enqueue({homeAssistant_->AvailabilityTopic(installation), a.online ? "online" : "offline"});
+    Enqueue({homeAssistant_->AvailabilityTopic(installation), a.online ? "online" : "offline"},
+            CKelMqttOutbox::Kind::NeverGivenUp);
   }
 }
 
@@ -109,6 +112,7 @@ void CKelMqttGateway::Stop(std::chrono::milliseconds drain) {
     }
     stopChanged_.notify_all();
     forwarder_.join();
+    ReportUndelivered();
   }
   if (network_.joinable()) {
     mosquitto_disconnect(client_);
@@ -130,7 +134,7 @@ void CKelMqttGateway::Network() {
   for (;;) {
     {
       std::lock_guard lock(stopMutex_);
-      if (leaving_ && leaveBy == steady_clock::time_point::max()) leaveBy = steady_clock::now() + seconds(1);
+      if (leaving_ && leaveBy == steady_clock::time_point::max()) leaveBy = steady_clock::now() + kLeaveWithin;
     }
     if (steady_clock::now() >= leaveBy) return;
     if (linked) {
@@ -146,7 +150,9 @@ void CKelMqttGateway::Network() {
     std::unique_lock lock(stopMutex_);
     if (leaving_ || stopChanged_.wait_for(lock, delay, [this] { return leaving_; })) return;
     lock.unlock();
-    linked = mosquitto_reconnect(client_) == MOSQ_ERR_SUCCESS;
+    // The connection completes in the loop: a broker that accepts and never answers, or a
+    // host that swallows the handshake, cannot hold this thread past a stop.
+    linked = mosquitto_reconnect_async(client_) == MOSQ_ERR_SUCCESS;
     delay = std::min(delay * 2, milliseconds(settings_.reconnectMaxMs));
   }
 }
@@ -154,12 +160,14 @@ void CKelMqttGateway::Network() {
 void CKelMqttGateway::Forward() {
   for (;;) {
     Take(std::chrono::milliseconds(20));
-    Flush();  // first what waited, so that the announcement pushes nothing out
+    Flush();
     if (announce_.exchange(false)) {
       // Retained, so announcing again after each connection only refreshes them.
       if (homeAssistant_)
-        for (CKelMqttMessage& config : homeAssistant_->Discovery()) Enqueue(std::move(config));
-      Enqueue({topics_.Connection(), MqttConnectionPayload(port_.ConnectionState(), SystemClock::Instance().Now())});
+        for (CKelMqttMessage& config : homeAssistant_->Discovery())
+          Enqueue(std::move(config), CKelMqttOutbox::Kind::NeverGivenUp);
+      Enqueue({topics_.Connection(), MqttConnectionPayload(port_.ConnectionState(), SystemClock::Instance().Now())},
+              CKelMqttOutbox::Kind::NeverGivenUp);
       PublishAvailability(true);
     } else {
       PublishAvailability(false);
@@ -171,7 +179,10 @@ void CKelMqttGateway::Forward() {
     lock.unlock();
     Take(std::chrono::milliseconds(0));
     Flush();
-    if ((pending_.empty() && unacknowledged_.load() <= 0) || std::chrono::steady_clock::now() >= drainDeadline_) return;
+    // Without a broker nothing more can be delivered before the deadline.
+    if ((outbox_.Empty() && unacknowledged_.load() <= 0) || !connected_.load() ||
+        std::chrono::steady_clock::now() >= drainDeadline_)
+      return;
     lock.lock();
     stopChanged_.wait_for(lock, std::chrono::milliseconds(5));
   }
@@ -182,7 +193,8 @@ void CKelMqttGateway::Take(std::chrono::milliseconds wait) {
     auto message = MqttMessageFor(p.Get(), topics_);
     if (!message) continue;
     std::optional<CKelMqttMessage> light = homeAssistant_ ? homeAssistant_->StateAfter(*message) : std::nullopt;
-    Enqueue(std::move(*message));
+    const bool connection = message->topic == topics_.Connection();
+    Enqueue(std::move(*message), connection ? CKelMqttOutbox::Kind::NeverGivenUp : CKelMqttOutbox::Kind::State);
     if (light) Enqueue(std::move(*light));
   }
   if (std::uint64_t lost = port_.TakeDroppedCount(); lost && report_)
@@ -191,37 +203,53 @@ void CKelMqttGateway::Take(std::chrono::milliseconds wait) {
             true);
 }
 
-void CKelMqttGateway::Enqueue(CKelMqttMessage message) {
-  if (pending_.size() >= settings_.bufferSize) Flush();  // room in the send window first
-  if (pending_.size() >= settings_.bufferSize) {
-    pending_.pop_front();
-    ++dropped_;
-    if (droppedSinceFull_++ == 0 && report_) {
-      const std::string full = "the buffer of " + std::to_string(settings_.bufferSize) + " packets is full";
-      report_(connected_.load() ? "MQTT: the broker takes the packets slower than they come; " + full +
-                                      " and the oldest are given up"
-                                : "MQTT: " + full + "; the oldest are given up until the broker is back",
-              true);
-    }
+void CKelMqttGateway::Enqueue(CKelMqttMessage message, CKelMqttOutbox::Kind kind) {
+  switch (outbox_.Push(std::move(message), kind)) {
+    case CKelMqttOutbox::Outcome::Added:
+      break;
+    case CKelMqttOutbox::Outcome::Replaced:
+      ++superseded_;
+      break;
+    case CKelMqttOutbox::Outcome::AddedGivingUpOldest:
+      ++dropped_;
+      if (droppedSinceFull_++ == 0 && report_) {
+        const std::string full = "the buffer of " + std::to_string(settings_.bufferSize) + " topics is full";
+        report_(connected_.load()
+                    ? "MQTT: the broker takes the packets slower than they come; " + full +
+                          " and the states waiting longest are given up"
+                    : "MQTT: " + full + "; the states waiting longest are given up until the broker is back",
+                true);
+      }
+      break;
   }
-  pending_.push_back(std::move(message));
+  // Handed on at once while the broker keeps up, so that only what has to wait is merged.
+  Flush();
 }
 
 void CKelMqttGateway::Flush() {
-  while (connected_.load() && !pending_.empty() && unacknowledged_.load() < kMaxUnacknowledged) {
-    const CKelMqttMessage& m = pending_.front();
+  while (connected_.load() && !outbox_.Empty() && unacknowledged_.load() < kMaxUnacknowledged) {
+    const CKelMqttMessage& m = outbox_.Front();
     int rc = mosquitto_publish(client_, nullptr, m.topic.c_str(), static_cast<int>(m.payload.size()), m.payload.data(),
                                1, true);
     if (rc != MOSQ_ERR_SUCCESS) return;  // kept for the next connection
     // From here libmosquitto owns it and sends it again after a reconnect until acknowledged.
     ++unacknowledged_;
-    pending_.pop_front();
+    outbox_.PopFront();
   }
-  if (pending_.empty() && droppedSinceFull_ > 0) {
+  if (outbox_.Empty() && droppedSinceFull_ > 0) {
     if (report_)
-      report_("MQTT: the buffer is empty again; " + std::to_string(droppedSinceFull_) + " packets were given up", true);
+      report_("MQTT: the buffer is empty again; " + std::to_string(droppedSinceFull_) + " states were given up", true);
     droppedSinceFull_ = 0;
   }
+}
+
+void CKelMqttGateway::ReportUndelivered() {
+  const std::size_t waiting = outbox_.Size();
+  const std::int64_t unconfirmed = unacknowledged_.load();
+  if ((waiting == 0 && unconfirmed <= 0) || !report_) return;
+  report_("MQTT: stopped before the broker took everything: " + std::to_string(waiting) + " messages not sent, " +
+              std::to_string(std::max<std::int64_t>(unconfirmed, 0)) + " not confirmed",
+          true);
 }
 
 void CKelMqttGateway::OnConnect(mosquitto* client, void* self, int rc) {

@@ -2,16 +2,16 @@
 // Bridges one project's packets to an MQTT broker, beside the in-process visualisation
 // port and through it: requests from the broker become the same kind 2 packets (write:
 // code 2, read: code 1), and everything the program sends is published retained with
-// QoS 1. Packets wait in a bounded buffer while the broker is away or takes them slower
-// than they come (at most kMaxUnacknowledged are handed to the client library before
-// the broker acknowledges them, whose own queue has no bound); the network thread
-// reconnects with a doubling delay. The session is kept (no clean start), so a
-// broker that keeps its sessions delivers the requests it queued for us after a restart.
+// QoS 1. While the broker is away or takes messages slower than they come, they wait in
+// an outbox that keeps the newest message per topic (at most kMaxUnacknowledged are
+// handed to the client library before the broker acknowledges them, whose own queue has
+// no bound); the network thread reconnects with a doubling delay. The session is kept
+// (no clean start), so a broker that keeps its sessions delivers the requests it queued
+// for us after a restart.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +21,7 @@
 
 #include "suite/KelVisualisationPort.h"
 #include "suite/mqtt/KelHomeAssistant.h"
+#include "suite/mqtt/KelMqttOutbox.h"
 #include "suite/mqtt/KelMqttPayload.h"
 #include "suite/mqtt/KelMqttSettings.h"
 #include "suite/mqtt/KelMqttTopics.h"
@@ -49,18 +50,23 @@ class CKelMqttGateway {
   // after every connection to the broker.
   void SetAvailability(const GUID& installation, bool online);
   // Forwards what the program has sent by now, waits up to `drain` for the broker's
-  // acknowledgements, then leaves the broker cleanly.
-  void Stop(std::chrono::milliseconds drain = std::chrono::seconds(3));
+  // acknowledgements while it is connected, then leaves the broker, cleanly when it
+  // answers within kLeaveWithin. What the broker has not taken by then is reported.
+  void Stop(std::chrono::milliseconds drain = std::chrono::seconds(1));
 
   bool IsConnected() const { return connected_.load(); }
   // Connected, and the broker has confirmed the request subscriptions.
   bool IsReady() const { return connected_.load() && subscribed_.load() >= (homeAssistant_ ? 3 : 2); }
-  // Packets given up because the buffer was full.
+  // States given up because more topics waited than the buffer holds.
   std::uint64_t Dropped() const { return dropped_.load(); }
+  // Waiting messages replaced by a newer one for the same topic.
+  std::uint64_t Superseded() const { return superseded_.load(); }
 
   // Messages published and not yet acknowledged by the broker, at most: enough to keep
   // the client library's send window full.
   static constexpr std::int64_t kMaxUnacknowledged = 1000;
+  // How long Stop gives the network thread to say goodbye to a broker that does not answer.
+  static constexpr std::chrono::milliseconds kLeaveWithin{500};
 
  private:
   static void OnConnect(mosquitto*, void* self, int rc);
@@ -72,10 +78,11 @@ class CKelMqttGateway {
   void Network();
   void Forward();
   void Take(std::chrono::milliseconds wait);
-  void Enqueue(CKelMqttMessage message);
+  void Enqueue(CKelMqttMessage message, CKelMqttOutbox::Kind kind = CKelMqttOutbox::Kind::State);
   void Flush();
   void HandOn(const mosquitto_message& message);
   void PublishAvailability(bool all);
+  void ReportUndelivered();
 
   GUID project_;
   CKelMqttSettings settings_;
@@ -88,7 +95,7 @@ class CKelMqttGateway {
   bool initiallyLinked_ = false;
 
   // Owned by the forwarding thread (and by Stop once it has ended).
-  std::deque<CKelMqttMessage> pending_;
+  CKelMqttOutbox outbox_;
   std::uint64_t droppedSinceFull_ = 0;  // given up since the buffer last ran full
 
   std::atomic<bool> connected_{false};
@@ -96,6 +103,7 @@ class CKelMqttGateway {
   std::atomic<int> subscribed_{0};  // connected anew: publish the connection state
   std::atomic<std::int64_t> unacknowledged_{0};
   std::atomic<std::uint64_t> dropped_{0};
+  std::atomic<std::uint64_t> superseded_{0};
 
   struct Availability {
     bool online = false;

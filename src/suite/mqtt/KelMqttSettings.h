@@ -22,7 +22,8 @@ struct CKelMqttSettings {
   std::string caFile;  // empty with TLS on: the system's certificate folder
   std::string userName;
   std::string passwordFile;
-  // Packets kept for the broker while it is away; the oldest go first beyond this.
+  // Data point and light states waiting for the broker, counted by topic (a newer state
+  // replaces the waiting one); beyond this the state waiting longest is given up.
   std::uint32_t bufferSize = 10000;
   int keepAliveSeconds = 30;
   // Reconnection: the delay doubles from the first to the last value.
