@@ -180,12 +180,15 @@ HRESULT CKelLuventoEditorDoc::CloseProject() {
     EmptyPacketQueue();
     Disconnect();
     installations_.RemoveAll();
+    // The last text file is in the ZIP before the project is free: whoever locks it next
+    // finds the archive complete and has it to itself.
+    CloseArchive();
     if (app_) app_->UnlockProject();
     model_.reset();
     Update(CUpdateMessage::kEverythingChanged);
     Update(CUpdateMessage::kAfterRebuild);
   }
-  archive_.reset();
+  CloseArchive();
   title_.clear();
   return saved;
 }
@@ -375,7 +378,10 @@ void CKelLuventoEditorDoc::ReportStopped(const CLuventoColorSequence& sequence) 
 void CKelLuventoEditorDoc::Tick() {
   ProcessPackets();
   if (installations_.AreAllConnected()) StepAllSequences();
-  if (archive_) archive_->CheckArchiveFile();
+  if (archive_) {
+    archive_->CheckArchiveFile();
+    ReportArchive(*archive_);
+  }
 }
 
 void CKelLuventoEditorDoc::ProcessPackets() {
@@ -494,9 +500,26 @@ void CKelLuventoEditorDoc::NotifyDataPointChanged(const GUID& installation, cons
 }
 
 void CKelLuventoEditorDoc::AddToArchive(const std::string& text) {
-  if (archive_) archive_->ArchiveMessage(text);
+  if (!archive_) return;
+  archive_->ArchiveMessage(text);
+  ReportArchive(*archive_);
 }
 
 void CKelLuventoEditorDoc::ArchiveFlagChanged() {
-  if (archive_) archive_->CloseArchiveFile();
+  if (!archive_) return;
+  archive_->CloseArchiveFile();
+  ReportArchive(*archive_);
+}
+
+void CKelLuventoEditorDoc::CloseArchive() {
+  if (!archive_) return;
+  // Out of the document first, so that its last reports are not archived into a text
+  // file that no ZIP would take.
+  std::unique_ptr<ILuventoDocArchive> archive = std::move(archive_);
+  archive->CloseArchiveFile();
+  ReportArchive(*archive);
+}
+
+void CKelLuventoEditorDoc::ReportArchive(ILuventoDocArchive& archive) {
+  for (const std::string& report : archive.TakeReports()) messages_->AddSystemMessage(report, colours::kError);
 }

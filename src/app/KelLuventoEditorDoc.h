@@ -149,6 +149,10 @@ class CKelLuventoEditorDoc : public CMvcModel,
   bool KeepDamagedFile(const std::string& file);
   HRESULT SaveFailed(const std::string& text);
   void ReportStopped(const CLuventoColorSequence& sequence);
+  // The archive's last text file into its ZIP, then the archive dropped.
+  void CloseArchive();
+  // The archive's reports as red System lines.
+  void ReportArchive(ILuventoDocArchive& archive);
   bool MayEdit() const;
 
   void ProcessPacket(IKelAPacket* packet);

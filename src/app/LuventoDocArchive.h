@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ILuventoDocArchive {
  public:
@@ -14,6 +15,8 @@ class ILuventoDocArchive {
   virtual void CheckArchiveFile() = 0;
   // New limits from the archive settings; they count from the next check on.
   virtual void SetLimits(std::uint32_t maxFileSize, std::uint32_t maxArchiveSizeMB) = 0;
+  // What the calls so far have to tell the user (red System lines), once each.
+  virtual std::vector<std::string> TakeReports() = 0;
 };
 
 // Makes the archive for a project folder with the two size limits (bytes, megabytes);

@@ -13,6 +13,7 @@ class CLuventoDocMessageArchive final : public ILuventoDocArchive {
   void CloseArchiveFile() override { archive_.CloseArchiveFile(); }
   void CheckArchiveFile() override { archive_.CheckArchiveFile(); }
   void SetLimits(std::uint32_t maxFileSize, std::uint32_t maxArchiveSizeMB) override;
+  std::vector<std::string> TakeReports() override { return archive_.TakeReports(); }
 
   // For the application's message output, which writes archived lines itself.
   CMessageArchive& GetMessageArchive() { return archive_; }

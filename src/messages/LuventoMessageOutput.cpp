@@ -12,9 +12,13 @@ void CLuventoMessageOutput::Archive(const std::string& text) {
   CMessageArchive* archive = archive_();
   if (!archive) return;
   archive->ArchiveMessage(text);
-  // The report is archived in turn: while the loss lasts it is only counted, and the end
-  // of a loss goes into the file it resumed.
-  if (auto loss = archive->TakeLossReport()) AddSystemMessage(*loss, colours::kError);
+  // The reports are archived in turn: while a loss lasts they are only counted, and the
+  // end of a loss goes into the file it resumed.
+  Report(*archive);
+}
+
+void CLuventoMessageOutput::Report(CMessageArchive& archive) {
+  for (const std::string& report : archive.TakeReports()) AddSystemMessage(report, colours::kError);
 }
 
 void CLuventoMessageOutput::AddLuventoMessage(const std::string& text, COLORREF colour) {
@@ -30,7 +34,10 @@ void CLuventoMessageOutput::AddSystemMessage(const std::string& text, COLORREF c
 void CLuventoMessageOutput::ToggleArchiving() {
   settings_.SetArchiveOn(!settings_.IsArchiveOn());
   if (!archive_) return;
-  if (CMessageArchive* archive = archive_()) archive->CloseArchiveFile();
+  if (CMessageArchive* archive = archive_()) {
+    archive->CloseArchiveFile();
+    Report(*archive);
+  }
 }
 
 bool CLuventoMessageOutput::IsArchiving() const { return settings_.IsArchiveOn(); }

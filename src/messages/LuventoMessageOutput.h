@@ -30,6 +30,8 @@ class CLuventoMessageOutput final : public ILuventoMessageOutput {
 
  private:
   void Archive(const std::string& text);
+  // What the archive has to tell, as red System lines.
+  void Report(CMessageArchive& archive);
 
   CLuventoArchiveSettings& settings_;
   ArchiveLookup archive_;

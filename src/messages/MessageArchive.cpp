@@ -148,18 +148,18 @@ void CMessageArchive::ArchiveMessage(const std::string& text) {
   }
   lastWrite_ = filetime::ToUnixSeconds(message.GetTime());
   if (lostMessages_ > 0) {
-    lossReport_ = "Message archive: writing again into " + currentPath_ + "; " + std::to_string(lostMessages_) +
-                  " messages were not archived";
+    reports_.push_back("Message archive: writing again into " + currentPath_ + "; " + std::to_string(lostMessages_) +
+                       " messages were not archived");
     lostMessages_ = 0;
   }
 }
 
 void CMessageArchive::Lost(const std::string& reason) {
   if (lostMessages_++ > 0) return;
-  lossReport_ = "Message archive: messages cannot be written (" + reason + "); they are counted until they can";
+  reports_.push_back("Message archive: messages cannot be written (" + reason + "); they are counted until they can");
 }
 
-std::optional<std::string> CMessageArchive::TakeLossReport() { return std::exchange(lossReport_, std::nullopt); }
+std::vector<std::string> CMessageArchive::TakeReports() { return std::exchange(reports_, {}); }
 
 std::optional<std::string> CMessageArchive::WriteLine(const std::string& bytes) {
   const std::size_t done = WriteAll(fd_, bytes);
@@ -252,7 +252,7 @@ std::string CMessageArchive::AddOnce(CZipArchiveWriter& zip, const std::string& 
 }
 
 void CMessageArchive::MoveIntoZip(const std::string& textFile, std::time_t modified) {
-  CZipArchiveWriter zip;
+  CZipArchiveWriter zip([this](const std::string& notice) { reports_.push_back(notice); });
   zip.Open(GetZipPath());
   std::string entry = AddOnce(zip, textFile, modified);
   // libzip reads the text file only when it writes the ZIP: delete it after that.

@@ -9,7 +9,7 @@
 // ZIP stays where it is until a later check takes it (the trace says why), and a message
 // that cannot be written (a full disk, a folder that refuses the file) is counted, never
 // half-written. The start and the end of such a loss are told once each through
-// TakeLossReport, for the System list.
+// TakeReports, for the System list, as is a journal of the ZIP that was set aside.
 //
 // A process killed while archiving leaves its text file outside the ZIP, possibly already
 // copied into it, and perhaps a temporary file of the ZIP writer. Each check takes such
@@ -21,6 +21,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 
@@ -39,9 +40,12 @@ class CMessageArchive {
   std::uint32_t GetMaxArchiveSize() const { return maxArchiveSize_; }
 
   void ArchiveMessage(const std::string& text);
-  // Once when messages start to be lost ("... cannot be written (<file>: <reason>) ..."),
-  // once when they are written again (with how many were lost); nothing otherwise.
-  std::optional<std::string> TakeLossReport();
+  // The red System lines since the last call, in order: once when messages start to be
+  // lost ("... cannot be written (<file>: <reason>) ..."), once when they are written
+  // again (with how many were lost), and each journal of the ZIP that did not belong to
+  // it and was set aside. Taken once an archive call has returned: a line archived while
+  // the archive moves a file would start a text file of its own.
+  std::vector<std::string> TakeReports();
   // True when a file is open afterwards.
   bool OpenArchiveFile();
   void CloseArchiveFile();
@@ -75,7 +79,7 @@ class CMessageArchive {
 
   std::uint64_t lostMessages_ = 0;
   std::string openFailure_;  // why the last OpenArchiveFile failed
-  std::optional<std::string> lossReport_;
+  std::vector<std::string> reports_;
   std::uint32_t maxFileSize_ = 1000000;
   std::uint32_t maxArchiveSize_ = 0;
   std::time_t checkTime_ = 0;

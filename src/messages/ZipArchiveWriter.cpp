@@ -1,6 +1,7 @@
 #include "messages/ZipArchiveWriter.h"
 
 #include "messages/ZipFileSource.h"
+#include "support/TraceSink.h"
 
 #include <zip.h>
 
@@ -16,7 +17,15 @@ CZipArchiveWriter::~CZipArchiveWriter() {
 void CZipArchiveWriter::Open(const std::string& path) {
   if (archive_) Close();
   // A process that died while it wrote the end of the file in place left its journal.
-  if (auto failure = CZipTailJournal(path).RestoreIfLeft()) throw ZipError(*failure);
+  const CZipTailJournal::Outcome journal = CZipTailJournal(path).RestoreIfLeft();
+  if (journal.failure) throw ZipError(*journal.failure);
+  if (journal.setAside) {
+    if (notices_) {
+      notices_(*journal.setAside);
+    } else {
+      KelUtil::WriteTrace(*journal.setAside);
+    }
+  }
   zip_error_t ze;
   zip_error_init(&ze);
   zip_source_t* source = OpenZipFileSource(path, &ze);

@@ -9,6 +9,7 @@
 // next Flush or Close has succeeded.
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -31,7 +32,12 @@ struct ZipEntryHeader {
 
 class CZipArchiveWriter {
  public:
-  CZipArchiveWriter() = default;
+  // What an open tells besides failures: a journal left beside the ZIP that did not
+  // belong to it and was set aside (see ZipFileSource.h). Without a sink it goes to the
+  // trace.
+  using NoticeSink = std::function<void(const std::string& text)>;
+
+  explicit CZipArchiveWriter(NoticeSink notices = {}) : notices_(std::move(notices)) {}
   ~CZipArchiveWriter();  // discards what was not flushed
   CZipArchiveWriter(const CZipArchiveWriter&) = delete;
   CZipArchiveWriter& operator=(const CZipArchiveWriter&) = delete;
@@ -60,6 +66,7 @@ class CZipArchiveWriter {
   zip* Archive();
   [[noreturn]] void Fail(const std::string& what);
 
+  NoticeSink notices_;
   std::string path_;
   zip* archive_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -14,13 +15,22 @@
 #include <random>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileTime.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kJournalMagic[8] = {'K', 'E', 'L', 'Z', 'T', 'A', 'I', 'L'};
-constexpr std::size_t kJournalHeader = 24;  // magic, offset, length
+// Magic, then the ZIP's device and inode, the size of the part kept and its hash, the
+// length of the tail that follows.
+constexpr char kJournalMagic[8] = {'K', 'E', 'L', 'Z', 'T', 'A', 'I', '2'};
+constexpr std::size_t kJournalHeader = 48;
+// Journals of earlier versions: magic, offset, length, and no word of the file they
+// belong to.
+constexpr char kUnnamedJournalMagic[8] = {'K', 'E', 'L', 'Z', 'T', 'A', 'I', 'L'};
+// The hash covers this much of the kept part's start and of its end: enough to tell one
+// ZIP from another, without reading a ZIP of hundreds of megabytes on every commit.
+constexpr std::uint64_t kHashedWindow = 64 * 1024;
 
 std::string Failure(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -78,6 +88,33 @@ std::uint64_t Number(const char* bytes) {
   std::uint64_t value;
   std::memcpy(&value, bytes, sizeof value);
   return value;
+}
+
+void PutNumber(char* bytes, std::uint64_t value) { std::memcpy(bytes, &value, sizeof value); }
+
+// CRC-32 of the first and the last kHashedWindow bytes of the file's first `kept` bytes
+// (all of them when there are fewer); none (errno set) when they cannot be read.
+std::optional<std::uint64_t> KeptPartHash(int fd, std::uint64_t kept) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  const auto add = [&](std::uint64_t at, std::uint64_t end) {
+    std::array<unsigned char, 1 << 16> buffer;
+    while (at < end) {
+      const ssize_t n =
+          pread(fd, buffer.data(), std::min<std::uint64_t>(end - at, buffer.size()), static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = EIO;
+        return false;
+      }
+      crc = crc32(crc, buffer.data(), static_cast<uInt>(n));
+      at += static_cast<std::uint64_t>(n);
+    }
+    return true;
+  };
+  const std::uint64_t headEnd = std::min(kept, kHashedWindow);
+  const std::uint64_t tailStart = std::max(headEnd, kept > kHashedWindow ? kept - kHashedWindow : 0);
+  if (!add(0, headEnd) || !add(tailStart, kept)) return std::nullopt;
+  return crc;
 }
 
 // --- The source ------------------------------------------------------------------------
@@ -142,13 +179,16 @@ struct ZipFileSource {
     const bool copied = CopyRange(writeFd, 0, zipFd, kept, writeEnd - kept) &&
                         ftruncate(zipFd, static_cast<off_t>(writeEnd)) == 0 && fsync(zipFd) == 0;
     const int copyError = errno;
+    // Gone while the lock is held: an open in another process waits for it and must not
+    // find the journal of a commit that succeeded.
+    if (copied) journal.Discard();
     close(zipFd);
     if (!copied) {
-      // The old tail goes back at once; when even that fails, the next open does it.
+      // The old tail goes back at once; when even that fails, the next open does it (the
+      // commit's failure is what the caller hears of).
       journal.RestoreIfLeft();
       return FailAndDrop(ZIP_ER_WRITE, copyError);
     }
-    journal.Discard();
     DropWrite();
     return 0;
   }
@@ -256,16 +296,22 @@ std::optional<std::string> CZipTailJournal::Keep(std::uint64_t offset) const {
   std::string temporary;
   int fd = -1;
   std::optional<std::string> failure;
+  std::optional<std::uint64_t> hash;
   if (fstat(zipFd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < offset) {
     failure = "cannot keep the end of " + zipPath_;
+  } else if (!(hash = KeptPartHash(zipFd, offset))) {
+    failure = Failure("cannot read " + zipPath_);
   } else if ((fd = CreateTemporary(zipPath_, temporary)) < 0) {
     failure = Failure("cannot make a journal beside " + zipPath_);
   } else {
     const std::uint64_t length = static_cast<std::uint64_t>(st.st_size) - offset;
     char header[kJournalHeader];
     std::memcpy(header, kJournalMagic, 8);
-    std::memcpy(header + 8, &offset, 8);
-    std::memcpy(header + 16, &length, 8);
+    PutNumber(header + 8, static_cast<std::uint64_t>(st.st_dev));
+    PutNumber(header + 16, static_cast<std::uint64_t>(st.st_ino));
+    PutNumber(header + 24, offset);
+    PutNumber(header + 32, *hash);
+    PutNumber(header + 40, length);
     if (!WriteAllAt(fd, header, sizeof header, 0) || !CopyRange(zipFd, offset, fd, kJournalHeader, length) ||
         fsync(fd) != 0 || rename(temporary.c_str(), Path().c_str()) != 0)
       failure = Failure("cannot write the journal " + Path());
@@ -286,32 +332,65 @@ void CZipTailJournal::Discard() const {
   SyncFolder(fs::path(zipPath_).parent_path());
 }
 
-std::optional<std::string> CZipTailJournal::RestoreIfLeft() const {
+CZipTailJournal::Outcome CZipTailJournal::RestoreIfLeft() const {
+  // The lock a commit holds while it overwrites the tail: once it is ours, a journal
+  // still there belongs to no live commit.
+  const int zipFd = open(zipPath_.c_str(), O_RDWR | O_CLOEXEC);
+  const int zipOpenError = errno;
+  if (zipFd >= 0) flock(zipFd, LOCK_EX);
+  Outcome outcome;
   const int fd = open(Path().c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? std::nullopt : std::optional(Failure("cannot read " + Path()));
-  char header[kJournalHeader];
-  struct stat st {};
-  if (pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) || fstat(fd, &st) != 0 ||
-      std::memcmp(header, kJournalMagic, 8) != 0 ||
-      static_cast<std::uint64_t>(st.st_size) != kJournalHeader + Number(header + 16)) {
-    // Only a complete journal is ever renamed into place: this one is not ours to apply.
+  if (fd >= 0) {
+    outcome = Apply(fd, zipFd, zipOpenError);
     close(fd);
-    Discard();
-    return "the journal " + Path() + " is damaged; removed without restoring";
+  } else if (errno != ENOENT) {
+    outcome.failure = Failure("cannot read " + Path());
   }
-  const std::uint64_t offset = Number(header + 8), length = Number(header + 16);
-  const int zipFd = open(zipPath_.c_str(), O_WRONLY | O_CLOEXEC);
-  if (zipFd < 0 && errno == ENOENT) {  // the ZIP was removed since: nothing to put back
-    close(fd);
-    Discard();
-    return std::nullopt;
-  }
-  const bool restored = zipFd >= 0 && CopyRange(fd, kJournalHeader, zipFd, offset, length) &&
-                        ftruncate(zipFd, static_cast<off_t>(offset + length)) == 0 && fsync(zipFd) == 0;
-  std::optional<std::string> failure;
-  if (!restored) failure = Failure("cannot restore " + zipPath_ + " from " + Path());  // the journal stays
   if (zipFd >= 0) close(zipFd);
-  close(fd);
-  if (!failure) Discard();
-  return failure;
+  return outcome;
+}
+
+CZipTailJournal::Outcome CZipTailJournal::Apply(int fd, int zipFd, int zipOpenError) const {
+  char header[kJournalHeader] = {};
+  struct stat journal {};
+  const ssize_t got = pread(fd, header, sizeof header, 0);
+  if (fstat(fd, &journal) != 0) return {Failure("cannot read " + Path()), std::nullopt};
+  const std::uint64_t kept = Number(header + 24), hash = Number(header + 32), length = Number(header + 40);
+  if (got >= 8 && std::memcmp(header, kUnnamedJournalMagic, 8) == 0)
+    return SetAside(journal, "it is an older journal that does not name its file");
+  // Only a complete journal is ever renamed into place.
+  if (got != static_cast<ssize_t>(kJournalHeader) || std::memcmp(header, kJournalMagic, 8) != 0 ||
+      static_cast<std::uint64_t>(journal.st_size) != kJournalHeader + length)
+    return SetAside(journal, "it is damaged");
+  if (zipFd < 0 && zipOpenError == ENOENT) return SetAside(journal, "the ZIP is gone");
+
+  const std::string cannotRestore = "cannot restore " + zipPath_ + " from " + Path() + ": ";  // the journal stays
+  struct stat zip {};
+  if (zipFd < 0 || fstat(zipFd, &zip) != 0)
+    return {cannotRestore + std::strerror(zipFd < 0 ? zipOpenError : errno), {}};
+  if (static_cast<std::uint64_t>(zip.st_dev) != Number(header + 8) ||
+      static_cast<std::uint64_t>(zip.st_ino) != Number(header + 16))
+    return SetAside(journal, "it was written for another file: the ZIP has been replaced since");
+  if (static_cast<std::uint64_t>(zip.st_size) < kept)
+    return SetAside(journal, "the ZIP is shorter than the part before the journal's tail");
+  const std::optional<std::uint64_t> found = KeptPartHash(zipFd, kept);
+  if (!found) return {cannotRestore + std::strerror(errno), {}};
+  if (*found != hash) return SetAside(journal, "the part of the ZIP before the journal's tail has changed");
+
+  if (!CopyRange(fd, kJournalHeader, zipFd, kept, length) || ftruncate(zipFd, static_cast<off_t>(kept + length)) != 0 ||
+      fsync(zipFd) != 0)
+    return {cannotRestore + std::strerror(errno), {}};
+  Discard();
+  return {};
+}
+
+CZipTailJournal::Outcome CZipTailJournal::SetAside(const struct stat& journal, const std::string& why) const {
+  // Named after the journal's own time: when the process that left it was writing.
+  const std::string stem =
+      Path() + ".foreign-" + filetime::FormatLocal(filetime::FromTimespec(journal.st_mtim), "%Y%m%d-%H%M%S");
+  std::string kept;
+  if (const std::error_code ec = RenameWithoutReplacing(Path(), stem, kept))
+    return {"cannot set the journal " + Path() + " aside as " + kept + ": " + ec.message(), std::nullopt};
+  return {std::nullopt, "Message archive: the journal " + Path() + " was not applied to " + zipPath_ + " (" + why +
+                            "); kept as " + kept + ", the ZIP left as it is"};
 }

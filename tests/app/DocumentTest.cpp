@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "DocRig.h"
 #include "FullFileSystem.h"
@@ -15,6 +17,8 @@
 #include "StrictXml.h"
 #include "app/LuventoDocCommands.h"
 #include "app/LuventoDocMessageArchive.h"
+#include "messages/ZipArchiveWriter.h"
+#include "messages/ZipFileSource.h"
 #include "platform/EventSignal.h"
 #include "suite/IKelALuventoProjectLock.h"
 
@@ -153,6 +157,110 @@ TEST_F(Document, TheMessageArchiveLivesInTheProjectFolderWhileTheProjectIsOpen) 
   std::size_t textFiles = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) textFiles += entry.path().extension() == ".txt";
   EXPECT_EQ(textFiles, 0u) << "closing moved the current file into the ZIP";
+}
+
+// The document's real archive, with a look taken the moment its last text file has
+// gone into the ZIP (when the document closes it, or else when it drops it).
+class WatchedArchive final : public ILuventoDocArchive {
+ public:
+  WatchedArchive(std::unique_ptr<ILuventoDocArchive> archive, std::function<void()> closed)
+      : archive_(std::move(archive)), closed_(std::move(closed)) {}
+  ~WatchedArchive() override {
+    archive_.reset();
+    closed_();
+  }
+  void ArchiveMessage(const std::string& text) override { archive_->ArchiveMessage(text); }
+  void CloseArchiveFile() override {
+    archive_->CloseArchiveFile();
+    closed_();
+  }
+  void CheckArchiveFile() override { archive_->CheckArchiveFile(); }
+  void SetLimits(std::uint32_t maxFileSize, std::uint32_t maxArchiveSizeMB) override {
+    archive_->SetLimits(maxFileSize, maxArchiveSizeMB);
+  }
+  std::vector<std::string> TakeReports() override { return archive_->TakeReports(); }
+
+ private:
+  std::unique_ptr<ILuventoDocArchive> archive_;
+  std::function<void()> closed_;
+};
+
+std::int64_t ZipEntries(const std::filesystem::path& zip) {
+  CZipArchiveWriter writer;
+  writer.Open(zip.string());
+  const std::int64_t entries = writer.EntryCount();
+  writer.Close();
+  return entries;
+}
+
+// Whoever takes the project next finds its archive complete: the close puts the last
+// text file into the ZIP while the project is still locked.
+TEST_F(Document, ClosingPutsTheLastTextFileIntoTheZipBeforeItReleasesTheLock) {
+  rig.doc.CloseDocument();
+  struct Seen {
+    bool locked;
+    std::int64_t entries;
+  };
+  std::optional<Seen> seen;  // when the last text file had first gone into the ZIP
+  std::filesystem::path zip;
+  rig.doc.SetArchiveFactory([&](const std::string& folder, std::uint32_t maxFileSize, std::uint32_t maxArchiveSizeMB) {
+    zip = std::filesystem::path(folder) / "LuventoMessages.zip";
+    return std::make_unique<WatchedArchive>(
+        CLuventoDocMessageArchive::Factory(rig.clock)(folder, maxFileSize, maxArchiveSizeMB), [&] {
+          if (seen) return;
+          ComPtr<IKelALuventoProjectLock> other;
+          const HRESULT hr = LockElsewhere(rig.project, other);
+          if (SUCCEEDED(hr)) other->Unlock();
+          seen = Seen{hr == suite::KELA_E_PROJECT_IN_USE, ZipEntries(zip)};
+        });
+  });
+  ASSERT_EQ(rig.Open(), S_OK);
+  rig.doc.AddToArchive("the last line before the close");
+  rig.doc.CloseDocument();
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(seen->entries, 1);
+  EXPECT_TRUE(seen->locked) << "the project was free before its last text file was in the ZIP";
+}
+
+// After a crash the ZIP was put back from a backup: the journal the crash left is not
+// applied to it. The close says so in red, and the backup keeps its entries beside the
+// last text file.
+TEST_F(Document, AJournalOfAnotherZipIsSetAsideWithARedLineAndTheZipKeepsItsEntries) {
+  rig.doc.CloseDocument();
+  rig.doc.SetArchiveFactory(CLuventoDocMessageArchive::Factory(rig.clock));
+  ASSERT_EQ(rig.Open(), S_OK);
+  const std::filesystem::path folder = rig.Folder(), zip = folder / "LuventoMessages.zip";
+  const auto write = [&](const std::filesystem::path& path, int entries) {
+    const std::filesystem::path text = folder / "entry";
+    CZipArchiveWriter writer;
+    writer.Open(path.string());
+    for (int i = 0; i < entries; ++i) {
+      std::ofstream(text, std::ios::trunc) << path.filename().string() << " " << i << "\r\n";
+      writer.AddFile(text.string(), "LuventoArc25010100000" + std::to_string(i) + ".txt", 1700000000);
+      writer.Flush();
+    }
+    writer.Close();
+    std::filesystem::remove(text);
+  };
+  write(zip, 3);
+  ASSERT_EQ(CZipTailJournal(zip.string()).Keep(std::filesystem::file_size(zip) - 100), std::nullopt);
+  write(folder / "backup.zip", 5);
+  std::filesystem::rename(folder / "backup.zip", zip);
+  rig.doc.AddToArchive("the last line before the close");
+  rig.host.lines.clear();
+
+  rig.doc.CloseDocument();
+  EXPECT_EQ(ZipEntries(zip), 6);
+  std::vector<RecordingBoxHost::Line> system;
+  std::copy_if(rig.host.lines.begin(), rig.host.lines.end(), std::back_inserter(system),
+               [](const auto& line) { return line.system; });
+  ASSERT_EQ(system.size(), 1u);
+  EXPECT_EQ(system[0].colour, RGB(255, 0, 0));
+  EXPECT_NE(system[0].text.find(zip.string() + ".journal was not applied"), std::string::npos) << system[0].text;
+  std::size_t setAside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    setAside += entry.path().filename().string().starts_with("LuventoMessages.zip.journal.foreign-");
+  EXPECT_EQ(setAside, 1u);
 }
 
 TEST_F(Document, ATickTakesAtMostPvCmdPollCycleMaxPlusOnePackets) {

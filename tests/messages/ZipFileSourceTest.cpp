@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <random>
+#include <regex>
 
 #include "FullFileSystem.h"
 #include "KilledChild.h"
@@ -26,10 +28,11 @@ class ZipInPlace : public ::testing::Test {
   fs::path TextFile(const std::string& name, std::size_t size, unsigned seed) {
     return dir_.Write(name, NoisyText(size, seed));
   }
-  void Add(const std::string& entry, std::size_t size, unsigned seed) {
+  void Add(const std::string& entry, std::size_t size, unsigned seed) { AddTo(Zip(), entry, size, seed); }
+  void AddTo(const fs::path& zipPath, const std::string& entry, std::size_t size, unsigned seed) {
     const fs::path file = TextFile("in.txt", size, seed);
     CZipArchiveWriter zip;
-    zip.Open(Zip().string());
+    zip.Open(zipPath.string());
     ASSERT_TRUE(zip.AddFile(file.string(), entry, 1700000000));
     zip.Close();
   }
@@ -99,34 +102,80 @@ TEST_F(ZipInPlace, AJournalLeftBehindPutsTheOldEndBack) {
   EXPECT_EQ(FolderNames(), std::vector<std::string>{"LuventoMessages.zip"});
 }
 
-TEST_F(ZipInPlace, ADamagedOrPointlessJournalIsRemovedWithoutTouchingTheZip) {
-  Add("LuventoArc1.txt", 1000, 1);
-  fs::remove(dir_.Path() / "in.txt");
-  const std::string before = ReadFile(Zip());
-  const CZipTailJournal journal(Zip().string());
+// A journal that does not belong to the ZIP as it is now is never applied: the ZIP stays
+// byte for byte what it is, and the journal is set aside under a name of its own and told
+// of once. The first case is a ZIP restored from a backup after a crash, which the journal
+// used to cut back to the crashed ZIP's length.
+TEST_F(ZipInPlace, AJournalThatDoesNotBelongToTheZipIsSetAsideAndTheZipLeftAsItIs) {
+  const fs::path backup = dir_.Path() / "backup.zip";
+  const auto makeBackup = [&] {
+    fs::remove(backup);
+    for (unsigned i = 1; i <= 5; ++i) AddTo(backup, "LuventoArc0" + std::to_string(i) + ".txt", 60000, 100 + i);
+  };
+  const auto journalPath = [&] { return CZipTailJournal(Zip().string()).Path(); };
+  struct Case {
+    const char* what;
+    std::function<void()> change;  // what happens between the crash and the next open
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a backup renamed over the ZIP",
+       [&] {
+         makeBackup();
+         fs::rename(backup, Zip());
+       },
+       "it was written for another file"},
+      {"a backup copied into the same file",
+       [&] {
+         makeBackup();
+         const ino_t inode = Inode(Zip());
+         std::ofstream(Zip(), std::ios::binary | std::ios::trunc) << ReadFile(backup);
+         ASSERT_EQ(Inode(Zip()), inode);
+       },
+       "the part of the ZIP before the journal's tail has changed"},
+      {"the ZIP cut short in the same file", [&] { fs::resize_file(Zip(), 1000); },
+       "the ZIP is shorter than the part before the journal's tail"},
+      {"a journal of an earlier version, which does not name its file",
+       [&] {
+         // Magic, offset, length, then the tail: all such a journal held.
+         const std::string zip = ReadFile(Zip());
+         const std::uint64_t offset = zip.size() - 600, length = 600;
+         std::string old = "KELZTAIL";
+         old.append(reinterpret_cast<const char*>(&offset), 8).append(reinterpret_cast<const char*>(&length), 8);
+         std::ofstream(journalPath(), std::ios::binary | std::ios::trunc) << old + zip.substr(offset);
+       },
+       "an older journal that does not name its file"},
+      {"a journal cut short", [&] { fs::resize_file(journalPath(), 30); }, "it is damaged"},
+      {"the ZIP removed", [&] { fs::remove(Zip()); }, "the ZIP is gone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : FolderNames()) fs::remove(dir_.Path() / name);
+    for (unsigned i = 1; i <= 3; ++i) Add("LuventoArc" + std::to_string(i) + ".txt", 60000, i);
+    // A commit kept the end and was killed before it wrote anything over it.
+    ASSERT_EQ(CZipTailJournal(Zip().string()).Keep(fs::file_size(Zip()) - 600), std::nullopt);
+    c.change();
+    const bool zipThere = fs::exists(Zip());
+    const std::string zipBefore = zipThere ? ReadFile(Zip()) : "";
+    const std::string journalBefore = ReadFile(journalPath());
 
-  // Cut short: never one a writer renamed into place. Opening says so once and goes on.
-  ASSERT_EQ(journal.Keep(0), std::nullopt);
-  fs::resize_file(journal.Path(), 30);
-  CZipArchiveWriter zip;
-  try {
-    zip.Open(Zip().string());
-    ADD_FAILURE() << "a damaged journal is reported";
-  } catch (const ZipError& e) {
-    EXPECT_NE(std::string(e.what()).find("is damaged; removed without restoring"), std::string::npos) << e.what();
+    const CZipTailJournal::Outcome outcome = CZipTailJournal(Zip().string()).RestoreIfLeft();
+    EXPECT_EQ(outcome.failure, std::nullopt);
+    ASSERT_EQ(fs::exists(Zip()), zipThere);
+    // Compared whole; a mismatch of some hundred kilobytes is not worth printing.
+    EXPECT_TRUE((zipThere ? ReadFile(Zip()) : "") == zipBefore) << "the ZIP is left as it is";
+    EXPECT_FALSE(fs::exists(journalPath()));
+    std::vector<std::string> setAside;
+    for (const std::string& name : FolderNames())
+      if (name.starts_with("LuventoMessages.zip.journal.")) setAside.push_back(name);
+    ASSERT_EQ(setAside.size(), 1u);
+    EXPECT_TRUE(std::regex_match(setAside[0], std::regex(R"(LuventoMessages\.zip\.journal\.foreign-\d{8}-\d{6})")))
+        << setAside[0];
+    EXPECT_TRUE(ReadFile(dir_.Path() / setAside[0]) == journalBefore) << "kept whole";
+    ASSERT_TRUE(outcome.setAside.has_value());
+    EXPECT_NE(outcome.setAside->find(c.reason), std::string::npos) << *outcome.setAside;
+    EXPECT_NE(outcome.setAside->find((dir_.Path() / setAside[0]).string()), std::string::npos) << *outcome.setAside;
   }
-  EXPECT_FALSE(fs::exists(journal.Path()));
-  zip.Open(Zip().string());
-  EXPECT_EQ(zip.EntryCount(), 1);
-  zip.Close();
-  EXPECT_EQ(ReadFile(Zip()), before);
-
-  // The ZIP itself removed since: the journal has nothing to restore.
-  ASSERT_EQ(journal.Keep(0), std::nullopt);
-  fs::remove(Zip());
-  EXPECT_EQ(journal.RestoreIfLeft(), std::nullopt);
-  EXPECT_FALSE(fs::exists(journal.Path()));
-  EXPECT_FALSE(fs::exists(Zip()));
 }
 
 // A writer killed at random moments while it adds entries: every entry it finished is in
