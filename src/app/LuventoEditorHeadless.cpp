@@ -14,6 +14,7 @@
 #include <string>
 
 #include "model/LuventoInstallationMgr.h"
+#include "model/ModelGenerations.h"
 #include "platform/Colour.h"
 #include "sequences/SequenceDirectory.h"
 #include "suite/mqtt/KelMqttGateway.h"
@@ -195,10 +196,14 @@ void CLuventoEditorHeadless::Loop() {
 
 void CLuventoEditorHeadless::TellGateway() {
   if (!gateway_) return;
-  CLuventoInstallationMgr& installations = core_.Document().GetInstallations();
-  for (int i = 0; i < installations.GetCount(); ++i) {
-    const CLuventoInstallation& inst = *installations.GetAt(i);
-    gateway_->SetAvailability(inst.GetGid(), inst.IsConnected() && !inst.LastRequestFailed());
+  // Only after a box's state changed: a building of thousands is not walked every tick.
+  if (const std::uint64_t links = LinkGeneration(); links != availabilityToldAt_) {
+    availabilityToldAt_ = links;
+    CLuventoInstallationMgr& installations = core_.Document().GetInstallations();
+    for (int i = 0; i < installations.GetCount(); ++i) {
+      const CLuventoInstallation& inst = *installations.GetAt(i);
+      gateway_->SetAvailability(inst.GetGid(), inst.IsConnected() && !inst.LastRequestFailed());
+    }
   }
   // Sequence files come and go while the service runs: look again now and then.
   const auto now = std::chrono::steady_clock::now();

@@ -6,6 +6,7 @@
 // stopped, project saved, lock released, and the gateway's last status events still
 // published.
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -62,6 +63,7 @@ class CLuventoEditorHeadless {
   // sequences would make each of them large. The rest can still be started by name.
   static constexpr std::size_t kMaxEffects = 256;
   std::chrono::steady_clock::time_point nextSequenceScan_{};
+  std::uint64_t availabilityToldAt_ = ~std::uint64_t{0};  // LinkGeneration when the gateway last heard
   std::size_t effectsFound_ = 0;  // the sequences found at the last scan
   // Filled on the gateway's threads, emptied on the loop thread.
   std::mutex reportsMutex_;

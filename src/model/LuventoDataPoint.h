@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/GidGeneration.h"
+#include "model/ModelGenerations.h"
 #include "platform/FileTime.h"
 #include "platform/Guid.h"
 #include "platform/Utf8.h"

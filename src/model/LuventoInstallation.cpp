@@ -158,7 +158,7 @@ void CLuventoInstallation::ChangeSessionText(std::string& field, std::string val
   if (!requests_) return;
   if (std::shared_ptr<CLuventoBoxSession> session = OpenSession()) {
     requests_->UseSession(std::move(session), url_);
-    lastRequestFailed_ = false;  // a new box, or new credentials: nothing is known of it yet
+    SetLastRequestFailed(false);  // a new box, or new credentials: nothing is known of it yet
   } else {
     Disconnect();  // never the old credentials to the new address
   }
@@ -171,15 +171,22 @@ bool CLuventoInstallation::Connect() {
   requests_ =
       std::make_unique<CLuventoBoxRequestQueue>(host_->GetBoxTransport(), std::move(session), url_,
                                                 [this](const CLuventoBoxResult& result, const std::string& query) {
-                                                  lastRequestFailed_ = !Judge(result, query);
+                                                  SetLastRequestFailed(!Judge(result, query));
                                                   return !lastRequestFailed_;
                                                 });
+  NoteLinkChanged();
   return true;
 }
 
 bool CLuventoInstallation::Disconnect() {
+  if (requests_) NoteLinkChanged();
   requests_.reset();
   return true;
+}
+
+void CLuventoInstallation::SetLastRequestFailed(bool failed) {
+  if (failed != lastRequestFailed_) NoteLinkChanged();
+  lastRequestFailed_ = failed;
 }
 
 bool CLuventoInstallation::SendRequest(const std::string& query, Completion done) {

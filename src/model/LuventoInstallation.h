@@ -92,6 +92,7 @@ class CLuventoInstallation {
   std::optional<std::string> BuildParameterList(const CLuventoDataPoint& written) const;
   bool Submit(CLuventoBoxRequest request, Completion done, const std::string& answerKey = {});
   std::shared_ptr<CLuventoBoxSession> OpenSession();
+  void SetLastRequestFailed(bool failed);
   void ChangeSessionText(std::string& field, std::string value);
   bool Judge(const CLuventoBoxResult& result, const std::string& query);
 

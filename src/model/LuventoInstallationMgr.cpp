@@ -1,10 +1,12 @@
 #include "model/LuventoInstallationMgr.h"
 
+#include <algorithm>
 #include <new>
 
 CLuventoInstallation* CLuventoInstallationMgr::AddNew() {
   try {
     installations_.push_back(std::make_unique<CLuventoInstallation>(*host_));
+    NoteLinkChanged();
     if (indexedAt_ == GidGeneration()) AddToIndex(*installations_.back());
   } catch (const std::bad_alloc&) {
     if (installations_.size() > byGid_.size()) indexedAt_ = ~std::uint64_t{0};  // not indexed: rebuild
@@ -48,6 +50,7 @@ bool CLuventoInstallationMgr::Remove(const GUID& gid) {
   for (auto it = installations_.begin(); it != installations_.end(); ++it) {
     if ((*it)->GetGid() == gid) {
       installations_.erase(it);
+      NoteLinkChanged();
       indexedAt_ = ~std::uint64_t{0};  // a GID it shared with another may now be the other's
       return true;
     }
@@ -57,6 +60,7 @@ bool CLuventoInstallationMgr::Remove(const GUID& gid) {
 
 void CLuventoInstallationMgr::RemoveAll() {
   installations_.clear();
+  NoteLinkChanged();
   byGid_.clear();
   byDataPointGid_.clear();
   indexedAt_ = GidGeneration();
@@ -75,10 +79,13 @@ bool CLuventoInstallationMgr::DisconnectAll() {
 }
 
 bool CLuventoInstallationMgr::AreAllConnected() const {
-  if (installations_.empty()) return false;
-  for (const auto& inst : installations_)
-    if (!inst->IsConnected()) return false;
-  return true;
+  // Asked on every tick: worked out again only when a connection came or went.
+  const std::uint64_t now = LinkGeneration();
+  if (allConnectedAt_ == now) return allConnected_;
+  allConnected_ = !installations_.empty() && std::all_of(installations_.begin(), installations_.end(),
+                                                         [](const auto& i) { return i->IsConnected(); });
+  allConnectedAt_ = now;
+  return allConnected_;
 }
 
 CLuventoInstallation* CLuventoInstallationMgr::GetAt(int position) const {

@@ -46,4 +46,6 @@ class CLuventoInstallationMgr {
   mutable std::unordered_map<GUID, CLuventoInstallation*> byGid_;
   mutable std::unordered_map<GUID, DataPointRef> byDataPointGid_;
   mutable std::uint64_t indexedAt_ = ~std::uint64_t{0};
+  mutable bool allConnected_ = false;
+  mutable std::uint64_t allConnectedAt_ = ~std::uint64_t{0};  // LinkGeneration
 };

@@ -89,18 +89,30 @@ void CKelMqttGateway::SetEffects(std::vector<std::string> effects) {
 void CKelMqttGateway::SetAvailability(const GUID& installation, bool online) {
   if (!homeAssistant_) return;
   std::lock_guard lock(availabilityMutex_);
-  auto [it, added] = availability_.try_emplace(installation, Availability{online, true});
-  if (!added && it->second.online != online) it->second = {online, true};
+  auto [it, added] = availability_.try_emplace(installation, Availability{online, false});
+  if (!added && it->second.online == online) return;
+  it->second.online = online;
+  if (!it->second.changed) availabilityChanged_.push_back(installation);
+  it->second.changed = true;
 }
 
 void CKelMqttGateway::PublishAvailability(bool all) {
   std::lock_guard lock(availabilityMutex_);
-  for (auto& [installation, a] : availability_) {
-    if (!all && !a.changed) continue;
+  auto publish = [this](const GUID& installation, Availability& a) {
     a.changed = false;
     Enqueue({homeAssistant_->AvailabilityTopic(installation), a.online ? "online" : "offline"},
             CKelMqttOutbox::Kind::NeverGivenUp);
+  };
+  if (all) {
+    for (auto& [installation, a] : availability_) publish(installation, a);
+  } else {
+    // Only the changes: a building of thousands of lights walks none of the others.
+    for (const GUID& installation : availabilityChanged_) {
+      auto it = availability_.find(installation);
+      if (it != availability_.end() && it->second.changed) publish(installation, it->second);
+    }
   }
+  availabilityChanged_.clear();
 }
 
 void CKelMqttGateway::Stop(std::chrono::milliseconds drain) {

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "suite/KelVisualisationPort.h"
 #include "suite/mqtt/KelHomeAssistant.h"
@@ -112,6 +113,7 @@ class CKelMqttGateway {
   std::mutex availabilityMutex_;
   // By installation; the topic is made only when a change is published.
   std::map<GUID, Availability> availability_;
+  std::vector<GUID> availabilityChanged_;  // each once, until published
 
   std::mutex stopMutex_;
   std::condition_variable stopChanged_;
