@@ -1,6 +1,9 @@
 #include "suite/mqtt/KelMqttGateway.h"
 
 #include <mosquitto.h>
+#include <poll.h>
+
+#include <cerrno>
 
 #include "suite/SuiteIds.h"
 
@@ -128,6 +131,7 @@ void CKelMqttGateway::Stop(std::chrono::milliseconds drain) {
   }
   if (network_.joinable()) {
     mosquitto_disconnect(client_);
+    published_.Raise();  // the goodbye goes out now, not at the next wait's end
     {
       std::lock_guard lock(stopMutex_);
       leaving_ = true;
@@ -136,6 +140,26 @@ void CKelMqttGateway::Stop(std::chrono::milliseconds drain) {
     network_.join();
     connected_ = false;
   }
+}
+
+// What mosquitto_loop does, waiting with poll() instead of select(): select() cannot watch a
+// descriptor numbered 1024 or above, and a service driving hundreds of boxes gets such
+// numbers for its broker connection after a reconnect. Messages published from the
+// forwarding thread wake the wait through published_.
+int CKelMqttGateway::LoopOnce(int timeoutMs) {
+  const int socket = mosquitto_socket(client_);
+  if (socket < 0) return MOSQ_ERR_NO_CONN;
+  pollfd fds[] = {{socket, static_cast<short>(POLLIN | (mosquitto_want_write(client_) ? POLLOUT : 0)), 0},
+                  {published_.Fd(), POLLIN, 0}};
+  if (poll(fds, 2, timeoutMs) < 0 && errno != EINTR) return MOSQ_ERR_ERRNO;
+  published_.Clear();
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    if (int rc = mosquitto_loop_read(client_, 1); rc != MOSQ_ERR_SUCCESS) return rc;
+  }
+  if (mosquitto_socket(client_) >= 0 && mosquitto_want_write(client_)) {
+    if (int rc = mosquitto_loop_write(client_, 1); rc != MOSQ_ERR_SUCCESS) return rc;
+  }
+  return mosquitto_loop_misc(client_);
 }
 
 void CKelMqttGateway::Network() {
@@ -151,7 +175,7 @@ void CKelMqttGateway::Network() {
     if (steady_clock::now() >= leaveBy) return;
     if (linked) {
       // Writes the goodbye too after Stop's disconnect; then the socket closes.
-      int rc = mosquitto_loop(client_, 100, 1);
+      int rc = LoopOnce(100);
       if (rc == MOSQ_ERR_SUCCESS) {
         if (connected_.load()) delay = milliseconds(settings_.reconnectMinMs);
         continue;
@@ -247,6 +271,7 @@ void CKelMqttGateway::Flush() {
     // From here libmosquitto owns it and sends it again after a reconnect until acknowledged.
     ++unacknowledged_;
     outbox_.PopFront();
+    published_.Raise();
   }
   if (outbox_.Empty() && droppedSinceFull_ > 0) {
     if (report_)

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/EventSignal.h"
 #include "suite/KelVisualisationPort.h"
 #include "suite/mqtt/KelHomeAssistant.h"
 #include "suite/mqtt/KelMqttOutbox.h"
@@ -77,6 +78,7 @@ class CKelMqttGateway {
   static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
 
   void Network();
+  int LoopOnce(int timeoutMs);
   void Forward();
   void Take(std::chrono::milliseconds wait);
   void Enqueue(CKelMqttMessage message, CKelMqttOutbox::Kind kind = CKelMqttOutbox::Kind::State);
@@ -99,6 +101,7 @@ class CKelMqttGateway {
   CKelMqttOutbox outbox_;
   std::uint64_t droppedSinceFull_ = 0;  // given up since the buffer last ran full
 
+  CEventSignal published_;  // raised by the forwarding thread: the network thread writes
   std::atomic<bool> connected_{false};
   std::atomic<bool> announce_{false};
   std::atomic<int> subscribed_{0};  // connected anew: publish the connection state
