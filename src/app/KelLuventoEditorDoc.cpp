@@ -1,6 +1,8 @@
 #include "app/KelLuventoEditorDoc.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -18,6 +20,10 @@
 #include "suite/SuiteIds.h"
 
 using namespace KELLUVENTOOBJECTS;
+
+namespace {
+const char* FormatNonFinite(double value) { return std::isnan(value) ? "NaN" : value > 0 ? "Infinity" : "-Infinity"; }
+}  // namespace
 
 CKelLuventoEditorDoc::CKelLuventoEditorDoc(ILuventoBoxHost& host, ILuventoMessageOutput& messages,
                                            const IClock& clock)
@@ -61,7 +67,14 @@ HRESULT CKelLuventoEditorDoc::OpenAndLock(const GUID& project, std::unique_ptr<C
   }
   if (FAILED(hr = app_->LockProject(*model))) {
     lockRefused = true;
-    if (ui_) ui_->ShowMessageBox(LoadResourceString(IDS_PROJECT_LOCKED), ILuventoDocUserInterface::BoxKind::Stop);
+    // Only a lock that another process holds is "locked"; a folder that cannot be written
+    // (or any other failure of the system) says what it is.
+    const int cause = ErrnoFromHResult(hr);
+    const std::string text = cause != 0
+                                 ? StrPrintfV(LoadResourceString(IDS_PROJECT_LOCK_FAILED).c_str(), std::strerror(cause))
+                                 : LoadResourceString(IDS_PROJECT_LOCKED);
+    if (cause != 0) messages_->AddSystemMessage(text, colours::kError);
+    if (ui_) ui_->ShowMessageBox(text, ILuventoDocUserInterface::BoxKind::Stop);
     model.reset();
   }
   return hr;
@@ -79,6 +92,7 @@ HRESULT CKelLuventoEditorDoc::OpenProjectAtStart(const GUID& project) {
   if (model) {
     std::string name = model->GetDisplayName();
     AttachProject(std::move(model));
+    if (!model_) return E_FAIL;  // its file did not load, and this document does not run without it
     title_ = name;
   }
   return S_OK;
@@ -117,35 +131,57 @@ void CKelLuventoEditorDoc::OnNewDocument() {
 void CKelLuventoEditorDoc::AttachProject(std::unique_ptr<CLuventoEditProjectModel> model) {
   if (!model) return;
   model_ = std::move(model);
+  saveDueAt_ = 0;
   // Nothing of the previous project may survive into this one, not even when the file
   // is missing or does not name the status identities.
   connectAtStart_ = false;
   statusFolderGid_ = CoCreateGuid();
   connectionStateGid_ = CoCreateGuid();
   ReadProjectFile();
+  if (keepFileBeforeSave_ && refuseUnreadableProject_) {
+    DropProjectUnsaved();
+    return;
+  }
   Update(CUpdateMessage::kEverythingChanged);
   Update(CUpdateMessage::kAfterRebuild);
   RegisterPacketSink();
-  if (archiveFactory_)
+  // Under the project's lock nobody else writes its files: a temporary file no live write
+  // holds is a killed process's, whatever its age.
+  if (!model_->GetProjectFile().empty()) RemoveUnheldTemporaries(model_->GetProjectFile());
+  if (archiveFactory_) {
     archive_ = archiveFactory_(model_->GetFolder(), settings_->GetMaxFileSize(), settings_->GetMaxArchiveSize());
+    if (archive_) ReportArchive(*archive_);
+  }
 }
 
 void CKelLuventoEditorDoc::ReadProjectFile() {
   keepFileBeforeSave_ = false;
+  lastLoadError_.clear();
   std::string file = model_->GetProjectFile();
   std::error_code ec;
   if (file.empty() || !std::filesystem::exists(file, ec)) return;
   installations_.RemoveAll();
   CLuventoEditPrjXMLReader reader(this, settings_->GetProjectPasswordKey(), settings_->GetMaxProjectFileSize());
   keepFileBeforeSave_ = FAILED(reader.Load(file));
+  for (const std::string& warning : reader.GetWarnings()) messages_->AddSystemMessage(warning, colours::kError);
   if (!keepFileBeforeSave_) return;
   // Told at once, not only when the close moves the file aside.
   std::string reason = reader.GetParseErrorText();
   std::replace(reason.begin(), reason.end(), '\n', ' ');
   while (!reason.empty() && reason.back() == ' ') reason.pop_back();
-  messages_->AddSystemMessage(
-      StrPrintfV(LoadResourceString(IDS_PROJECT_FILE_UNREADABLE).c_str(), file.c_str(), reason.c_str()),
-      colours::kError);
+  lastLoadError_ = StrPrintfV(
+      LoadResourceString(refuseUnreadableProject_ ? IDS_PROJECT_FILE_UNREADABLE_SERVICE : IDS_PROJECT_FILE_UNREADABLE)
+          .c_str(),
+      file.c_str(), reason.c_str());
+  messages_->AddSystemMessage(lastLoadError_, colours::kError);
+}
+
+void CKelLuventoEditorDoc::DropProjectUnsaved() {
+  keepFileBeforeSave_ = false;
+  installations_.RemoveAll();
+  if (app_) app_->UnlockProject();
+  model_.reset();
+  title_.clear();
 }
 
 void CKelLuventoEditorDoc::RegisterPacketSink() {
@@ -204,6 +240,10 @@ HRESULT CKelLuventoEditorDoc::CloseDocument() {
 
 HRESULT CKelLuventoEditorDoc::Save() {
   if (!model_) return S_FALSE;
+  // This save takes in every change: a background save still waiting would be older.
+  saveDueAt_ = 0;
+  saveWorker_.DropPendingAndWait();
+  ReportBackgroundSaveFailures();
   lastSaveError_.clear();
   Update(CUpdateMessage::kAboutToSave);
   ComPtr<IKelALuventoProjectInfo> record;
@@ -228,6 +268,57 @@ HRESULT CKelLuventoEditorDoc::Save() {
     return SaveFailed(
         StrPrintfV(LoadResourceString(IDS_PROJECT_RECORD_FAILED).c_str(), static_cast<unsigned>(committed)));
   return S_OK;
+}
+
+void CKelLuventoEditorDoc::MarkModified() {
+  if (!model_) return;
+  const FileTime now = clock_->Now();
+  const FileTime delay = std::uint64_t{settings_->GetSaveDelayMs()} * filetime::kPerMillisecond;
+  // The first change not yet saved sets the time; later ones join it, so that changes
+  // that never stop still reach the disk. A clock set back does not postpone the save.
+  if (saveDueAt_ == 0 || saveDueAt_ > now + delay) saveDueAt_ = now + delay;
+}
+
+void CKelLuventoEditorDoc::SaveInBackground() {
+  saveDueAt_ = 0;
+  const std::string file = model_->GetProjectFile();
+  if (file.empty()) return;
+  if (keepFileBeforeSave_ && !KeepDamagedFile(file)) return;
+  ComPtr<IKelALuventoProjectInfo> record;
+  HRESULT hr = model_->GetProjectInfo(record.Put());
+  std::string text;
+  if (SUCCEEDED(hr) && record) {
+    // The file says when its content last changed; the project's record is stored by the
+    // full save (the Save command, the close).
+    record->SetLastModified(clock_->Now());
+    hr = CLuventoEditPrjXMLWriter(settings_->GetProjectPasswordKey()).BuildText(this, record.Get(), text);
+  }
+  if (FAILED(hr) || !record) {
+    messages_->AddSystemMessage(
+        StrPrintfV(LoadResourceString(IDS_PROJECT_RECORD_FAILED).c_str(), static_cast<unsigned>(hr)), colours::kError);
+    return;
+  }
+  saveWorker_.Submit({file, (std::filesystem::path(model_->GetFolder()) / kReportFileName).string(), std::move(text)});
+}
+
+void CKelLuventoEditorDoc::ReportBackgroundSaveFailures() {
+  std::vector<std::string> failures = saveWorker_.TakeFailures();
+  if (failures.empty()) {
+    // A save that went through since the last failure: the next failure is told again.
+    if (saveWorker_.WrittenCount() != writtenAtLastFailure_) lastBackgroundFailure_.clear();
+    return;
+  }
+  writtenAtLastFailure_ = saveWorker_.WrittenCount();
+  for (std::string& text : failures) {
+    if (text == lastBackgroundFailure_) continue;
+    messages_->AddSystemMessage(text, colours::kError);
+    lastBackgroundFailure_ = std::move(text);
+  }
+}
+
+void CKelLuventoEditorDoc::FinishBackgroundSaves() {
+  saveWorker_.WaitIdle();
+  ReportBackgroundSaveFailures();
 }
 
 HRESULT CKelLuventoEditorDoc::SaveFailed(const std::string& text) {
@@ -378,6 +469,8 @@ void CKelLuventoEditorDoc::ReportStopped(const CLuventoColorSequence& sequence) 
 void CKelLuventoEditorDoc::Tick() {
   ProcessPackets();
   if (installations_.AreAllConnected()) StepAllSequences();
+  if (model_ && saveDueAt_ != 0 && clock_->Now() >= saveDueAt_) SaveInBackground();
+  ReportBackgroundSaveFailures();
   if (archive_) {
     archive_->CheckArchiveFile();
     ReportArchive(*archive_);
@@ -453,11 +546,26 @@ void CKelLuventoEditorDoc::ApplyWrite(const GUID& dataPoint, const Variant& carr
   Variant echo;
   if (point->GetKind() == DataPointKindString) {
     if (value.GetType() != Variant::Type::Text) return;
+    // A sequence name is a file name: one longer than a file name can be is refused whole
+    // rather than kept, saved and quoted back.
+    if (point->GetLuventoType() == LuventoTypeSequenceName && value.Text().size() > kMaxSequenceNameBytes) {
+      messages_->AddSystemMessage(StrPrintfV(LoadResourceString(IDS_SEQ_NAME_TOO_LONG).c_str(),
+                                             point->GetName().c_str(), value.Text().size(), kMaxSequenceNameBytes),
+                                  colours::kError);
+      return;
+    }
     point->SetStringValue(value.Text());
     echo = Variant(point->GetStringValue());
   } else {
     std::optional<double> number = value.ToDouble();
     if (!number) return;
+    if (!std::isfinite(*number)) {
+      // Nothing is stored or sent, so nothing is acknowledged.
+      messages_->AddSystemMessage(StrPrintfV(LoadResourceString(IDS_VALUE_NOT_A_NUMBER).c_str(),
+                                             point->GetName().c_str(), FormatNonFinite(*number)),
+                                  colours::kError);
+      return;
+    }
     point->SetValue(*number);
     echo = Variant(point->GetValue());  // what the box received: the value after clamping
   }
@@ -494,6 +602,7 @@ void CKelLuventoEditorDoc::SendPacket(IKelAPacket* packet) {
 }
 
 void CKelLuventoEditorDoc::NotifyDataPointChanged(const GUID& installation, const GUID& dataPoint) {
+  MarkModified();
   auto* message = new CUpdateMessage(CUpdateMessage::kDataPointChanged, installation, dataPoint);
   UpdateAllObservers(nullptr, message);
   message->Release();

@@ -16,6 +16,7 @@
 #include "app/LuventoDocArchive.h"
 #include "app/LuventoDocSettings.h"
 #include "app/LuventoDocUserInterface.h"
+#include "app/LuventoProjectSaveWorker.h"
 #include "app/MvcModel.h"
 #include "app/MvcObserver.h"
 #include "model/LuventoEditPrjXMLDocument.h"
@@ -40,6 +41,8 @@ class CKelLuventoEditorDoc : public CMvcModel,
   static constexpr const char* kReportFileName = "LuventoReport.xml";
   // The framework's title of a document without a project.
   static constexpr const char* kDefaultTitle = "Untitled";
+  // The longest sequence name a write may carry: the longest file name.
+  static constexpr std::size_t kMaxSequenceNameBytes = 255;
 
   // host: what the installations report to and start sequences through;
   // messages: the application's message lists.
@@ -71,7 +74,15 @@ class CKelLuventoEditorDoc : public CMvcModel,
   HRESULT OpenAnotherProject(const GUID& project);
   // Empties the installations, starts fresh status identities, updates 1 and 3.
   void OnNewDocument();
+  // Reads the project file; when it does not load and unreadable files are refused, the
+  // project is let go again unsaved (no project afterwards).
   void AttachProject(std::unique_ptr<CLuventoEditProjectModel> model);
+  // For the service: a project file that does not load is left where it is and the project
+  // is not opened, instead of running an empty project that the first save would put in
+  // its place.
+  void SetRefuseUnreadableProject(bool refuse) { refuseUnreadableProject_ = refuse; }
+  // Why the last project file did not load (the red line's text); empty when it did.
+  const std::string& GetLastLoadError() const { return lastLoadError_; }
   // The result of the save that closing makes (S_OK without a project).
   HRESULT CloseProject();
   // The window's close: queued packets are dropped, then the project is closed.
@@ -80,6 +91,13 @@ class CKelLuventoEditorDoc : public CMvcModel,
   // red System line (GetLastSaveError holds its text).
   HRESULT Save();
   const std::string& GetLastSaveError() const { return lastSaveError_; }
+  // Something the project file keeps has changed: the project is saved in the background
+  // at most "SaveDelay" after the first change that is not yet on the disk; the changes
+  // until then go into the same save.
+  void MarkModified();
+  // Waits until the background saves handed over are on the disk (or have failed), and
+  // reports their failures.
+  void FinishBackgroundSaves();
   void Connect();
   void Disconnect();
 
@@ -142,12 +160,17 @@ class CKelLuventoEditorDoc : public CMvcModel,
   void Update(std::int32_t type, IObserver* sender = nullptr);
   HRESULT OpenAndLock(const GUID& project, std::unique_ptr<CLuventoEditProjectModel>& model, bool& lockRefused);
   void ReadProjectFile();
+  void DropProjectUnsaved();
   void RegisterPacketSink();
   void UnregisterPacketSink();
   void SetConnectionState(bool on);
   void SendPacket(IKelAPacket* packet);
   bool KeepDamagedFile(const std::string& file);
   HRESULT SaveFailed(const std::string& text);
+  // The project as it is now, made into its file's text on this thread and written on the
+  // save worker's.
+  void SaveInBackground();
+  void ReportBackgroundSaveFailures();
   void ReportStopped(const CLuventoColorSequence& sequence);
   // The archive's last text file into its ZIP, then the archive dropped.
   void CloseArchive();
@@ -185,7 +208,16 @@ class CKelLuventoEditorDoc : public CMvcModel,
   bool closing_ = false;
   // The project file did not load: it is moved aside before the first save.
   bool keepFileBeforeSave_ = false;
+  bool refuseUnreadableProject_ = false;
+  std::string lastLoadError_;
   std::string lastSaveError_;
+  // When the changes not yet on the disk are to be saved; 0 when there are none.
+  FileTime saveDueAt_ = 0;
+  CLuventoProjectSaveWorker saveWorker_;
+  // The last background failure reported, so that a disk that stays full is told once
+  // rather than at every change.
+  std::string lastBackgroundFailure_;
+  std::uint64_t writtenAtLastFailure_ = 0;
   std::unique_ptr<ILuventoDocArchive> archive_;
   GUID statusFolderGid_ = CoCreateGuid();
   GUID connectionStateGid_ = CoCreateGuid();

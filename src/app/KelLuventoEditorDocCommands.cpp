@@ -106,6 +106,7 @@ HRESULT CKelLuventoEditorDoc::NewInstallation() {
       ui_->ShowMessageBox(LoadResourceString(IDS_ERR_CREATE_INSTALLATION), ILuventoDocUserInterface::BoxKind::Warning);
     }
   }
+  MarkModified();
   // Whatever the outcome, the tree and views rebuild.
   Update(CUpdateMessage::kEverythingChanged, AsObserver());
   return S_OK;
@@ -118,6 +119,7 @@ HRESULT CKelLuventoEditorDoc::DeleteInstallation() {
   if (ui_->ShowMessageBox(question, ILuventoDocUserInterface::BoxKind::YesNoQuestion) != ILuventoDocUserInterface::kYes)
     return S_OK;
   installations_.Remove(installation->GetGid());
+  MarkModified();
   Update(CUpdateMessage::kEverythingChanged);
   return S_OK;
 }
@@ -128,14 +130,20 @@ HRESULT CKelLuventoEditorDoc::EditInstallation() {
   CLuventoInstallationDialogData data{installation->GetName(),     installation->GetUrl(),
                                       installation->GetUserName(), installation->GetPassword(),
                                       installation->GetRoom() + 1, installation->GetAllRooms()};
-  if (ui_->EditInstallationSettings(data)) TakeOver(data, *installation);
+  if (ui_->EditInstallationSettings(data)) {
+    TakeOver(data, *installation);
+    MarkModified();
+  }
   ui_->RedrawGroupTree();
   return S_OK;
 }
 
 HRESULT CKelLuventoEditorDoc::EditLuventoSettings() {
   bool connectAtStart = connectAtStart_;
-  if (ui_ && ui_->EditLuventoSettings(connectAtStart)) connectAtStart_ = connectAtStart;
+  if (ui_ && ui_->EditLuventoSettings(connectAtStart)) {
+    connectAtStart_ = connectAtStart;
+    MarkModified();
+  }
   return S_OK;
 }
 

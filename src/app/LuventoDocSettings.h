@@ -22,6 +22,10 @@ class ILuventoDocSettings {
   virtual std::string GetProjectPasswordKey() const { return std::string(CLuventoEditPrjXMLPassword::kDefaultKey); }
   // The largest project file the document reads, in bytes.
   virtual std::uint64_t GetMaxProjectFileSize() const { return CLuventoEditPrjXMLReader::kDefaultMaxFileSize; }
+  // How long after a change the project is saved at the latest, in milliseconds.
+  virtual std::uint32_t GetSaveDelayMs() const { return kDefaultSaveDelayMs; }
+
+  static constexpr std::uint32_t kDefaultSaveDelayMs = 1000;
 };
 
 // The settings' values alone, with the defaults of a first start.
@@ -35,8 +39,10 @@ class CLuventoDocSettingsValues final : public ILuventoDocSettings {
     maxArchiveSize = archiveMB;
   }
   std::string GetReportHtmlPath() const override { return reportHtmlPath; }
+  std::uint32_t GetSaveDelayMs() const override { return saveDelayMs; }
 
   std::uint32_t pvCmdPollCycleMax = 10;
+  std::uint32_t saveDelayMs = kDefaultSaveDelayMs;
   std::uint32_t maxFileSize = 1000000;
   std::uint32_t maxArchiveSize = 0;
   std::string reportHtmlPath;

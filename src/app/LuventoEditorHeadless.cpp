@@ -107,10 +107,12 @@ int CLuventoEditorHeadless::Run(const std::vector<std::string>& args) {
   }
   core_.Messages().SetLists(&console_);
   core_.Document().SetUserInterface(&ui_);
+  core_.Document().SetRefuseUnreadableProject(true);
   core_.CheckDirectories();
   if (FAILED(core_.OpenDocument(commandLine))) {
-    std::fprintf(stderr, "KelLuventoEditor: the project %s cannot be opened.\n",
-                 commandLine.projectId.ToRegistryString().c_str());
+    const std::string& why = core_.Document().GetLastLoadError();
+    std::fprintf(stderr, "KelLuventoEditor: the project %s cannot be opened.%s%s\n",
+                 commandLine.projectId.ToRegistryString().c_str(), why.empty() ? "" : " ", why.c_str());
     core_.Exit();
     return 1;
   }

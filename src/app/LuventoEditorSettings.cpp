@@ -55,6 +55,11 @@ void CLuventoEditorSettings::ReadAll() {
   if (pollCycleMax_ > kPollCycleLimit) pollCycleMax_ = kPollCycleLimit;
   user_.WriteNumber(kLuvento, "PvCmdPollCycleMax", pollCycleMax_);
 
+  // 0 would save at every change; it means the default, as the time-outs' 0 does.
+  saveDelayMs_ = user_.ReadNumber(kLuvento, "SaveDelay", kDefaultSaveDelayMs);
+  if (saveDelayMs_ == 0) saveDelayMs_ = kDefaultSaveDelayMs;
+  user_.WriteNumber(kLuvento, "SaveDelay", saveDelayMs_);
+
   askForQuit_ = user_.ReadNumber("UI Settings", "AskForQuit", 1) != 0;
   user_.WriteNumber("UI Settings", "AskForQuit", askForQuit_ ? 1 : 0);
 

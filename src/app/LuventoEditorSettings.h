@@ -51,6 +51,7 @@ class CLuventoEditorSettings final : public ILuventoDocSettings {
   std::string GetReportHtmlPath() const override { return reportHtmlPath_; }
   std::string GetProjectPasswordKey() const override { return projectPasswordKey_; }
   std::uint64_t GetMaxProjectFileSize() const override { return maxProjectFileSize_; }
+  std::uint32_t GetSaveDelayMs() const override { return saveDelayMs_; }
 
  private:
   CRegistryAccess& machine_;
@@ -61,6 +62,7 @@ class CLuventoEditorSettings final : public ILuventoDocSettings {
   CLuventoArchiveSettings archive_;
   CLuventoBoxSettings box_;
   std::uint32_t pollCycleMax_ = 10;
+  std::uint32_t saveDelayMs_ = kDefaultSaveDelayMs;
   bool askForQuit_ = true;
   std::string projectPasswordKey_;
   std::uint64_t maxProjectFileSize_ = CLuventoEditPrjXMLReader::kDefaultMaxFileSize;

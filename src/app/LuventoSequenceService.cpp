@@ -6,6 +6,7 @@
 
 #include "app/KelLuventoEditorDoc.h"
 #include "platform/StrPrintf.h"
+#include "platform/Utf8.h"
 #include "resources/StringTable.h"
 #include "sequences/SequenceDirectory.h"
 #include "sequences/SequenceLine.h"
@@ -34,12 +35,12 @@ bool CLuventoSequenceService::StartSequence(const std::string& name, const GUID&
   auto sequence = std::make_unique<CLuventoColorSequence>(*clock_);
   std::optional<std::filesystem::path> file = ResolveSequenceFile(directory_, trimmed);
   if (!file || !sequence->LoadFromFile(path, *file)) {
-    messages_->AddLuventoMessage(StrPrintfV(LoadResourceString(IDS_SEQ_LOAD_FAILED).c_str(), path.c_str()),
-                                 colours::kError);
+    messages_->AddLuventoMessage(
+        StrPrintfV(LoadResourceString(IDS_SEQ_LOAD_FAILED).c_str(), Utf8Abbreviate(path).c_str()), colours::kError);
     return false;
   }
   messages_->AddLuventoMessage(
-      StrPrintfV(LoadResourceString(IDS_SEQ_LOADED).c_str(), path.c_str(), sequence->GetStepCount()),
+      StrPrintfV(LoadResourceString(IDS_SEQ_LOADED).c_str(), Utf8Abbreviate(path).c_str(), sequence->GetStepCount()),
       colours::kNormal);
   if (sequence->GetStepCount() == 0) return false;
   sequence->SetInstallationGid(installation);

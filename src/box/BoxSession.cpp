@@ -28,6 +28,9 @@ std::shared_ptr<CLuventoBoxSession> CLuventoBoxSession::Open(const std::string& 
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardBody);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+  // Credentials reach the box only through the options below, as Digest: an address that
+  // still carried "user:password@" is refused rather than sent with them in the clear.
+  curl_easy_setopt(curl, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
   if (!userName.empty()) {
     // Separate options, so that a colon in the user name cannot move into the password.
     curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_DIGEST);

@@ -3,18 +3,20 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
-#include <cctype>
 #include <cstdlib>
-#include <string_view>
 #include <optional>
 #include <pugixml.hpp>
+#include <string_view>
+#include <unordered_map>
 
 #include "model/LuventoEditPrjXMLTokens.h"
 #include "platform/RegularFile.h"
 #include "platform/StrPrintf.h"
 #include "platform/Utf8.h"
+#include "resources/StringTable.h"
 #include "support/TraceSink.h"
 
 namespace {
@@ -123,37 +125,46 @@ HRESULT CLuventoEditPrjXMLReader::Load(const std::string& fileName) {
   // Read here rather than by pugixml so that a parse error's offset can be turned into
   // a line and a column.
   std::string text;
-  const ReadFileResult read = ReadRegularFile(fileName, maxFileSize_, text);
+  fileName_ = fileName;
+  const ReadFileResult read = ReadRegularFile(fileName, maxFileSize_, text, LinkPolicy::Refuse);
   if (read != ReadFileResult::Ok) {
     parseErrorText_.clear();
     ReportLoadError(read == ReadFileResult::NotFound ? pugi::status_file_not_found : pugi::status_io_error, 0, 0,
                     DescribeReadFileResult(read, maxFileSize_).c_str());
     return E_FAIL;
   }
-  return LoadFromText(text);
+  return LoadFromBuffer(std::move(text));
 }
 
-HRESULT CLuventoEditPrjXMLReader::LoadFromText(const std::string& bytes) {
+HRESULT CLuventoEditPrjXMLReader::LoadFromText(const std::string& bytes) { return LoadFromBuffer(bytes); }
+
+HRESULT CLuventoEditPrjXMLReader::LoadFromBuffer(std::string text) {
   parseErrorText_.clear();
+  warnings_.clear();
+  lineSource_ = nullptr;
   std::string declared;
-  std::string converted;
   pugi::xml_encoding encoding = pugi::encoding_utf8;
-  switch (EncodingOf(bytes, declared)) {
+  switch (EncodingOf(text, declared)) {
     case FileEncoding::Utf8: break;
     case FileEncoding::Wide: encoding = pugi::encoding_auto; break;
-    case FileEncoding::Latin1: converted = Latin1ToUtf8(bytes); break;
-    case FileEncoding::Windows1252: converted = Windows1252ToUtf8(bytes); break;
+    case FileEncoding::Latin1:
+      text = Latin1ToUtf8(text);
+      break;
+    case FileEncoding::Windows1252:
+      text = Windows1252ToUtf8(text);
+      break;
     case FileEncoding::Unsupported:
       ReportLoadError(pugi::status_bad_pi, 1, 1, ("Unsupported encoding \"" + Utf8Repair(declared) + "\"").c_str());
       return E_FAIL;
   }
-  const std::string& text = converted.empty() ? bytes : converted;
+  if (encoding == pugi::encoding_utf8) lineSource_ = &text;
 
   // As a fragment, so that text beside the document element is kept and can be refused;
   // pugixml would otherwise drop it, and a second element would be lost on the next save.
+  // In place: the text is the tree's own storage, not copied once more.
   pugi::xml_document xml;
   pugi::xml_parse_result result =
-      xml.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, encoding);
+      xml.load_buffer_inplace(text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, encoding);
   if (!result) {
     long line, column;
     LineAndColumn(text, result.offset, line, column);
@@ -169,7 +180,7 @@ HRESULT CLuventoEditPrjXMLReader::LoadFromText(const std::string& bytes) {
       continue;
     }
     long line = 0, column = 0;
-    if (encoding == pugi::encoding_utf8) LineAndColumn(text, node.offset_debug(), line, column);
+    if (lineSource_) LineAndColumn(text, node.offset_debug(), line, column);
     ReportLoadError(element ? pugi::status_unrecognized_tag : pugi::status_bad_pcdata, line, column,
                     element ? "More than one top-level element" : "Text outside the document element");
     return E_FAIL;
@@ -178,7 +189,61 @@ HRESULT CLuventoEditPrjXMLReader::LoadFromText(const std::string& bytes) {
     ReportLoadError(pugi::status_no_document_element, 0, 0, "No document element found");
     return E_FAIL;
   }
-  return Walk(root);
+  const HRESULT walked = Walk(root);
+  lineSource_ = nullptr;
+  return walked;
+}
+
+long CLuventoEditPrjXMLReader::LineOf(const pugi::xml_node& node) const {
+  if (!lineSource_) return 0;
+  long line = 0, column = 0;
+  LineAndColumn(*lineSource_, node.offset_debug(), line, column);
+  return line;
+}
+
+namespace {
+GUID GidOf(const pugi::xml_node& node) {
+  for (pugi::xml_attribute attribute : node.attributes())
+    if (TokenOf(attribute) == Tokens::Gid) return ReadGid(attribute.value());
+  return GUID_NULL;
+}
+}  // namespace
+
+// Two installations or data points with one GID would answer for each other (a write
+// reaching one box, the read answered by another): such a file is refused before any of
+// it reaches the model.
+HRESULT CLuventoEditPrjXMLReader::CheckUniqueGids(const pugi::xml_node& root) {
+  std::unordered_map<GUID, pugi::xml_node> seen;
+  const auto unique = [&](const pugi::xml_node& node) {
+    const GUID gid = GidOf(node);
+    if (gid.IsNull()) return true;
+    auto [first, added] = seen.emplace(gid, node);
+    if (added) return true;
+    long line = 0, column = 0;
+    if (lineSource_) LineAndColumn(*lineSource_, node.offset_debug(), line, column);
+    ReportLoadError(pugi::status_bad_attribute, line, column,
+                    StrPrintfV(LoadResourceString(IDS_PROJECT_DUPLICATE_GID).c_str(), gid.ToString36().c_str(),
+                               LineOf(first->second))
+                        .c_str());
+    return false;
+  };
+  for (pugi::xml_node luvento : root.children()) {
+    if (luvento.type() != pugi::node_element || TokenOf(luvento) != Tokens::Luvento) continue;
+    for (pugi::xml_node devices : luvento.children()) {
+      if (devices.type() != pugi::node_element || TokenOf(devices) != Tokens::Devices) continue;
+      for (pugi::xml_node device : devices.children()) {
+        if (device.type() != pugi::node_element || TokenOf(device) != Tokens::Device) continue;
+        if (!unique(device)) return E_FAIL;
+        for (pugi::xml_node point : device.children()) {
+          if (point.type() != pugi::node_element) continue;
+          const Tokens::Token token = TokenOf(point);
+          if ((token == Tokens::PvAnalog || token == Tokens::PvBinary || token == Tokens::PvString) && !unique(point))
+            return E_FAIL;
+        }
+      }
+    }
+  }
+  return S_OK;
 }
 
 void CLuventoEditPrjXMLReader::ReportLoadError(int code, long line, long column, const char* reason) {
@@ -189,6 +254,7 @@ void CLuventoEditPrjXMLReader::ReportLoadError(int code, long line, long column,
 
 HRESULT CLuventoEditPrjXMLReader::Walk(const pugi::xml_node& root) {
   if (!root || TokenOf(root) != Tokens::PvProject) return E_FAIL;
+  if (FAILED(CheckUniqueGids(root))) return E_FAIL;
   for (pugi::xml_node child : root.children())
     if (child.type() == pugi::node_element && TokenOf(child) == Tokens::Luvento) ReadLuvento(child);
   return S_OK;
@@ -234,9 +300,10 @@ void CLuventoEditPrjXMLReader::ReadDevice(const pugi::xml_node& device) {
   if (!installation) return;
   installation->SetGid(gid);
   installation->SetName(*name);
+  // The password first: one still written into an older file's address takes its place.
+  installation->SetPassword(password_.Decode(password));
   installation->SetUrl(url);
   installation->SetUserName(userName);
-  installation->SetPassword(password_.Decode(password));
   installation->SetDescription(description);
   if (room) installation->SetRoom(static_cast<std::uint32_t>(std::clamp(*room, 0, 7)));
   if (allRooms) installation->SetAllRooms(*allRooms != 0);
@@ -270,7 +337,12 @@ void CLuventoEditPrjXMLReader::ReadDataPoint(const pugi::xml_node& element, CLuv
   if (!name || !type || gid.IsNull()) return;
   // The element's name only admits it; the type says which data point it fills.
   CLuventoDataPoint* dataPoint = installation.GetDataPointByType(*type);
-  if (!dataPoint) return;
+  if (!dataPoint) {
+    warnings_.push_back(StrPrintfV(LoadResourceString(IDS_PROJECT_DATA_POINT_TYPE_UNKNOWN).c_str(),
+                                   Utf8Abbreviate(fileName_).c_str(), LineOf(element),
+                                   Utf8Abbreviate(Utf8Repair(*name)).c_str(), *type));
+    return;
+  }
   dataPoint->SetGid(gid);
   dataPoint->SetName(*name);
   dataPoint->SetAccess(static_cast<std::uint32_t>(access));

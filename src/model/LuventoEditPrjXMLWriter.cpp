@@ -238,6 +238,11 @@ HRESULT CLuventoEditPrjXMLWriter::WriteReportCopy(const std::string& projectFile
   return SaveText(reportFile, Serialise(xml), 0644, reason);
 }
 
+HRESULT CLuventoEditPrjXMLWriter::WriteSecretText(const std::string& fileName, const std::string& text,
+                                                  std::error_code* reason) {
+  return SaveSecretText(fileName, text, reason);
+}
+
 HRESULT CLuventoEditPrjXMLWriter::CopyAtomically(const std::string& from, const std::string& to,
                                                  std::error_code* reason) {
   std::ifstream in(from, std::ios::binary);

@@ -35,6 +35,10 @@ class CLuventoEditPrjXMLWriter {
   // page never needs them. Written atomically.
   static HRESULT WriteReportCopy(const std::string& projectFile, const std::string& reportFile,
                                  std::error_code* reason = nullptr);
+  // A project text made by BuildText, written atomically with the project file's mode
+  // (the owner only, or what an administrator's group setting gave the file).
+  static HRESULT WriteSecretText(const std::string& fileName, const std::string& text,
+                                 std::error_code* reason = nullptr);
   // A byte-for-byte copy (the report copy in the project folder), written atomically
   // and readable by the owner only, like the project file.
   static HRESULT CopyAtomically(const std::string& from, const std::string& to, std::error_code* reason = nullptr);

@@ -2,10 +2,11 @@
 
 #include <vector>
 
+#include "box/BoxSession.h"
+#include "model/BoxUrl.h"
 #include "platform/CLocale.h"
 #include "platform/StrPrintf.h"
 #include "resources/StringTable.h"
-#include "box/BoxSession.h"
 
 namespace {
 
@@ -143,8 +144,21 @@ CLuventoDataPoint* CLuventoInstallation::FindDataPoint(const GUID& gid) {
   return nullptr;
 }
 
+void CLuventoInstallation::SetUrl(const std::string& url) {
+  const std::string repaired = WithoutControlCharacters(Utf8Repair(url));
+  const CLuventoBoxUrl parsed = CLuventoBoxUrl::Parse(repaired);
+  if (parsed.password && *parsed.password != password_) {
+    password_ = *parsed.password;
+    url_.clear();  // new credentials: the change below starts a new session even for the same address
+  }
+  ChangeSessionText(url_, UrlWithoutPassword(repaired));
+}
+
+std::string CLuventoInstallation::RequestUrl() const { return CLuventoBoxUrl::Parse(url_).address; }
+
 std::shared_ptr<CLuventoBoxSession> CLuventoInstallation::OpenSession() {
-  std::shared_ptr<CLuventoBoxSession> session = CLuventoBoxSession::Open(userName_, password_, host_->GetBoxSettings());
+  const std::string userName = userName_.empty() ? CLuventoBoxUrl::Parse(url_).userName : userName_;
+  std::shared_ptr<CLuventoBoxSession> session = CLuventoBoxSession::Open(userName, password_, host_->GetBoxSettings());
   if (!session)
     host_->AddLuventoMessage(
         StrPrintfV(LoadResourceString(IDS_BOX_INIT_FAILED).c_str(), UrlWithoutPassword(url_).c_str()),
@@ -157,7 +171,7 @@ void CLuventoInstallation::ChangeSessionText(std::string& field, std::string val
   field = std::move(value);
   if (!requests_) return;
   if (std::shared_ptr<CLuventoBoxSession> session = OpenSession()) {
-    requests_->UseSession(std::move(session), url_);
+    requests_->UseSession(std::move(session), RequestUrl());
     SetLastRequestFailed(false);  // a new box, or new credentials: nothing is known of it yet
   } else {
     Disconnect();  // never the old credentials to the new address
@@ -169,7 +183,7 @@ bool CLuventoInstallation::Connect() {
   std::shared_ptr<CLuventoBoxSession> session = OpenSession();
   if (!session) return false;
   requests_ =
-      std::make_unique<CLuventoBoxRequestQueue>(host_->GetBoxTransport(), std::move(session), url_,
+      std::make_unique<CLuventoBoxRequestQueue>(host_->GetBoxTransport(), std::move(session), RequestUrl(),
                                                 [this](const CLuventoBoxResult& result, const std::string& query) {
                                                   SetLastRequestFailed(!Judge(result, query));
                                                   return !lastRequestFailed_;
@@ -208,9 +222,9 @@ bool CLuventoInstallation::Submit(CLuventoBoxRequest request, Completion done, c
 bool CLuventoInstallation::Judge(const CLuventoBoxResult& result, const std::string& query) {
   const std::string url = UrlWithoutPassword(url_);
   if (result.code == 0) {
-    // After the Digest exchange a 401 means the box refused the credentials: nothing was
-    // carried out. Every other status counts as an answer.
-    if (result.httpStatus == 401 && !userName_.empty()) {
+    // A 401 means the box refused the credentials (or wanted some): nothing was carried
+    // out, wherever the credentials came from. Every other status counts as an answer.
+    if (result.httpStatus == 401) {
       host_->AddLuventoMessage(StrPrintfV(LoadResourceString(IDS_BOX_HTTP_STATUS).c_str(), url.c_str(), 401L),
                                colours::kError);
       return false;

@@ -35,8 +35,12 @@ class CLuventoInstallation {
   void SetName(const std::string& name) { name_ = Utf8Repair(name); }
   // A change of address or credentials while connected starts a new session with the box
   // (no cookies or Digest state of the old one) for the requests that start from then on.
+  // The address never holds a password: one written into it ("user:password@") becomes
+  // the installation's password, kept and sent as the separate one is (Digest), and the
+  // user named there is used when no separate user name is given. Control characters are
+  // dropped (entry refuses them).
   std::string GetUrl() const { return url_; }
-  void SetUrl(const std::string& url) { ChangeSessionText(url_, Utf8Repair(url)); }
+  void SetUrl(const std::string& url);
   std::string GetUserName() const { return userName_; }
   void SetUserName(const std::string& userName) { ChangeSessionText(userName_, Utf8Repair(userName)); }
   std::string GetPassword() const { return password_; }
@@ -94,6 +98,8 @@ class CLuventoInstallation {
   std::shared_ptr<CLuventoBoxSession> OpenSession();
   void SetLastRequestFailed(bool failed);
   void ChangeSessionText(std::string& field, std::string value);
+  // The address the requests go to: without any credentials.
+  std::string RequestUrl() const;
   bool Judge(const CLuventoBoxResult& result, const std::string& query);
 
   std::array<CLuventoDataPoint, kDataPointCount> dataPoints_;

@@ -43,7 +43,7 @@ bool IsOldAndUnheld(const fs::path& temporary) {
 
 // Temporary files of writes that never finished: beside the file they were to replace,
 // old and held by no live write.
-void RemoveLeftoverTemporaries(const fs::path& file) {
+void RemoveLeftoverTemporaries(const fs::path& file, bool (*isLeftover)(const fs::path&) = IsOldAndUnheld) {
   const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -52,11 +52,15 @@ void RemoveLeftoverTemporaries(const fs::path& file) {
     if (target.empty() || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
     // Only beside the file it was to replace: a user's ".notes.backup" is left alone.
     if (target != file.filename().string() && !fs::is_regular_file(folder / target, ec)) continue;
-    if (IsOldAndUnheld(it->path())) fs::remove(it->path(), ec);
+    if (isLeftover(it->path())) fs::remove(it->path(), ec);
     ec.clear();
   }
 }
 }  // namespace
+
+void RemoveUnheldTemporaries(const std::filesystem::path& file) {
+  RemoveLeftoverTemporaries(file, [](const fs::path& temporary) { return CFileLock::IsFree(temporary); });
+}
 
 void SyncFolder(const std::filesystem::path& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -10,6 +10,10 @@
 std::error_code WriteFileAtomically(const std::filesystem::path& file, std::string_view content,
                                     unsigned mode = 0644);
 
+// The same sweep without waiting for the temporary files to age, for a caller that has the
+// folder to itself (under its project's lock): every one that no live write holds goes.
+void RemoveUnheldTemporaries(const std::filesystem::path& file);
+
 // Flushes a folder's entries, so that a rename inside it survives a crash.
 void SyncFolder(const std::filesystem::path& folder);
 

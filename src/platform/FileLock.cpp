@@ -41,9 +41,10 @@ CFileLock::Result CFileLock::Acquire(const std::filesystem::path& file, bool cre
     rc = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
-    bool busy = errno == EWOULDBLOCK;
+    const int error = errno;
     ::close(fd);
-    return busy ? Result::Busy : Result::Failed;
+    errno = error;  // the cause stays for the caller
+    return error == EWOULDBLOCK ? Result::Busy : Result::Failed;
   }
   fd_ = fd;
   return Result::Locked;

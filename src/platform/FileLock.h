@@ -12,7 +12,8 @@ class CFileLock {
   ~CFileLock();
 
   enum class Result { Locked, Busy, Missing, Failed };
-  // Opens (create: creating it) and locks the file; wait: block until it is free.
+  // Opens (create: creating it) and locks the file; wait: block until it is free. On
+  // Failed, errno holds the cause.
   Result Acquire(const std::filesystem::path& file, bool create, bool wait);
   void Release();
   bool Held() const { return fd_ >= 0; }

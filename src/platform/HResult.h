@@ -21,3 +21,15 @@ constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHResult(0x80040154u);
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+
+// A failure of the system carried as a result code, so that its cause (the errno) reaches
+// whoever tells the user: a customer facility of its own, never mistaken for a Windows
+// code.
+constexpr std::uint32_t kErrnoResultBase = 0xA0FF0000u;
+constexpr HRESULT HResultFromErrno(int error) {
+  return MakeHResult(kErrnoResultBase | (static_cast<std::uint32_t>(error) & 0xFFFFu));
+}
+// The errno inside such a code; 0 for any other code.
+constexpr int ErrnoFromHResult(HRESULT hr) {
+  return (static_cast<std::uint32_t>(hr) & 0xFFFF0000u) == kErrnoResultBase ? static_cast<int>(hr & 0xFFFF) : 0;
+}

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 class Descriptor {
@@ -22,11 +23,14 @@ class Descriptor {
 };
 }  // namespace
 
-ReadFileResult ReadRegularFile(const std::filesystem::path& file, std::uint64_t maxSize, std::string& content) {
+ReadFileResult ReadRegularFile(const std::filesystem::path& file, std::uint64_t maxSize, std::string& content,
+                               LinkPolicy links) {
   content.clear();
   // Non-blocking, so that opening a FIFO without a writer returns at once; the check
   // happens on the descriptor, so the file cannot be swapped between check and read.
-  Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  const int noFollow = links == LinkPolicy::Refuse ? O_NOFOLLOW : 0;
+  Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | noFollow));
+  if (fd.Get() < 0 && errno == ELOOP && noFollow) return ReadFileResult::NotRegular;
   if (fd.Get() < 0) return errno == ENOENT || errno == ENOTDIR ? ReadFileResult::NotFound : ReadFileResult::Failed;
   struct stat st {};
   if (::fstat(fd.Get(), &st) != 0) return ReadFileResult::Failed;
@@ -54,5 +58,5 @@ std::string DescribeReadFileResult(ReadFileResult result, std::uint64_t maxSize)
     case ReadFileResult::TooLarge: return "file is larger than the limit of " + std::to_string(maxSize) + " bytes";
     case ReadFileResult::Failed: break;
   }
-  return "error reading from file";
+  return errno != 0 ? std::string("error reading from file: ") + std::strerror(errno) : "error reading from file";
 }

@@ -78,6 +78,13 @@ std::string Utf8Truncate(std::string_view text, std::size_t maxChars) {
   return std::string(text);
 }
 
+std::string Utf8Abbreviate(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return std::string(text);
+  std::size_t keep = maxBytes;
+  while (keep > 0 && IsContinuation(static_cast<unsigned char>(text[keep]))) --keep;
+  return std::string(text.substr(0, keep)) + "...[" + std::to_string(text.size() - keep) + " bytes cut]";
+}
+
 std::size_t Utf8Length(std::string_view text) {
   std::size_t chars = 0;
   for (char c : text)

@@ -8,6 +8,10 @@
 // The first maxChars characters of text.
 std::string Utf8Truncate(std::string_view text, std::size_t maxChars);
 std::size_t Utf8Length(std::string_view text);
+// Text from outside quoted in a message line: at most maxBytes of it, cut at a character
+// boundary, followed by "...[<n> bytes cut]" when anything was cut.
+constexpr std::size_t kQuotedTextBytes = 256;
+std::string Utf8Abbreviate(std::string_view text, std::size_t maxBytes = kQuotedTextBytes);
 
 // The one rule for text that enters the program's model (and so its XML files): valid
 // UTF-8 holding only characters XML 1.0 can carry. A byte that does not begin a

@@ -65,6 +65,16 @@ const std::unordered_map<unsigned, std::string>& Table() {
       {IDS_PROJECT_SAVE_FAILED, "Error: The project could not be saved to '%s': %s"},
       {IDS_PROJECT_RECORD_FAILED, "Error: The project record could not be stored (0x%08X)."},
       {IDS_REPORT_COPY_FAILED, "Error: The report copy '%s' could not be written: %s"},
+      {IDS_PROJECT_LOCK_FAILED, "Error: The project could not be locked: %s"},
+      {IDS_PROJECT_FILE_UNREADABLE_SERVICE,
+       "Error: The project file '%s' could not be read (%s); it is left in place and the service ends."},
+      {IDS_VALUE_NOT_A_NUMBER, "Error: '%s' refused: %s is not a number."},
+      {IDS_SEQ_NAME_TOO_LONG, "Error: '%s' refused: a sequence name of %zu bytes is longer than %zu bytes."},
+      {IDS_URL_CONTROL_CHARACTERS, "The address holds control characters (a line break, a tab); remove them."},
+      {IDS_PROJECT_DUPLICATE_GID, "Duplicate GID %s (first at line %ld)"},
+      {IDS_PROJECT_DATA_POINT_TYPE_UNKNOWN,
+       "Error: The project file '%s', line %ld: data point '%s' has the unknown type %d; a new data point takes its "
+       "place."},
 
       {IDS_MSG_BAR_TITLE, "Messages"},
       {IDS_MSG_TAB_LUVENTO, "Luvento"},

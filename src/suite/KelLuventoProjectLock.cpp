@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "suite/SuiteIds.h"
 
 HRESULT CKelLuventoProjectLock::Lock(std::intptr_t) {
@@ -14,7 +16,8 @@ HRESULT CKelLuventoProjectLock::Lock(std::intptr_t) {
     case CFileLock::Result::Locked: break;
     case CFileLock::Result::Busy: return suite::KELA_E_PROJECT_IN_USE;
     case CFileLock::Result::Missing: return suite::KELA_E_NO_PROJECT;
-    case CFileLock::Result::Failed: return E_FAIL;
+    case CFileLock::Result::Failed:
+      return HResultFromErrno(errno);  // e.g. a folder that cannot be written
   }
   lock_.Write(station_.ToString36() + " " + std::to_string(::getpid()) + "\n");
   return S_OK;

@@ -1,5 +1,7 @@
 #include "suite/KelLuventoProjectStore.h"
 
+#include <cerrno>
+
 #include <pugixml.hpp>
 
 #include <sstream>
@@ -91,14 +93,15 @@ HRESULT CKelLuventoProjectStore::Write(const fs::path& folder, const KelLuventoP
   p.append_attribute("modified") = ToText(r.modified).c_str();
   std::ostringstream text;
   doc.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
-  return WriteFileAtomically(folder / kRecordFile, text.str()) ? E_FAIL : S_OK;
+  const std::error_code error = WriteFileAtomically(folder / kRecordFile, text.str());
+  return error ? HResultFromErrno(error.value()) : S_OK;
 }
 
 HRESULT CKelLuventoProjectStore::Create(const std::string& name, const std::string& author,
                                         const std::string& description, KelLuventoProjectRecord* out) {
   if (!CKelLuventoProjectName::IsValid(name)) return suite::KELA_E_NAME_INVALID;
   CFileLock store = LockStore();
-  if (!store.Held()) return E_FAIL;
+  if (!store.Held()) return HResultFromErrno(errno != 0 ? errno : EIO);
   if (NameInUse(name, GUID_NULL)) return suite::KELA_E_NAME_IN_USE;
 
   KelLuventoProjectRecord r{CoCreateGuid(), name, author, description, clock_.Now(), 0};
@@ -109,14 +112,17 @@ HRESULT CKelLuventoProjectStore::Create(const std::string& name, const std::stri
   fs::create_directory(building, ec);
   // The folder keeps the project file with its enciphered passwords.
   if (!ec) fs::permissions(building, static_cast<fs::perms>(PrivateFolderMode(projects_)), ec);
-  if (ec || FAILED(Write(building, r))) {
+  // Failures carry the system's reason, so that whoever tells the user can say why.
+  HRESULT written = ec ? HResultFromErrno(ec.value()) : Write(building, r);
+  if (FAILED(written)) {
     fs::remove_all(building, ec);
-    return E_FAIL;
+    return written;
   }
   fs::rename(building, FolderOf(r.gid), ec);
   if (ec) {
+    const HRESULT failed = HResultFromErrno(ec.value());
     fs::remove_all(building, ec);
-    return E_FAIL;
+    return failed;
   }
   SyncFolder(projects_);
   if (out) *out = std::move(r);

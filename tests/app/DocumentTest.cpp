@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -592,3 +593,178 @@ TEST_F(Document, SettingsPropertiesArchiveAndReportCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+// The VALUE the project file holds for a data point, as written ("30.000"); empty when
+// the data point is not in the file.
+std::string SavedValue(const std::filesystem::path& file, const GUID& dataPoint) {
+  const std::string text = ReadFile(file);
+  const std::size_t at = text.find("GID=\"" + dataPoint.ToString36() + "\" VLTYPE=");
+  if (at == std::string::npos) return {};
+  const std::size_t value = text.find("VALUE=\"", at);
+  if (value == std::string::npos) return {};
+  return text.substr(value + 7, text.find('"', value + 7) - value - 7);
+}
+
+ino_t InodeOf(const std::filesystem::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+}  // namespace
+
+// A write the station made is on the disk at most "SaveDelay" after it was made, even
+// while writes never stop; the writes of that time go into one save, and nothing is
+// written while nothing changes.
+TEST_F(Document, WritesReachTheFileWithinTheSaveDelayInOneSaveAndNothingIsWrittenWhileNothingChanges) {
+  rig.settings.saveDelayMs = 1000;
+  CLuventoInstallation& inst = AddInstallation();
+  const GUID red = inst.GetDataPointByType(LuventoTypeRed)->GetGid();
+  ASSERT_EQ(rig.doc.Save(), S_OK);
+  const std::filesystem::path file = std::filesystem::path(rig.Folder()) / "KelLuventoData.xml";
+  const std::filesystem::path copy = std::filesystem::path(rig.Folder()) / "LuventoReport.xml";
+  const auto settle = [&] {
+    rig.doc.Tick();
+    rig.doc.FinishBackgroundSaves();
+  };
+
+  // Every 300 ms a new value, for three seconds: the file is never more than the delay
+  // behind, although the changes never pause.
+  ino_t inode = InodeOf(file);
+  int saves = 0;
+  for (int step = 1; step <= 10; ++step) {
+    rig.Post(2, red, Variant(double(step)));
+    settle();
+    const ino_t now = InodeOf(file);
+    if (now != inode) ++saves;
+    inode = now;
+    const int elapsedMs = (step - 1) * 300;  // since the first write
+    // The value of the write a delay ago at the latest is in the file.
+    if (elapsedMs >= 1000) {
+      const double saved = std::stod(SavedValue(file, red));
+      EXPECT_GE(saved, double(step) - 4) << "at " << elapsedMs << " ms";
+    }
+    rig.clock.AdvanceMs(300);
+  }
+  settle();
+  EXPECT_EQ(saves, 2) << "one save per delay, not one per write";
+  rig.clock.AdvanceMs(1000);
+  settle();
+  EXPECT_EQ(SavedValue(file, red), "10.000");
+  EXPECT_EQ(ReadFile(copy), ReadFile(file)) << "the copy in the project folder stays byte-identical";
+  EXPECT_EQ(rig.host.lines.end(), std::find_if(rig.host.lines.begin(), rig.host.lines.end(),
+                                               [](const auto& l) { return l.colour == RGB(255, 0, 0); }));
+
+  inode = InodeOf(file);
+  rig.clock.AdvanceMs(5000);
+  settle();
+  EXPECT_EQ(InodeOf(file), inode) << "no change, no save";
+}
+
+// A background save that cannot be written says so once, with the system's reason,
+// and again only after a save went through.
+TEST_F(Document, ABackgroundSaveThatFailsIsToldOnceWithItsReason) {
+  rig.settings.saveDelayMs = 1000;
+  CLuventoInstallation& inst = AddInstallation();
+  const GUID red = inst.GetDataPointByType(LuventoTypeRed)->GetGid();
+  const std::filesystem::path folder = rig.Folder();
+  FullFileSystem full(folder);
+  const std::string reason = full.Mounted() ? std::strerror(ENOSPC) : std::strerror(EFBIG);
+  rig.host.lines.clear();
+  for (int i = 0; i < 3; ++i) {
+    rig.Post(2, red, Variant(double(20 + i)));
+    rig.doc.Tick();
+    rig.clock.AdvanceMs(1000);
+    rig.doc.Tick();
+    rig.doc.FinishBackgroundSaves();
+  }
+  std::vector<std::string> red_lines;
+  for (const auto& l : rig.host.lines)
+    if (l.system && l.colour == RGB(255, 0, 0)) red_lines.push_back(l.text);
+  ASSERT_EQ(red_lines.size(), 1u) << ::testing::PrintToString(red_lines);
+  EXPECT_NE(red_lines[0].find((folder / "KelLuventoData.xml").string()), std::string::npos) << red_lines[0];
+  EXPECT_NE(red_lines[0].find(reason), std::string::npos) << red_lines[0];
+}
+
+// Values that cannot be a colour and sequence names longer than a file name are refused
+// whole: a red line that does not repeat the value, nothing stored, nothing echoed.
+TEST_F(Document, NonFiniteValuesAndOverlongSequenceNamesAreRefusedWithARedLine) {
+  CLuventoInstallation& inst = AddInstallation();
+  CLuventoDataPoint& red = *inst.GetDataPointByType(LuventoTypeRed);
+  CLuventoDataPoint& name = *inst.GetDataPointByType(LuventoTypeSequenceName);
+  red.SetValue(10);
+  name.SetStringValue("warm");
+  struct Case {
+    const char* what;
+    GUID dataPoint;
+    Variant value;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"NaN", red.GetGid(), Variant(std::nan("")), true},
+      {"NaN as text", red.GetGid(), Variant("nan"), true},
+      {"infinity", red.GetGid(), Variant(HUGE_VAL), true},
+      {"minus infinity as text", red.GetGid(), Variant("-inf"), true},
+      {"256-byte name", name.GetGid(), Variant(std::string(256, 'n')), true},
+      {"300-byte name", name.GetGid(), Variant(std::string(300, 'n')), true},
+      {"255-byte name", name.GetGid(), Variant(std::string(255, 'n')), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig.host.lines.clear();
+    rig.observer.updates.clear();
+    rig.Post(2, c.dataPoint, c.value);
+    rig.doc.Tick();
+    if (!c.refused) {
+      EXPECT_EQ(name.GetStringValue(), std::string(255, 'n'));
+      continue;
+    }
+    EXPECT_EQ(red.GetValue(), 10);
+    EXPECT_EQ(name.GetStringValue(), "warm");
+    EXPECT_TRUE(rig.observer.updates.empty());
+    EXPECT_TRUE(Drain(*rig.port).empty());
+    ASSERT_EQ(rig.host.lines.size(), 1u);
+    EXPECT_TRUE(rig.host.lines[0].system);
+    EXPECT_EQ(rig.host.lines[0].colour, RGB(255, 0, 0));
+    EXPECT_LT(rig.host.lines[0].text.size(), 120u) << rig.host.lines[0].text;
+    EXPECT_EQ(rig.host.lines[0].text.find("nnnnnnnn"), std::string::npos) << "no echo of the name";
+  }
+}
+
+// For the service: a project file that does not load is neither opened nor moved nor
+// overwritten, the lock is free again and the reason is told.
+TEST_F(Document, WhenUnreadableFilesAreRefusedTheFileStaysInPlaceAndTheProjectIsNotOpened) {
+  const std::filesystem::path folder = rig.Folder();
+  const std::string file = (folder / "KelLuventoData.xml").string();
+  rig.doc.CloseDocument();
+  std::ofstream(file) << "<PVPROJECT><LUVENTO>";
+  rig.doc.SetRefuseUnreadableProject(true);
+  rig.host.lines.clear();
+  EXPECT_TRUE(FAILED(rig.Open()));
+  EXPECT_FALSE(rig.doc.HasProject());
+  EXPECT_NE(rig.doc.GetLastLoadError().find(file), std::string::npos) << rig.doc.GetLastLoadError();
+  ASSERT_EQ(rig.host.lines.size(), 1u);
+  EXPECT_EQ(rig.host.lines[0].text, rig.doc.GetLastLoadError());
+  EXPECT_EQ(rig.doc.CloseDocument(), S_OK);
+  EXPECT_EQ(ReadFile(file), "<PVPROJECT><LUVENTO>");
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("KelLuventoData.xml.damaged-")) << entry.path();
+  ComPtr<IKelALuventoProjectLock> lock;
+  EXPECT_EQ(LockElsewhere(rig.project, lock), S_OK) << "the lock was let go";
+}
+
+// A project folder that cannot be written is not "locked": the message says why.
+TEST_F(Document, AProjectThatCannotBeLockedForAnotherReasonIsNotCalledLocked) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  const std::filesystem::path folder = rig.Folder();
+  rig.doc.CloseDocument();
+  std::filesystem::remove(folder / ".lock");
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  rig.ui.boxes.clear();
+  EXPECT_TRUE(FAILED(rig.Open()));
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  ASSERT_EQ(rig.ui.boxes.size(), 1u);
+  EXPECT_NE(rig.ui.boxes[0].find(std::strerror(EACCES)), std::string::npos) << rig.ui.boxes[0];
+  EXPECT_EQ(rig.ui.boxes[0].find("locked!"), std::string::npos) << rig.ui.boxes[0];
+}

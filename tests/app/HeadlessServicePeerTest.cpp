@@ -14,9 +14,10 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <optional>
-#include <thread>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <thread>
 
 #include "BoxServer.h"
 #include "DocTestSupport.h"
@@ -438,6 +439,158 @@ TEST_F(HeadlessService, StandardOutputThatClosesOrFillsDoesNotStopTheService) {
     }
     doc.CloseDocument();
   }
+}
+
+namespace {
+// The VALUE the project file holds for a data point; nothing when it is not there.
+std::optional<double> SavedValue(const std::filesystem::path& file, const GUID& dataPoint) {
+  const std::string text = ReadFile(file);
+  const std::size_t at = text.find("GID=\"" + dataPoint.ToString36() + "\" VLTYPE=");
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t value = text.find("VALUE=\"", at);
+  if (value == std::string::npos) return std::nullopt;
+  return std::stod(text.substr(value + 7));
+}
+}  // namespace
+
+// A value the service acknowledged survives a kill at any moment: writes flow through the
+// broker, each one waited for until acknowledged; SIGKILL at 30 random moments. After each
+// kill the file holds the last value acknowledged at least 1.5 s before it (or a later
+// one), and the restarted service answers a read with what the file holds.
+TEST_F(HeadlessService, AcknowledgedValuesSurviveAKillAtAnyMoment) {
+  const std::filesystem::path file = suite.data.Path() / "Projects" / project.ToString36() / "KelLuventoData.xml";
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> runMs(200, 2500);
+  MqttTestClient observer(broker.Port(), "observer");
+  ASSERT_TRUE(observer.WaitConnected());
+  observer.Subscribe(Topic("state"));
+  ASSERT_TRUE(observer.WaitSubscribed());
+  MqttTestClient writer(broker.Port(), "writer");
+  ASSERT_TRUE(writer.WaitConnected());
+  const auto stateIs = [&](int status, double value, std::size_t from) {
+    return [=, this](const std::vector<MqttTestClient::Message>& m) {
+      return std::any_of(m.begin() + static_cast<long>(std::min(from, m.size())), m.end(), [&](const auto& x) {
+        const auto j = nlohmann::json::parse(x.payload, nullptr, false);
+        return x.topic == Topic("state") && j.value("status", 0) == status &&
+               std::abs(j.value("value", -1.0) - value) < 0.0005;
+      });
+    };
+  };
+  using Clock = std::chrono::steady_clock;
+  int written = 0;  // the values are written * 0.01, rising
+  std::optional<double> onDisk = SavedValue(file, red);
+  ASSERT_TRUE(onDisk);
+  for (int round = 0; round <= 30; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    auto editor = StartEditor(ServiceArgs());
+    ASSERT_TRUE(editor->Started());
+    ASSERT_TRUE(AnswersReads(observer)) << editor->Out() << editor->Err();
+    // What the file holds is what a read answers.
+    const std::size_t beforeRead = observer.Messages().size();
+    Publish("get", "");
+    EXPECT_TRUE(observer.WaitFor(stateIs(20, *onDisk, beforeRead))) << *onDisk << editor->Out();
+    if (round == 30) break;
+
+    std::optional<double> safe;  // the last value acknowledged at least 1.5 s before the kill
+    std::vector<std::pair<Clock::time_point, double>> acknowledged;
+    const Clock::time_point killAt = Clock::now() + std::chrono::milliseconds(runMs(random));
+    while (Clock::now() < killAt) {
+      const double value = ++written * 0.01;
+      char payload[32];
+      std::snprintf(payload, sizeof payload, "%.2f", value);
+      const std::size_t mark = observer.Messages().size();
+      ASSERT_TRUE(writer.Publish(Topic("set"), payload));
+      ASSERT_TRUE(observer.WaitFor(stateIs(192, value, mark))) << payload << editor->Out();
+      acknowledged.emplace_back(Clock::now(), value);
+    }
+    editor->Signal(SIGKILL);
+    const Clock::time_point killed = Clock::now();
+    EXPECT_EQ(editor->WaitExit(), std::nullopt) << "ended by the signal";
+    for (const auto& [at, value] : acknowledged)
+      if (at + 1500ms <= killed) safe = value;
+    onDisk = SavedValue(file, red);
+    ASSERT_TRUE(onDisk) << ReadFile(file);
+    if (safe) {
+      EXPECT_GE(*onDisk + 0.0005, *safe) << "acknowledged 1.5 s before the kill, lost";
+    }
+    EXPECT_LE(*onDisk, written * 0.01 + 0.0005);
+  }
+}
+
+// A project file the service cannot load ends it with status 1 and the reason; the file
+// stays as it was, where it was, and no empty project takes its place.
+TEST_F(HeadlessService, AProjectFileThatDoesNotLoadEndsTheServiceAndStaysInPlace) {
+  const std::filesystem::path folder = suite.data.Path() / "Projects" / project.ToString36();
+  const std::filesystem::path file = folder / "KelLuventoData.xml";
+  const std::string good = ReadFile(file);
+  dir.Write("machine.reg", ReadFile(dir.Path() / "machine.reg") +
+                               "[Software\\Morvanti\\KelC\\KelLuventoEditor\\Luvento Settings]\n"
+                               "\"MaxProjectFileSizeMB\"=dword:00000001\n");
+  dir.Write("other.xml", good);
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"over the size limit",
+       [&] {
+         std::ofstream(file) << good.substr(0, good.size() - 12) << "<!--" << std::string(1200000, 'x') << "-->"
+                             << good.substr(good.size() - 12);
+       },
+       "larger than the limit"},
+      {"damaged", [&] { std::ofstream(file) << "<PVPROJECT><LUVENTO>"; }, "Error Description"},
+      {"a link to another project's file",
+       [&] {
+         std::filesystem::remove(file);
+         std::filesystem::create_symlink(dir.Path() / "other.xml", file);
+       },
+       "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(file);
+    c.make();
+    const bool link = std::filesystem::is_symlink(file);
+    const std::string before = link ? std::string() : ReadFile(file);
+    auto editor = StartEditor(ServiceArgs());
+    ASSERT_TRUE(editor->Started());
+    EXPECT_EQ(editor->WaitExit(), std::optional<int>(1)) << editor->Out() << editor->Err();
+    EXPECT_NE(editor->Err().find(c.reason), std::string::npos) << editor->Err();
+    EXPECT_NE(editor->Out().find("it is left in place and the service ends"), std::string::npos) << editor->Out();
+    EXPECT_EQ(std::filesystem::is_symlink(file), link);
+    if (!link) {
+      EXPECT_EQ(ReadFile(file), before);
+    }
+    EXPECT_EQ(ReadFile(dir.Path() / "other.xml"), good) << "the linked file is untouched";
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      EXPECT_FALSE(entry.path().filename().string().starts_with("KelLuventoData.xml.damaged-")) << entry.path();
+  }
+  std::filesystem::remove(file);
+  std::ofstream(file) << good;
+}
+
+// What a killed process left in the project folder (an archive text file outside the
+// ZIP, the ZIP writer's and the project writer's temporary files) is taken in or removed
+// by the next start, not only by the periodic check.
+TEST_F(HeadlessService, AKilledProcesssLeftoversAreGoneAfterTheNextStart) {
+  const std::filesystem::path folder = suite.data.Path() / "Projects" / project.ToString36();
+  std::ofstream(folder / "LuventoArc250101120000.txt") << "1;01.01.2025 12:00:00;left behind\n";
+  std::ofstream(folder / "LuventoMessages.zip.Ab12Cd") << "half a zip";
+  std::ofstream(folder / ".KelLuventoData.xml.Xy34Zw") << "half a project";
+  auto editor = StartEditor(ServiceArgs());
+  ASSERT_TRUE(editor->Started());
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (editor->Out().find("Running without windows") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);  // polling the child's output, not timing anything
+  for (const char* name : {"LuventoArc250101120000.txt", "LuventoMessages.zip.Ab12Cd", ".KelLuventoData.xml.Xy34Zw"})
+    EXPECT_FALSE(std::filesystem::exists(folder / name)) << name << editor->Out();
+  EXPECT_TRUE(std::filesystem::exists(folder / "LuventoMessages.zip")) << "the text file was taken in";
+  editor->Signal(SIGTERM);
+  EXPECT_EQ(editor->WaitExit(), std::optional<int>(0)) << editor->Out() << editor->Err();
 }
 
 // The windowed editor (offscreen) on SIGTERM closes as a quit does: the project saved

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -234,6 +235,9 @@ TEST(ProjectFileReader, OnlyRegularFilesWithinTheSizeLimitAreRead) {
   TempDir folder;
   const std::string fifo = folder.File("fifo.xml");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A link to another project's file is refused as a FIFO is.
+  const std::string link = folder.File("link.xml");
+  std::filesystem::create_symlink(FixturePath("upper_case.xml"), link);
   struct Case {
     std::string file;
     std::uint64_t limit;
@@ -241,6 +245,7 @@ TEST(ProjectFileReader, OnlyRegularFilesWithinTheSizeLimitAreRead) {
   } cases[] = {
       {fifo, CLuventoEditPrjXMLReader::kDefaultMaxFileSize, "not a regular file"},
       {"/dev/zero", CLuventoEditPrjXMLReader::kDefaultMaxFileSize, "not a regular file"},
+      {link, CLuventoEditPrjXMLReader::kDefaultMaxFileSize, "not a regular file"},
       {FixturePath("upper_case.xml"), 100, "larger than the limit of 100 bytes"},
   };
   for (const Case& c : cases) {
@@ -249,6 +254,85 @@ TEST(ProjectFileReader, OnlyRegularFilesWithinTheSizeLimitAreRead) {
     CLuventoEditPrjXMLReader reader(&loaded.document, std::string(CLuventoEditPrjXMLPassword::kDefaultKey), c.limit);
     EXPECT_EQ(reader.Load(c.file), E_FAIL);
     EXPECT_NE(reader.GetParseErrorText().find(c.reason), std::string::npos) << reader.GetParseErrorText();
+  }
+}
+
+// Two installations or two data points with one GID would answer for each other: the
+// file is refused like a parse error, naming the line of the second and of the first.
+TEST(ProjectFileReader, DuplicateGidsAreParseErrorsNamingBothLines) {
+  const std::string head = "<PVPROJECT>\n<LUVENTO>\n<DEVICES>\n";
+  const std::string tail = "</DEVICES>\n</LUVENTO>\n</PVPROJECT>\n";
+  const std::string a = "D0000000-0000-0000-0000-000000000001", b = "D0000000-0000-0000-0000-000000000002";
+  const std::string p = "E0000000-0000-0000-0000-000000000001", q = "E0000000-0000-0000-0000-000000000002";
+  const auto device = [](const std::string& gid, const std::string& points) {
+    return "<DEVICE GID=\"" + gid + "\" NAME=\"n\">\n" + points + "</DEVICE>\n";
+  };
+  const auto point = [](const std::string& gid, int type) {
+    return "<PVANALOG GID=\"" + gid + "\" NAME=\"x\" VLTYPE=\"" + std::to_string(type) + "\"/>\n";
+  };
+  struct Case {
+    const char* what;
+    std::string body;
+    const char* line;   // of the second
+    const char* first;  // the line of the first
+  } cases[] = {
+      {"two installations", device(a, "") + device(a, ""), "Line : 6;", "(first at line 4)"},
+      {"data points of two installations", device(a, point(p, 1)) + device(b, point(p, 1)), "Line : 8;",
+       "(first at line 5)"},
+      {"data points of one installation", device(a, point(p, 1) + point(p, 2)), "Line : 6;", "(first at line 5)"},
+      {"a data point with an installation's GID", device(a, point(a, 1)), "Line : 5;", "(first at line 4)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loaded loaded;
+    CLuventoEditPrjXMLReader reader(&loaded.document);
+    EXPECT_EQ(reader.LoadFromText(head + c.body + tail), E_FAIL);
+    EXPECT_NE(reader.GetParseErrorText().find(c.line), std::string::npos) << reader.GetParseErrorText();
+    EXPECT_NE(reader.GetParseErrorText().find(c.first), std::string::npos) << reader.GetParseErrorText();
+    EXPECT_EQ(loaded.Mgr().GetCount(), 0) << "nothing of the file reaches the model";
+  }
+  Loaded distinct;
+  CLuventoEditPrjXMLReader reader(&distinct.document);
+  EXPECT_EQ(reader.LoadFromText(head + device(a, point(p, 1)) + device(b, point(q, 1)) + tail), S_OK);
+  EXPECT_EQ(distinct.Mgr().GetCount(), 2);
+}
+
+// A data point of a type no installation has is told, with its line, not passed over.
+TEST(ProjectFileReader, DataPointsOfUnknownTypesAreReportedWithTheirLine) {
+  Loaded loaded;
+  CLuventoEditPrjXMLReader reader(&loaded.document);
+  ASSERT_EQ(reader.Load(FixturePath("skipped_elements.xml")), S_OK);
+  ASSERT_EQ(reader.GetWarnings().size(), 2u) << ::testing::PrintToString(reader.GetWarnings());
+  EXPECT_NE(reader.GetWarnings()[0].find("skipped_elements.xml', line "), std::string::npos) << reader.GetWarnings()[0];
+  EXPECT_NE(reader.GetWarnings()[0].find("unknown type 0"), std::string::npos) << reader.GetWarnings()[0];
+  EXPECT_NE(reader.GetWarnings()[1].find("unknown type 13"), std::string::npos) << reader.GetWarnings()[1];
+}
+
+// An address read from a file loses its control characters, and a password written into
+// it becomes the installation's password: the address kept holds no password.
+TEST(ProjectFileReader, AddressesAreRepairedAndLoseTheirPassword) {
+  struct Case {
+    const char* what;
+    const char* url;
+    const char* password;  // enciphered PASSWORD attribute, empty for none
+    const char* keptUrl;
+    const char* keptPassword;
+  } cases[] = {
+      {"line break and tab", "http://10.0.0.5/cmd&#13;&#10;X-Evil: 1&#9;", "", "http://10.0.0.5/cmdX-Evil: 1", ""},
+      {"password in the address", "http://ann:s%40cret@10.0.0.5/cmd", "", "http://ann@10.0.0.5/cmd", "s@cret"},
+      {"user only", "http://ann@10.0.0.5/cmd", "", "http://ann@10.0.0.5/cmd", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loaded loaded;
+    CLuventoEditPrjXMLReader reader(&loaded.document);
+    ASSERT_EQ(reader.LoadFromText(std::string("<PVPROJECT><LUVENTO><DEVICES><DEVICE GID=\"D0000000-0000-0000-0000-"
+                                              "000000000001\" NAME=\"n\" URL=\"") +
+                                  c.url + "\" PASSWORD=\"" + c.password + "\"/></DEVICES></LUVENTO></PVPROJECT>"),
+              S_OK);
+    ASSERT_EQ(loaded.Mgr().GetCount(), 1);
+    EXPECT_EQ(loaded.Mgr().GetAt(0)->GetUrl(), c.keptUrl);
+    EXPECT_EQ(loaded.Mgr().GetAt(0)->GetPassword(), c.keptPassword);
   }
 }
 

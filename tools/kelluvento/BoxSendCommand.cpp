@@ -8,10 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "CommandLine.h"
+#include "box/BoxSettingsStore.h"
+#include "model/BoxUrl.h"
 #include "model/LuventoInstallation.h"
 #include "platform/CLocale.h"
 #include "platform/RegistryHive.h"
-#include "box/BoxSettingsStore.h"
+#include "resources/StringTable.h"
 #include "support/RegistryAccess.h"
 
 const char* const kBoxSendUsage =
@@ -76,6 +78,7 @@ int RunBoxSend(const std::vector<std::string>& args) {
   if (room.has_value() == cl.Has("--all-rooms")) throw UsageError("give either --room N or --all-rooms");
 
   RequireCleanText("--url", *url);
+  if (HasControlCharacters(*url)) throw UsageError(LoadResourceString(IDS_URL_CONTROL_CHARACTERS));
   RequireCleanText("--user", cl.Value("--user").value_or(""));
   if (const char* password = std::getenv("KELLUVENTO_PASSWORD")) RequireCleanText("KELLUVENTO_PASSWORD", password);
 

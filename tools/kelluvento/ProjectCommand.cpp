@@ -157,8 +157,11 @@ int RunResave(const std::vector<std::string>& args) {
   fields.created = fields.modified = SystemClock().Now();
   auto record = MakeCom<CLuventoEditPrjXMLRecord>(fields);
   CProjectFileLock lock(out);
-  const HRESULT hr = CLuventoEditPrjXMLWriter(PasswordKey()).Write(&document, record.Get(), out);
-  if (FAILED(hr)) std::cerr << "kelluvento: cannot write '" << Utf8Repair(out) << "'\n";
+  std::error_code reason;
+  const HRESULT hr = CLuventoEditPrjXMLWriter(PasswordKey()).Write(&document, record.Get(), out, &reason);
+  if (FAILED(hr))
+    std::cerr << "kelluvento: cannot write '" << Utf8Repair(out) << "'" << (reason ? ": " + reason.message() : "")
+              << "\n";
   PrintJson(std::cout, nlohmann::ordered_json{{"result", hr}, {"file", out}});
   return hr == S_OK ? 0 : 1;
 }
@@ -214,8 +217,9 @@ int RunAddInstallation(const std::vector<std::string>& args) {
 
   fields.created = fields.modified = SystemClock().Now();
   auto record = MakeCom<CLuventoEditPrjXMLRecord>(fields);
-  const HRESULT hr = CLuventoEditPrjXMLWriter(PasswordKey()).Write(&document, record.Get(), file);
-  if (FAILED(hr)) throw SystemFailure("cannot write '" + file + "'");
+  std::error_code reason;
+  const HRESULT hr = CLuventoEditPrjXMLWriter(PasswordKey()).Write(&document, record.Get(), file, &reason);
+  if (FAILED(hr)) throw SystemFailure("cannot write '" + file + "'" + (reason ? ": " + reason.message() : ""));
   PrintJson(std::cout, nlohmann::ordered_json{{"gid", inst->GetGid().ToString36()}, {"file", file}});
   return 0;
 }

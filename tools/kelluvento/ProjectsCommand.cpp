@@ -28,6 +28,8 @@ const char* const kProjectsUsage =
     "  kelluvento projects delete GUID\n"
     "      The project store of the suite's data folder (the machine settings, or $KELC_DATA_DIR).\n";
 
+#include <cstring>
+
 namespace {
 
 // The organizer's texts for each refusal; a deletion the organizer would not report
@@ -40,7 +42,10 @@ std::string DeleteMessage(HRESULT hr, const std::string& name) {
 // The component's refusals of what was asked are bad input (exit status 2); any other
 // code is a failure of the system (1).
 int Refuse(HRESULT hr, const std::string& message) {
-  PrintJson(std::cerr, json{{"code", FormatHResult(hr)}, {"message", message}});
+  // The component's text says what failed; the system's reason, when it gave one, why.
+  const int cause = ErrnoFromHResult(hr);
+  PrintJson(std::cerr, json{{"code", FormatHResult(hr)},
+                            {"message", cause != 0 ? message + " (" + std::strerror(cause) + ")" : message}});
   const bool refusal = hr == suite::KELA_E_NAME_INVALID || hr == suite::KELA_E_NAME_IN_USE ||
                        hr == suite::KELA_E_PROJECT_IN_USE || hr == suite::KELA_E_PROJECT_LOCKED ||
                        hr == suite::KELA_E_NO_PROJECT;

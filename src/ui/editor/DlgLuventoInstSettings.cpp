@@ -1,5 +1,6 @@
 #include "ui/editor/DlgLuventoInstSettings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -7,8 +8,11 @@
 
 #include <charconv>
 
+#include "model/BoxUrl.h"
 #include "platform/StrPrintf.h"
+#include "resources/StringTable.h"
 #include "ui/common/KelBoundedLineEdit.h"
+#include "ui/common/KelMessageBox.h"
 #include "ui/editor/LuventoEditDialogControls.h"
 
 namespace {
@@ -86,6 +90,13 @@ void CDlgLuventoInstSettings::accept() {
   if (!room) return;
   if (name_->text().isEmpty()) {
     name_->setFocus();
+    return;
+  }
+  if (HasControlCharacters(address_->text().toStdString())) {
+    // A line break in the address would become a second line of the box request.
+    CKelMessageBox::Warning(this, QApplication::applicationDisplayName(),
+                            QString::fromStdString(LoadResourceString(IDS_URL_CONTROL_CHARACTERS)));
+    address_->setFocus();
     return;
   }
   data_.name = name_->text().toStdString();

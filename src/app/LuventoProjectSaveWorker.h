@@ -1,0 +1,51 @@
+#pragma once
+// Writes the project file and its copy in the project folder on a thread of its own, from
+// a text the main thread made: the main thread never waits for the disk between two
+// changes. Snapshots handed over while one is being written are coalesced: only the
+// newest waits, and an older one is never written after a newer one.
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CLuventoProjectSaveWorker {
+ public:
+  struct Snapshot {
+    std::string file;        // the project file
+    std::string reportCopy;  // its byte-for-byte copy in the project folder
+    std::string text;
+  };
+
+  CLuventoProjectSaveWorker();
+  // Writes what still waits, then ends the thread.
+  ~CLuventoProjectSaveWorker();
+  CLuventoProjectSaveWorker(const CLuventoProjectSaveWorker&) = delete;
+  CLuventoProjectSaveWorker& operator=(const CLuventoProjectSaveWorker&) = delete;
+
+  // Replaces the snapshot that waits, if any.
+  void Submit(Snapshot snapshot);
+  // Drops the snapshot that waits (a newer save is about to be made on the caller's
+  // thread) and waits for the one being written.
+  void DropPendingAndWait();
+  // Waits until every snapshot handed over is written or has failed.
+  void WaitIdle();
+  // The failures of the writes since the last call, as message texts, in their order.
+  std::vector<std::string> TakeFailures();
+  // How many snapshots were written to the disk so far.
+  std::uint64_t WrittenCount() const;
+
+ private:
+  void Run();
+  void Write(const Snapshot& snapshot);
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<Snapshot> pending_;
+  bool writing_ = false;
+  bool stopping_ = false;
+  std::uint64_t written_ = 0;
+  std::vector<std::string> failures_;
+  std::thread thread_;
+};
