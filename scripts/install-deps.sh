@@ -14,6 +14,7 @@ packages=(
   libmicrohttpd-dev curl chromium
   mosquitto mosquitto-clients libmosquitto-dev
   dpkg-dev file lintian
+  systemd util-linux
 )
 
 missing=()

@@ -26,6 +26,9 @@ std::shared_ptr<CLuventoBoxSession> CLuventoBoxSession::Open(const std::string& 
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, settings.requestTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardBody);
+  // A url without a scheme is a box's address: libcurl would otherwise guess the protocol
+  // from the host name ("ftp.example" as FTP).
+  curl_easy_setopt(curl, CURLOPT_DEFAULT_PROTOCOL, "http");
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http");
   // Credentials reach the box only through the options below, as Digest: an address that

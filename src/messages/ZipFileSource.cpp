@@ -65,7 +65,8 @@ bool CopyRange(int from, std::uint64_t fromAt, int to, std::uint64_t toAt, std::
 }
 
 // "<path>.XXXXXX" (the name the archive knows as the ZIP writer's temporary file), new,
-// with the ZIP's mode or, for a new ZIP, what the umask leaves of 0666.
+// with the ZIP's mode or, for a new ZIP, the mode of the project folder's other files
+// (0600, 0660 in a shared set-group-ID folder): the messages name the boxes.
 int CreateTemporary(const std::string& path, std::string& name) {
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device seed;
@@ -74,10 +75,9 @@ int CreateTemporary(const std::string& path, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = path + ".";
     for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
-    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
-    struct stat original {};
-    if (fd >= 0 && stat(path.c_str(), &original) == 0) fchmod(fd, original.st_mode & 07777);
+    if (fd >= 0) fchmod(fd, SecretFileModeFor(path));
     return fd;
   }
   errno = EEXIST;

@@ -61,7 +61,7 @@ std::optional<GUID> ReadSettingsGid(const char* text) {
   return gid;
 }
 
-enum class FileEncoding { Utf8, Wide, Latin1, Windows1252, Unsupported };
+enum class FileEncoding { Utf8, Wide, Utf16Le, Utf16Be, Latin1, Windows1252, Undetected16, Unsupported };
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -82,17 +82,23 @@ std::string DeclaredEncoding(std::string_view text) {
   return std::string(declaration.substr(pos + 1, end - pos - 1));
 }
 
-// What the bytes are: a byte order mark or the pattern of a wide "<" leaves the decoding
-// to pugixml (UTF-16/32); otherwise the declaration names a single-byte encoding.
+// What the bytes are: a byte order mark or a UTF-32 "<" leaves the decoding to pugixml;
+// UTF-16 without a mark shows in the zero byte of its first character (which need not be
+// "<": a line break may come first). Otherwise the declaration names a single-byte
+// encoding; one that declares UTF-16 in single bytes is not what it says.
 FileEncoding EncodingOf(const std::string& text, std::string& declared) {
   const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0x100u; };
-  if ((byte(0) == 0xFE && byte(1) == 0xFF) || (byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0 && byte(1) == '<') ||
-      (byte(0) == '<' && byte(1) == 0) || (byte(0) == 0 && byte(1) == 0))
+  if ((byte(0) == 0xFE && byte(1) == 0xFF) || (byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0 && byte(1) == 0) ||
+      (byte(0) == '<' && byte(1) == 0 && byte(2) == 0 && byte(3) == 0))
     return FileEncoding::Wide;
+  if (byte(0) != 0 && byte(0) < 0x100 && byte(1) == 0) return FileEncoding::Utf16Le;
+  if (byte(0) == 0 && byte(1) != 0 && byte(1) < 0x100) return FileEncoding::Utf16Be;
   if (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) return FileEncoding::Utf8;
   declared = DeclaredEncoding(text);
-  for (const char* name : {"", "UTF-8", "UTF8", "UTF-16", "US-ASCII", "ASCII"})
+  for (const char* name : {"", "UTF-8", "UTF8", "US-ASCII", "ASCII"})
     if (EqualsNoCase(declared, name)) return FileEncoding::Utf8;
+  for (const char* name : {"UTF-16", "UTF16"})
+    if (EqualsNoCase(declared, name)) return FileEncoding::Undetected16;
   for (const char* name : {"ISO-8859-1", "ISO8859-1", "ISO_8859-1", "LATIN1", "LATIN-1", "L1"})
     if (EqualsNoCase(declared, name)) return FileEncoding::Latin1;
   for (const char* name : {"WINDOWS-1252", "CP1252"})
@@ -147,6 +153,8 @@ HRESULT CLuventoEditPrjXMLReader::LoadFromBuffer(std::string text) {
   switch (EncodingOf(text, declared)) {
     case FileEncoding::Utf8: break;
     case FileEncoding::Wide: encoding = pugi::encoding_auto; break;
+    case FileEncoding::Utf16Le: encoding = pugi::encoding_utf16_le; break;
+    case FileEncoding::Utf16Be: encoding = pugi::encoding_utf16_be; break;
     case FileEncoding::Latin1:
       text = Latin1ToUtf8(text);
       break;
@@ -155,6 +163,10 @@ HRESULT CLuventoEditPrjXMLReader::LoadFromBuffer(std::string text) {
       break;
     case FileEncoding::Unsupported:
       ReportLoadError(pugi::status_bad_pi, 1, 1, ("Unsupported encoding \"" + Utf8Repair(declared) + "\"").c_str());
+      return E_FAIL;
+    case FileEncoding::Undetected16:
+      ReportLoadError(pugi::status_bad_pi, 1, 1,
+                      ("Encoding \"" + Utf8Repair(declared) + "\" declared, but the file is not in UTF-16").c_str());
       return E_FAIL;
   }
   if (encoding == pugi::encoding_utf8) lineSource_ = &text;

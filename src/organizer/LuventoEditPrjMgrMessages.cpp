@@ -26,8 +26,10 @@ std::string CLuventoEditPrjMgrMessages::ProjectUnavailable(HRESULT hr) {
 std::string CLuventoEditPrjMgrMessages::RenameFailed(HRESULT hr) {
   if (hr == suite::KELA_E_NAME_INVALID) return LoadResourceString(IDS_PRJMGR_RENAME_NAME_INVALID);
   if (hr == suite::KELA_E_NAME_IN_USE) return LoadResourceString(IDS_PRJMGR_RENAME_NAME_IN_USE);
-  // Another editor holds the project: said as plainly as when it cannot be deleted.
-  if (hr == suite::KELA_E_PROJECT_LOCKED) return LoadResourceString(IDS_PRJMGR_LOCKED);
+  // The project went away or is held while the dialog was open: the texts the organizer
+  // has for these when it fetches the project, rather than the general failure.
+  if (hr == suite::KELA_E_PROJECT_IN_USE || hr == suite::KELA_E_NO_PROJECT || hr == suite::KELA_E_PROJECT_LOCKED)
+    return ProjectUnavailable(hr);
   return LoadResourceString(IDS_PRJMGR_ERROR);
 }
 

@@ -37,10 +37,11 @@ char32_t DecodeAt(std::string_view text, std::size_t i, std::size_t& length) {
   return cp;
 }
 
-// Characters an XML 1.0 document may hold.
+// Characters an XML 1.0 document may hold, less DEL and the C1 controls: XML allows
+// them, but like the other control characters they are nothing a person typed.
 bool IsXmlChar(char32_t cp) {
-  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
-         cp >= 0x10000;
+  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0xD7FF) ||
+         (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000;
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {

@@ -16,8 +16,8 @@ std::string Utf8Abbreviate(std::string_view text, std::size_t maxBytes = kQuoted
 // The one rule for text that enters the program's model (and so its XML files): valid
 // UTF-8 holding only characters XML 1.0 can carry. A byte that does not begin a
 // well-formed sequence (overlong forms and surrogates included) becomes U+FFFD; control
-// characters other than tab, line feed and carriage return, and U+FFFE/U+FFFF, are
-// dropped.
+// characters other than tab, line feed and carriage return (DEL and U+0080..U+009F
+// included), and U+FFFE/U+FFFF, are dropped.
 std::string Utf8Repair(std::string_view text);
 // True when Utf8Repair would return text unchanged.
 bool IsCleanUtf8(std::string_view text);

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -79,6 +80,26 @@ TEST_F(MessageArchiveTest, NamesTheFileAfterItsSecondAndStoresItInTheZipWithoutF
               static_cast<double>(filetime::ToUnixSeconds(LocalTime(2025, 3, 3, 9, 5, 7))), 1.0);
   ASSERT_TRUE(UnzipInstalled()) << "unzip is missing: run scripts/install-deps.sh";
   EXPECT_TRUE(UnzipTestPasses(Zip()));
+}
+
+// The messages name the boxes: the ZIP is the project folder's like its other files,
+// whatever the umask lets through.
+TEST_F(MessageArchiveTest, TheZipIsOnlyForTheProjectsUsers) {
+  const mode_t umask_before = ::umask(022);
+  for (bool shared : {false, true}) {
+    TempDir dir;
+    if (shared) {
+      ASSERT_EQ(::chmod(dir.Str().c_str(), 02770), 0);
+    }
+    {
+      CMessageArchive archive(dir.Str(), clock_);
+      archive.ArchiveMessage("first");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((dir.Path() / "LuventoMessages.zip").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, shared ? 0660u : 0600u) << (shared ? "set-group-ID folder" : "private folder");
+  }
+  ::umask(umask_before);
 }
 
 TEST_F(MessageArchiveTest, WritesNumberedLinesWithWholeTexts) {

@@ -122,6 +122,24 @@ TEST_F(BoxProtocol, PasswordInTheUrlIsNeverShown) {
   EXPECT_EQ(host.lines[0].text, "[http://someone@127.0.0.1:" + std::to_string(server->Port()) + "/box]: GET Room=0&Lightness=5");
 }
 
+// Without a scheme the url is the box's HTTP address, whatever its host name looks like
+// (curl takes every name below "localhost" for the loopback address).
+TEST_F(BoxProtocol, AUrlWithoutASchemeIsHttp) {
+  for (const char* host_name : {"127.0.0.1", "ftp.localhost", "imap.localhost"}) {
+    RecordingBoxHost sending;
+    CLuventoInstallation inst(sending);
+    inst.SetUrl(std::string(host_name) + ":" + std::to_string(server->Port()) + "/box");
+    ASSERT_TRUE(inst.Connect());
+    std::size_t mark = server->Mark();
+    EXPECT_TRUE(Send(inst, LuventoTypeLightness, 7, sending)) << host_name;
+    auto lines = server->LinesSince(mark, 1);
+    ASSERT_EQ(lines.size(), 1u) << host_name;
+    EXPECT_EQ(lines[0].Query(), "Room=0&Lightness=7");
+    ASSERT_EQ(sending.lines.size(), 1u) << host_name;
+    EXPECT_EQ(sending.lines[0].text, "[" + inst.GetUrl() + "]: GET Room=0&Lightness=7");
+  }
+}
+
 TEST_F(BoxProtocol, TransportFailuresAreReportedInRed) {
   struct Case {
     std::string url;

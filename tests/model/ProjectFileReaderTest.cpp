@@ -180,7 +180,7 @@ TEST(ProjectFileReader, TextsAreRepairedAndUnusableStatusGuidsKeepTheFreshOnes) 
   } cases[] = {
       {"invalid byte", inst.GetName(), "K" + fffd + "che"},
       {"overlong form", inst.GetUrl(), "http://box/" + fffd + fffd},
-      {"control character reference", inst.GetDescription(), "evening"},
+      {"control characters: C0, DEL and C1, as bytes and as references", inst.GetDescription(), "evening"},
       {"tab kept, U+FFFE dropped, surrogate replaced",
        inst.GetDataPointByType(LuventoTypeSequenceName)->GetStringValue(), "ab\tc" + fffd + fffd + fffd},
   };
@@ -229,6 +229,43 @@ TEST(ProjectFileReader, FilesTheWriterWouldNotKeepWholeAreParseErrors) {
     EXPECT_EQ(loaded.Mgr().GetCount(), 0);
     EXPECT_NE(reader.GetParseErrorText().find(c.reason), std::string::npos) << reader.GetParseErrorText();
   }
+}
+
+// UTF-16 without a byte order mark, the first character a line break rather than "<";
+// and single bytes that only claim to be UTF-16.
+TEST(ProjectFileReader, Utf16WithoutAByteOrderMarkIsDecodedOrRefused) {
+  const std::u16string wide =
+      u"\n<?xml version='1.0' encoding='UTF-16'?>\n<PVPROJECT><LUVENTO><DEVICES>"
+      u"<DEVICE GID=\"D0000000-0000-0000-0000-000000000001\" NAME=\"K\u00FCche \u20AC\"/>"
+      u"</DEVICES></LUVENTO></PVPROJECT>\n";
+  const auto bytes = [&](bool bigEndian) {
+    std::string out;
+    for (char16_t c : wide) {
+      const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+      out += bigEndian ? high : low;
+      out += bigEndian ? low : high;
+    }
+    return out;
+  };
+  for (bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    Loaded loaded;
+    CLuventoEditPrjXMLReader reader(&loaded.document);
+    ASSERT_EQ(reader.LoadFromText(bytes(bigEndian)), S_OK) << reader.GetParseErrorText();
+    ASSERT_EQ(loaded.Mgr().GetCount(), 1);
+    EXPECT_EQ(loaded.Mgr().GetAt(0)->GetName(), "K\u00FCche \u20AC");
+  }
+
+  Loaded loaded;
+  CLuventoEditPrjXMLReader reader(&loaded.document);
+  EXPECT_EQ(reader.LoadFromText("<?xml version='1.0' encoding='utf-16'?>\n<PVPROJECT><LUVENTO><DEVICES>"
+                                "<DEVICE GID=\"D0000000-0000-0000-0000-000000000001\" NAME=\"Hall\"/>"
+                                "</DEVICES></LUVENTO></PVPROJECT>"),
+            E_FAIL);
+  EXPECT_EQ(loaded.Mgr().GetCount(), 0);
+  EXPECT_NE(reader.GetParseErrorText().find("Encoding \"utf-16\" declared, but the file is not in UTF-16"),
+            std::string::npos)
+      << reader.GetParseErrorText();
 }
 
 TEST(ProjectFileReader, OnlyRegularFilesWithinTheSizeLimitAreRead) {

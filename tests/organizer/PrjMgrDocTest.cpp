@@ -259,7 +259,7 @@ TEST_F(PrjMgrDoc, RenamingShowsWhyANameIsRefusedAndKeepsTheDialogOpen) {
   ASSERT_EQ(doc.GetRootObject().As(root), S_OK);
   ASSERT_EQ(root->DeleteProject(hall, 0), S_OK);
   EXPECT_FALSE(task.Commit("Lobby"));
-  EXPECT_EQ(task.GetStatus(), "Error") << "any other refusal";
+  EXPECT_EQ(task.GetStatus(), "Project not found!") << "deleted while the dialog was open";
 }
 
 TEST_F(PrjMgrDoc, TheRenameDialogOfAMissingProjectShowsWhyAndCannotBeConfirmed) {

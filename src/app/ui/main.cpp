@@ -1,4 +1,5 @@
 // KelLuventoEditor: sets up and drives Luvento LED boxes.
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ int ProgramMain(int argc, char** argv) {
     CLuventoEditorHeadless::BlockStopSignals();
     return CLuventoEditorHeadless(RegistryHive::CurrentUser(), RegistryHive::LocalMachine()).Run(args);
   }
+  // As the service does: a standard error or output whose reader has gone (a closed
+  // terminal, a pipe to a pager) fails its writes instead of ending the editor unsaved.
+  std::signal(SIGPIPE, SIG_IGN);
   CLuventoEditReportTemplate::PrepareProcess();
   CKelLuventoEditor app(argc, argv);
   if (!app.InitInstance(RegistryHive::CurrentUser(), RegistryHive::LocalMachine())) return 1;
