@@ -12,7 +12,9 @@
 class CLuventoBoxSession {
  public:
   // Nothing when the library cannot make a handle.
-  static std::shared_ptr<CLuventoBoxSession> Open(const std::string& userName, const std::string& password,
+  // address: where its requests go (the url without credentials).
+  static std::shared_ptr<CLuventoBoxSession> Open(const std::string& address, const std::string& userName,
+                                                  const std::string& password,
                                                   const CLuventoBoxSettings& settings);
   ~CLuventoBoxSession();
   CLuventoBoxSession(const CLuventoBoxSession&) = delete;

@@ -158,7 +158,7 @@ std::string CLuventoInstallation::RequestUrl() const { return CLuventoBoxUrl::Pa
 
 std::shared_ptr<CLuventoBoxSession> CLuventoInstallation::OpenSession() {
   const std::string userName = userName_.empty() ? CLuventoBoxUrl::Parse(url_).userName : userName_;
-  std::shared_ptr<CLuventoBoxSession> session = CLuventoBoxSession::Open(userName, password_, host_->GetBoxSettings());
+  std::shared_ptr<CLuventoBoxSession> session = CLuventoBoxSession::Open(RequestUrl(), userName, password_, host_->GetBoxSettings());
   if (!session)
     host_->AddLuventoMessage(
         StrPrintfV(LoadResourceString(IDS_BOX_INIT_FAILED).c_str(), UrlWithoutPassword(url_).c_str()),
