@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -70,4 +71,17 @@ std::shared_ptr<CLuventoBoxSession> CLuventoBoxSession::Open(const std::string& 
   return session;
 }
 
-CLuventoBoxSession::~CLuventoBoxSession() { curl_easy_cleanup(static_cast<CURL*>(handle_)); }
+namespace {
+
+std::atomic<long> openSessions{0};
+
+}  // namespace
+
+CLuventoBoxSession::CLuventoBoxSession(void* handle) : handle_(handle) { ++openSessions; }
+
+CLuventoBoxSession::~CLuventoBoxSession() {
+  curl_easy_cleanup(static_cast<CURL*>(handle_));
+  --openSessions;
+}
+
+long CLuventoBoxSession::OpenCount() { return openSessions.load(); }

@@ -25,9 +25,11 @@ class CLuventoBoxSession {
   // The box kept its last request too long or did not answer it: its next request waits
   // in the line of such boxes. The transport's thread only.
   bool suspect = false;
+  // Sessions open in this process: one per connected installation.
+  static long OpenCount();
 
  private:
-  explicit CLuventoBoxSession(void* handle) : handle_(handle) {}
+  explicit CLuventoBoxSession(void* handle);
   void* handle_;
 };
 

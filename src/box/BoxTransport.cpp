@@ -130,6 +130,11 @@ void CLuventoBoxTransport::StartAdmitted(Lines& lines) {
     lines.waiting.erase(waiting);
     CURL* easy = static_cast<CURL*>(c.session->Handle());
     curl_easy_setopt(easy, CURLOPT_URL, c.url.c_str());
+    // With more boxes than connections kept, a box's connection would be gone before its
+    // next request anyway; kept, it only lengthens libcurl's walks over its connections at
+    // every request. So none is kept then.
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE,
+                     maxConnections_ > 0 && CLuventoBoxSession::OpenCount() > maxConnections_ ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<char*>(static_cast<std::uintptr_t>(c.ticket)));
     CURLMcode added = curl_multi_add_handle(Multi(multi_), easy);
     if (added != CURLM_OK) {
