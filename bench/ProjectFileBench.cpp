@@ -2,7 +2,14 @@
 // `xmllint --noout` parsing the same file, measured in the same run. Goals: load within
 // 2x and save within 3x of xmllint's time. xmllint's time includes starting the process,
 // which is reported on its own (xmllint on an empty document) for judging the ratios.
+//
+// Then the memory a large project file takes: a file of about 100 MB loaded by the
+// project file reader in a process of its own (this program started again), and printed
+// by `kelluvento project dump`. Goal: the peak resident memory of each at most 5x the
+// file's size. A process doing nothing is reported beside them.
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +17,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "TempDir.h"
 #include "model/LuventoEditPrjXMLReader.h"
@@ -46,8 +55,8 @@ bool RunXmllint(const std::string& file) {
   return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void FillProject(CLuventoEditPrjXMLPlainDocument& document) {
-  for (int i = 0; i < kInstallations; ++i) {
+void FillProject(CLuventoEditPrjXMLPlainDocument& document, int installations = kInstallations) {
+  for (int i = 0; i < installations; ++i) {
     CLuventoInstallation* inst = document.GetInstallationMgr().AddNew();
     inst->SetName("Installation " + std::to_string(i));
     inst->SetUrl("http://10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250) + "/cmd");
@@ -59,10 +68,100 @@ void FillProject(CLuventoEditPrjXMLPlainDocument& document) {
   }
 }
 
+// The memory phase: the file's size aimed at, and the bound on peak memory per byte.
+constexpr double kLargeFileBytes = 100e6;
+constexpr double kMemoryGoal = 5.0;
+constexpr const char* kLoadOnly = "--load-only";
+constexpr const char* kIdleOnly = "--idle-only";
+constexpr const char* kWriteLarge = "--write-large";
+
+// Runs a program with its output thrown away; its peak resident memory in bytes when it
+// ended with status 0.
+std::optional<double> PeakBytesOf(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return std::nullopt;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return static_cast<double>(usage.ru_maxrss) * 1024.0;  // ru_maxrss counts kilobytes
+}
+
+// A project file of about kLargeFileBytes: as many installations as the size of a file
+// of kInstallations asks for.
+bool WriteLargeProject(const std::string& file) {
+  CLuventoEditPrjXMLRecord::Fields fields;
+  fields.name = "Benchmark";
+  auto record = MakeCom<CLuventoEditPrjXMLRecord>(fields);
+  CLuventoEditPrjXMLPlainDocument small;
+  FillProject(small);
+  if (CLuventoEditPrjXMLWriter().Write(&small, record.Get(), file) != S_OK) return false;
+  const double perInstallation = static_cast<double>(std::filesystem::file_size(file)) / kInstallations;
+  CLuventoEditPrjXMLPlainDocument large;
+  FillProject(large, static_cast<int>(kLargeFileBytes / perInstallation) + 1);
+  return CLuventoEditPrjXMLWriter().Write(&large, record.Get(), file) == S_OK;
+}
+
+// Run first, while this process is small: a process started from it begins with this
+// process's peak as its own (the kernel carries the peak over into the new program), so
+// the large file is written by a process of its own too.
+int MemoryPhase(const std::string& self, const testing_support::TempDir& folder) {
+  const std::string file = folder.File("Large.xml");
+  if (!PeakBytesOf({self, kWriteLarge, file}, {})) {
+    std::fprintf(stderr, "project_file_bench: the large project file could not be written\n");
+    return 1;
+  }
+  const double bytes = static_cast<double>(std::filesystem::file_size(file));
+  // The companion reads the machine hive: none here, so that its defaults apply.
+  const std::vector<std::string> environment{"KELC_MACHINE_REG=" + folder.File("none.reg"),
+                                             "KELC_USER_REG=" + folder.File("none-user.reg")};
+  const std::optional<double> idle = PeakBytesOf({self, kIdleOnly}, environment);
+  const std::optional<double> load = PeakBytesOf({self, kLoadOnly, file}, environment);
+  const std::optional<double> dump = PeakBytesOf({KELLUVENTO_PATH, "project", "dump", file}, environment);
+  if (!idle || !load || !dump) {
+    std::fprintf(stderr, "project_file_bench: a memory run failed\n");
+    return 1;
+  }
+  std::printf("project file of %.1f MB\n", bytes / 1e6);
+  std::printf("a process doing nothing        %8.1f MB peak\n", *idle / 1e6);
+  bool met = true;
+  for (const auto& [what, peak] :
+       {std::pair<const char*, double>{"reader (a process of its own)", *load}, {"kelluvento project dump", *dump}}) {
+    const double ratio = peak / bytes;
+    met = met && ratio <= kMemoryGoal;
+    std::printf("%-30s %8.1f MB peak  %.2fx the file (goal <= %.0fx): %s\n", what, peak / 1e6, ratio, kMemoryGoal,
+                ratio <= kMemoryGoal ? "met" : "MISSED");
+  }
+  std::filesystem::remove(file);
+  return met ? 0 : 1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // The processes of the memory phase.
+  if (argc == 2 && std::string(argv[1]) == kIdleOnly) return 0;
+  if (argc == 3 && std::string(argv[1]) == kWriteLarge) return WriteLargeProject(argv[2]) ? 0 : 1;
+  if (argc == 3 && std::string(argv[1]) == kLoadOnly) {
+    CLuventoEditPrjXMLPlainDocument loaded;
+    const bool read = CLuventoEditPrjXMLReader(&loaded).Load(argv[2]) == S_OK;
+    return read && loaded.GetInstallationMgr().GetCount() > 0 ? 0 : 1;
+  }
+
   const testing_support::TempDir folder;
+  const int memory = MemoryPhase(std::filesystem::read_symlink("/proc/self/exe").string(), folder);
+
   const std::string file = folder.File("KelLuventoData.xml");
   const std::string empty = folder.File("empty.xml");
   std::FILE* f = std::fopen(empty.c_str(), "w");
@@ -94,5 +193,5 @@ int main() {
   std::printf("xmllint --noout   %8.1f ms (of which process start %.1f ms)\n", xmllintMs, startMs);
   std::printf("load              %8.1f ms  ratio %.2f (goal <= 2): %s\n", loadMs, loadRatio, loadRatio <= 2 ? "met" : "MISSED");
   std::printf("save (with fsync) %8.1f ms  ratio %.2f (goal <= 3): %s\n", saveMs, saveRatio, saveRatio <= 3 ? "met" : "MISSED");
-  return loadRatio <= 2 && saveRatio <= 3 ? 0 : 1;
+  return loadRatio <= 2 && saveRatio <= 3 && memory == 0 ? 0 : 1;
 }

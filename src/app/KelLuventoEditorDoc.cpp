@@ -545,15 +545,7 @@ void CKelLuventoEditorDoc::ApplyWrite(const GUID& dataPoint, const Variant& carr
   if (!point->CanWrite()) return;
   Variant echo;
   if (point->GetKind() == DataPointKindString) {
-    if (value.GetType() != Variant::Type::Text) return;
-    // A sequence name is a file name: one longer than a file name can be is refused whole
-    // rather than kept, saved and quoted back.
-    if (point->GetLuventoType() == LuventoTypeSequenceName && value.Text().size() > kMaxSequenceNameBytes) {
-      messages_->AddSystemMessage(StrPrintfV(LoadResourceString(IDS_SEQ_NAME_TOO_LONG).c_str(),
-                                             point->GetName().c_str(), value.Text().size(), kMaxSequenceNameBytes),
-                                  colours::kError);
-      return;
-    }
+    if (value.GetType() != Variant::Type::Text || !MayStoreText(*point, value.Text())) return;
     point->SetStringValue(value.Text());
     echo = Variant(point->GetStringValue());
   } else {
@@ -581,6 +573,16 @@ void CKelLuventoEditorDoc::ApplyWrite(const GUID& dataPoint, const Variant& carr
       },
       "station");
   NotifyDataPointChanged(installation.GetGid(), dataPoint);
+}
+
+bool CKelLuventoEditorDoc::MayStoreText(const CLuventoDataPoint& point, std::string_view text) {
+  // A sequence name is a file name: one longer than a file name can be is refused whole
+  // rather than kept, saved and quoted back.
+  if (point.GetLuventoType() != LuventoTypeSequenceName || text.size() <= kMaxSequenceNameBytes) return true;
+  messages_->AddSystemMessage(StrPrintfV(LoadResourceString(IDS_SEQ_NAME_TOO_LONG).c_str(), point.GetName().c_str(),
+                                         text.size(), kMaxSequenceNameBytes),
+                              colours::kError);
+  return false;
 }
 
 void CKelLuventoEditorDoc::SendValue(const GUID& dataPoint, std::int32_t code, std::int32_t status,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -135,6 +136,10 @@ class CKelLuventoEditorDoc : public CMvcModel,
   // ILuventoSequenceOwner: a value packet to the visualisation while a project is open.
   void SendValue(const GUID& dataPoint, std::int32_t code, std::int32_t status, const Variant& value) override;
   void NotifyDataPointChanged(const GUID& installation, const GUID& dataPoint) override;
+  // Whether text may be stored into the data point, for every road a value takes (the
+  // station, the grid): a sequence name longer than a file name can be is refused with a
+  // red line that does not repeat it.
+  bool MayStoreText(const CLuventoDataPoint& point, std::string_view text);
 
   void AddToArchive(const std::string& text);
   // The open project's archive; null without a project or without a maker.

@@ -35,8 +35,7 @@ HRESULT CLuventoEditorApplication::Start(std::string& error) {
 
   trace_ = std::make_unique<CKelDbgApp>(*machineHive_, *clock_);
   if (FAILED(trace_->Open())) {
-    error = "The trace folder of the suite cannot be prepared: the machine settings name no station \"Data\" or "
-            "\"Root\" path, or the folder cannot be created.";
+    error = "The trace folder of the suite cannot be prepared: " + trace_->OpenFailure() + ".";
     return E_FAIL;
   }
 

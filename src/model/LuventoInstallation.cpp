@@ -222,11 +222,12 @@ bool CLuventoInstallation::Submit(CLuventoBoxRequest request, Completion done, c
 bool CLuventoInstallation::Judge(const CLuventoBoxResult& result, const std::string& query) {
   const std::string url = UrlWithoutPassword(url_);
   if (result.code == 0) {
-    // A 401 means the box refused the credentials (or wanted some): nothing was carried
-    // out, wherever the credentials came from. Every other status counts as an answer.
-    if (result.httpStatus == 401) {
-      host_->AddLuventoMessage(StrPrintfV(LoadResourceString(IDS_BOX_HTTP_STATUS).c_str(), url.c_str(), 401L),
-                               colours::kError);
+    // The box carried the request out only when it said so: a 401 refused the credentials
+    // (wherever they came from), a redirect (never followed) or an error status did not do
+    // what was asked.
+    if (result.httpStatus >= 300) {
+      host_->AddLuventoMessage(
+          StrPrintfV(LoadResourceString(IDS_BOX_HTTP_STATUS).c_str(), url.c_str(), result.httpStatus), colours::kError);
       return false;
     }
     host_->AddLuventoMessage(StrPrintfV(LoadResourceString(IDS_BOX_GET).c_str(), url.c_str(), query.c_str()),

@@ -30,13 +30,23 @@ std::optional<fs::path> CKelDbgApp::FindTraceFolder(RegistryHive& machine) {
 }
 
 HRESULT CKelDbgApp::Open() {
+  openFailure_.clear();
   auto folder = FindTraceFolder(*machine_);
-  if (!folder) return E_FAIL;
+  if (!folder) {
+    openFailure_ = "the machine settings name no station \"Data\" or \"Root\" path";
+    return E_FAIL;
+  }
   std::error_code ec;
-  if (!fs::is_directory(*folder, ec) && !fs::create_directory(*folder, ec)) return E_FAIL;  // one level only
+  if (!fs::is_directory(*folder, ec) && !fs::create_directory(*folder, ec)) {  // one level only
+    openFailure_ = folder->string() + ": " + (ec ? ec.message() : "not a folder");
+    return E_FAIL;
+  }
   folder_ = *folder;
   HRESULT hr = writer_.Configure({kMutexName, folder_, "Trace", 4, 100000});
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    openFailure_ = folder_.string() + ": not a folder";
+    return hr;
+  }
   KelUtil::SetTraceSink([this](std::string_view text) { Trace(text); });
   sinkInstalled_ = true;
   return S_OK;

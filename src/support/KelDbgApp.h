@@ -22,9 +22,11 @@ class CKelDbgApp {
       : machine_(&machine), writer_(clock) {}
   ~CKelDbgApp();
 
-  // S_OK, or E_FAIL when the station's paths are missing or the folder cannot be made.
-  // On success the program's trace texts go to this log.
+  // S_OK, or E_FAIL when the station's paths are missing or the folder cannot be made
+  // (OpenFailure says which, with the system's reason). On success the program's trace
+  // texts go to this log.
   HRESULT Open();
+  const std::string& OpenFailure() const { return openFailure_; }
   CKelDbgLogWriter& Writer() { return writer_; }
   const std::filesystem::path& Folder() const { return folder_; }
 
@@ -43,4 +45,5 @@ class CKelDbgApp {
   bool sinkInstalled_ = false;
   std::uint64_t lostLines_ = 0;
   std::string lostBecause_;
+  std::string openFailure_;
 };

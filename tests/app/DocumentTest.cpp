@@ -15,6 +15,7 @@
 #include "DocRig.h"
 #include "FullFileSystem.h"
 #include "ReadFile.h"
+#include "ReadOnlyFolder.h"
 #include "StrictXml.h"
 #include "app/LuventoDocCommands.h"
 #include "app/LuventoDocMessageArchive.h"
@@ -756,15 +757,16 @@ TEST_F(Document, WhenUnreadableFilesAreRefusedTheFileStaysInPlaceAndTheProjectIs
 
 // A project folder that cannot be written is not "locked": the message says why.
 TEST_F(Document, AProjectThatCannotBeLockedForAnotherReasonIsNotCalledLocked) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
   const std::filesystem::path folder = rig.Folder();
   rig.doc.CloseDocument();
   std::filesystem::remove(folder / ".lock");
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   rig.ui.boxes.clear();
-  EXPECT_TRUE(FAILED(rig.Open()));
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-  ASSERT_EQ(rig.ui.boxes.size(), 1u);
-  EXPECT_NE(rig.ui.boxes[0].find(std::strerror(EACCES)), std::string::npos) << rig.ui.boxes[0];
+  {
+    ReadOnlyFolder readOnly(folder);
+    if (!readOnly.Holds()) GTEST_SKIP() << "no read-only folder on this machine: " << readOnly.Problem();
+    EXPECT_TRUE(FAILED(rig.Open()));
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_NE(rig.ui.boxes[0].find(readOnly.Cause()), std::string::npos) << rig.ui.boxes[0];
+  }
   EXPECT_EQ(rig.ui.boxes[0].find("locked!"), std::string::npos) << rig.ui.boxes[0];
 }

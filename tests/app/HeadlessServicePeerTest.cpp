@@ -26,6 +26,7 @@
 #include "MosquittoBroker.h"
 #include "MqttTestClient.h"
 #include "ReadFile.h"
+#include "ReadOnlyFolder.h"
 #include "RecordingBoxHost.h"
 
 extern char** environ;
@@ -78,7 +79,10 @@ class EditorProcess {
   EditorProcess& operator=(const EditorProcess&) = delete;
 
   bool Started() const { return pid_ > 0; }
-  void Signal(int signal) { ::kill(pid_, signal); }
+  // Only while the process is there: once it is reaped, there is nothing to signal.
+  void Signal(int signal) {
+    if (pid_ > 0) ::kill(pid_, signal);
+  }
   // The exit code once the process has ended within the time; nothing when it has not
   // (or ended on a signal).
   std::optional<int> WaitExit(std::chrono::milliseconds timeout = 20s) {
@@ -360,24 +364,71 @@ static bool HoldsFlock(const std::filesystem::path& file) {
   return false;
 }
 
-// The project folder full at the stop: the service says why in a red line and ends with a
-// failure status instead of 0.
+namespace {
+// Runs the service until it has started or ended by itself, stops it when it started,
+// and expects a failure status with a red line holding `failure` and the system's
+// `cause`; a folder that cannot be written is never reported as a locked project.
+// `started` runs at once after the process is spawned.
+void ExpectServiceFailsNamingTheCause(const std::function<std::unique_ptr<EditorProcess>()>& start,
+                                      const std::string& failure, const std::string& cause,
+                                      const std::function<void()>& started = {}) {
+  auto editor = start();
+  if (started) started();
+  ASSERT_TRUE(editor->Started());
+  std::optional<int> status;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!status && editor->Out().find("Running without windows") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    status = editor->WaitExit(20ms);  // polling the child, not timing anything
+  if (!status) {
+    editor->Signal(SIGTERM);
+    status = editor->WaitExit();
+  }
+  const std::string said = editor->Out() + editor->Err();
+  EXPECT_EQ(status, std::optional<int>(1)) << said;
+  const std::size_t line = said.find(failure);
+  ASSERT_NE(line, std::string::npos) << said;
+  EXPECT_NE(said.substr(line, said.find('\n', line) - line).find(cause), std::string::npos) << said;
+  EXPECT_EQ(said.find("Current project is locked!"), std::string::npos) << said;
+}
+}  // namespace
+
+// The project folder full at the stop: the service says why in a red line, in the
+// system's words, and ends with a failure status instead of 0.
 TEST_F(HeadlessService, AStopWhoseSaveFailsEndsWithAFailureStatus) {
   const std::filesystem::path folder = suite.data.Path() / "Projects" / project.ToString36();
   FullFileSystem full(folder);
-  auto editor = StartEditor(ServiceArgs());
-  full.LiftLimit();  // the limit, where it is the way, stays with the editor only
-  ASSERT_TRUE(editor->Started());
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (editor->Out().find("Running without windows") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(20ms);  // polling the child's output, not timing anything
-  editor->Signal(SIGTERM);
-  EXPECT_EQ(editor->WaitExit(), std::optional<int>(1)) << editor->Out() << editor->Err();
-  EXPECT_NE(editor->Out().find("System: Error: The project could not be saved to '" +
-                               (folder / "KelLuventoData.xml").string() + "'"),
-            std::string::npos)
-      << editor->Out();
+  // The limit, where it is the way, stays with the editor only.
+  ExpectServiceFailsNamingTheCause(
+      [&] { return StartEditor(ServiceArgs()); },
+      "System: Error: The project could not be saved to '" + (folder / "KelLuventoData.xml").string() + "'",
+      full.Mounted() ? "No space left on device" : "File too large", [&] { full.LiftLimit(); });
+}
+
+// A data folder that cannot be written is no locked project: the service says what the
+// system said and ends with a failure status. A station's folder used before holds its
+// trace folder, and the project's lock is the first write refused (a read-only file
+// system) or the save (a folder without write permission); a folder never used cannot
+// take its trace folder.
+TEST_F(HeadlessService, AReadOnlyDataFolderIsNamedAsSuchNotAsLocked) {
+  const std::filesystem::path trace = suite.data.Path() / "Trace";
+  struct Case {
+    const char* what;
+    bool traceFolder;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"used before", true, "System: Error: The project could not be"},
+      {"never used", false, "The trace folder of the suite cannot be prepared: " + trace.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(trace);
+    if (c.traceFolder) std::filesystem::create_directory(trace);
+    ReadOnlyFolder readOnly(suite.data.Path());
+    if (!readOnly.Holds()) GTEST_SKIP() << "no read-only folder on this machine: " << readOnly.Problem();
+    ExpectServiceFailsNamingTheCause([&] { return StartEditor(ServiceArgs()); }, c.failure, readOnly.Cause());
+  }
 }
 
 // Standard output that does not take lines (a pipe whose reader has ended, a full
@@ -629,6 +680,63 @@ TEST_F(HeadlessService, SigtermToTheWindowedEditorSavesUnlocksAndExitsCleanly) {
   ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK) << "the lock is free";
   ASSERT_EQ(doc.GetInstallations().GetCount(), 1);
   EXPECT_EQ(doc.GetInstallations().GetAt(0)->GetDataPointByType(LuventoTypeRed)->GetValue(), 55.5);
+  doc.CloseDocument();
+}
+
+// A box address with credentials in it, as a hand-edited or older project file holds it:
+// the service asks the box with Digest (never Basic, never the password in the clear) and
+// the file it saves keeps the address without the password and the password enciphered,
+// in the project file and in its folder's report copy alike.
+TEST_F(HeadlessService, CredentialsInABoxAddressGoAsDigestAndAreSavedEnciphered) {
+  const std::filesystem::path folder = suite.data.Path() / "Projects" / project.ToString36();
+  const std::filesystem::path file = folder / "KelLuventoData.xml";
+  const std::string port = std::to_string(box.Port());
+  const std::string encoded = "Lu%3Av3nto%20pass";  // the password, as an address writes ':' and ' '
+  ASSERT_EQ(BoxServer::kPassword, std::string("Lu:v3nto pass"));
+  {
+    std::string text = ReadFile(file);
+    const std::string plain = "URL=\"" + box.OpenUrl() + "\"";
+    ASSERT_NE(text.find(plain), std::string::npos) << text;
+    text.replace(
+        text.find(plain), plain.size(),
+        "URL=\"http://" + std::string(BoxServer::kUser) + ":" + encoded + "@127.0.0.1:" + port + "/secure/box\"");
+    std::ofstream(file, std::ios::trunc) << text;
+  }
+  MqttTestClient observer(broker.Port(), "observer");
+  ASSERT_TRUE(observer.WaitConnected());
+  observer.Subscribe(Topic("state"));
+  ASSERT_TRUE(observer.WaitSubscribed());
+  auto editor = StartEditor(ServiceArgs());
+  ASSERT_TRUE(editor->Started());
+  ASSERT_TRUE(AnswersReads(observer)) << editor->Out() << editor->Err();
+
+  const std::size_t mark = box.Mark();
+  Publish("set", "40");
+  ASSERT_TRUE(observer.WaitFor([](const auto& m) { return HasStatus(m, 192); })) << editor->Out();
+  const std::vector<AccessLogLine> lines = box.LinesSince(mark, 2);
+  ASSERT_FALSE(lines.empty());
+  for (const AccessLogLine& line : lines) {
+    EXPECT_EQ(line.authorization.find("Basic"), std::string::npos) << line.authorization;
+    EXPECT_EQ(line.authorization.find("v3nto"), std::string::npos) << line.authorization;
+  }
+  EXPECT_EQ(lines.back().status, 200);
+  EXPECT_EQ(lines.back().Target(), "/secure/box?Room=2&R=40&G=0&B=0&W=0");
+  EXPECT_EQ(lines.back().authorization.rfind("Digest username=\\\"installer\\\"", 0), 0u) << lines.back().authorization;
+  editor->Signal(SIGTERM);
+  EXPECT_EQ(editor->WaitExit(), std::optional<int>(0)) << editor->Out() << editor->Err();
+
+  const std::string saved = ReadFile(file);
+  EXPECT_NE(saved.find("URL=\"http://installer@127.0.0.1:" + port + "/secure/box\""), std::string::npos) << saved;
+  EXPECT_EQ(ReadFile(folder / "LuventoReport.xml"), saved) << "the folder's copy is the project file";
+  for (const std::string& clear : {std::string("v3nto"), encoded})
+    for (const std::string& text : {saved, editor->Out(), editor->Err()})
+      EXPECT_EQ(text.find(clear), std::string::npos) << clear;
+  CKelLuventoEditorDoc doc(host, host);
+  doc.SetApplication(&suite.app);
+  ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+  const CLuventoInstallation& inst = *doc.GetInstallations().GetAt(0);
+  EXPECT_EQ(inst.GetPassword(), BoxServer::kPassword) << "enciphered, not lost";
+  EXPECT_EQ(inst.GetDataPointByType(LuventoTypeRed)->GetValue(), 40);
   doc.CloseDocument();
 }
 

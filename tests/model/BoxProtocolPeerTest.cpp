@@ -140,15 +140,23 @@ TEST_F(BoxProtocol, AUrlWithoutASchemeIsHttp) {
   }
 }
 
-TEST_F(BoxProtocol, TransportFailuresAreReportedInRed) {
+// A request the box did not carry out, whether it never reached the box or the box
+// answered with a status of 300 or above (a redirect is not followed), is a failure: a red
+// line naming the box, no echo.
+TEST_F(BoxProtocol, FailedRequestsAreReportedInRed) {
   struct Case {
     std::string url;
     std::string text;
+    std::vector<int> logged;  // the statuses the box answered with
   };
+  const std::string box = "http://127.0.0.1:" + std::to_string(server->Port());
   const Case cases[] = {
-      {"https://127.0.0.1:" + std::to_string(server->Port()) + "/box", "Unsupported protocol"},
+      {"https://127.0.0.1:" + std::to_string(server->Port()) + "/box", "Unsupported protocol", {}},
       {"http://127.0.0.1:" + std::to_string(testing_support::FreeLoopbackPort()) + "/box",
-       "Couldn't connect to server"},
+       "Couldn't connect to server",
+       {}},
+      {box + "/missing", "HTTP 404", {404}},
+      {box + "/moved", "HTTP 302", {302}},
   };
   for (const Case& c : cases) {
     RecordingBoxHost failing;
@@ -157,11 +165,15 @@ TEST_F(BoxProtocol, TransportFailuresAreReportedInRed) {
     inst.SetUserName(BoxServer::kUser);
     inst.SetPassword(BoxServer::kPassword);
     ASSERT_TRUE(inst.Connect());
+    const std::size_t mark = server->Mark();
     EXPECT_FALSE(Send(inst, LuventoTypeLightness, 50, failing)) << c.url;
     ASSERT_EQ(failing.lines.size(), 1u) << c.url;
     EXPECT_EQ(failing.lines[0].text, "[" + c.url + "]: " + c.text) << "the line names the box";
     EXPECT_EQ(failing.lines[0].colour, RGB(255, 0, 0));
     EXPECT_TRUE(inst.IsConnected()) << "a failed request keeps the session";
+    std::vector<int> logged;
+    for (const auto& line : server->LinesSince(mark, c.logged.size())) logged.push_back(line.status);
+    EXPECT_EQ(logged, c.logged) << c.url;
   }
   EXPECT_FALSE(CLuventoInstallation(host).SendRequest("Room=0&L=1")) << "no session, no request";
 }

@@ -447,3 +447,42 @@ TEST_F(MqttGatewayPeer, AHomeAssistantLightCommandBecomesDataPointWrites) {
 }
 
 }  // namespace
+
+// A message on the project's topics that asks for nothing the gateway can do is not lost
+// without a word: a red report quotes its topic and payload, each cut to a bounded length
+// with a mark of how much was cut, on one line.
+TEST_F(MqttGatewayPeer, AMessageThatAsksForNothingIsReportedWithItsTextCut) {
+  const CKelHaInstallation kitchen = Installation("Kitchen");
+  installations = {kitchen};
+  settings.homeAssistantDiscovery = true;
+  gateway.reset();
+  StartGateway();
+  ASSERT_TRUE(WaitReady());
+  MqttTestClient client(broker.Port(), "client");
+  ASSERT_TRUE(client.WaitConnected());
+
+  const std::string base = "luvento/" + project.ToString36() + "/";
+  const std::string longLevel(300, 't');
+  const std::string longPayload = "not json\n" + std::string(1991, 'p');  // 2,000 bytes
+  struct Case {
+    std::string topic;
+    std::string payload;
+    std::string report;
+  };
+  const Case cases[] = {
+      {base + kitchen.gid.ToString36() + "/light/set", longPayload,
+       "MQTT: the message on '" + base + kitchen.gid.ToString36() +
+           "/light/set' was ignored: neither a data point's request nor a light's command ('not json " +
+           std::string(247, 'p') + "...[1744 bytes cut]')"},
+      {base + longLevel + "/set", "80",
+       "MQTT: the message on '" + (base + longLevel).substr(0, 256) + "...[" +
+           std::to_string(base.size() + longLevel.size() + 4 - 256) +
+           " bytes cut]' was ignored: neither a data point's request nor a light's command ('80')"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.topic.substr(0, 80));
+    ASSERT_TRUE(client.Publish(c.topic, c.payload));
+    EXPECT_TRUE(Said(c.report)) << ::testing::PrintToString(reports);
+  }
+  EXPECT_TRUE(program->Writes().empty());
+}

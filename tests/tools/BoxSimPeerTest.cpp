@@ -117,9 +117,8 @@ TEST_F(BoxSim, TheEditorNegotiatesDigestOnceOnTheProtectedPath) {
     inst.SetPassword(c.password);
     inst.SetRoom(1);
     ASSERT_TRUE(inst.Connect());
-    // A 401 after the Digest exchange is a refusal; without credentials the status is
-    // not examined.
-    const bool refused = !c.user.empty() && c.outcomes.empty();
+    // A 401 is a refusal, after the Digest exchange or without credentials alike.
+    const bool refused = c.lightness.is_null();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Send(inst, LuventoTypeLightness, 10 + i), !refused) << c.password;
 
     nlohmann::json state = State();

@@ -1,11 +1,13 @@
 #include "ProjectCommand.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <optional>
-#include <utility>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
 
 #include "CommandLine.h"
 #include "JsonOutput.h"
@@ -120,20 +122,34 @@ nlohmann::ordered_json DescribeInstallation(CLuventoInstallation& inst, bool sho
   return json;
 }
 
+// The project's JSON is written one installation at a time: the whole of it as one value
+// would take several times the memory of the project itself.
 int RunDump(const std::vector<std::string>& args) {
   CommandLine cl(args, {}, {"--show-secrets"});
   if (cl.Positional().size() != 1) throw UsageError("project dump takes exactly one FILE");
   CLuventoEditPrjXMLPlainDocument document;
   const HRESULT result = LoadProject(cl.Positional().front(), document);
-  nlohmann::ordered_json installations = nlohmann::ordered_json::array();
+  const nlohmann::ordered_json head{{"result", result},
+                                    {"connectAtStart", document.GetConnectAtStart()},
+                                    {"statusFolder", document.GetStatusFolderGid().ToString36()},
+                                    {"connectionState", document.GetConnectionStateGid().ToString36()}};
+  std::string text = DumpJson(head);
+  text.back() = ',';  // the object stays open for its last member
+  errno = 0;          // a failed write leaves its cause here, and output stops at it
+  std::cout << text << "\"installations\":[";
   CItLuventoInst it(document.GetInstallationMgr());
-  for (CLuventoInstallation* inst = it.Current(); inst; inst = it.Next())
-    installations.push_back(DescribeInstallation(*inst, cl.Has("--show-secrets")));
-  PrintJson(std::cout, nlohmann::ordered_json{{"result", result},
-                                              {"connectAtStart", document.GetConnectAtStart()},
-                                              {"statusFolder", document.GetStatusFolderGid().ToString36()},
-                                              {"connectionState", document.GetConnectionStateGid().ToString36()},
-                                              {"installations", installations}});
+  const char* separator = "";
+  for (CLuventoInstallation* inst = it.Current(); inst; inst = it.Next()) {
+    std::cout << separator << DumpJson(DescribeInstallation(*inst, cl.Has("--show-secrets")));
+    separator = ",";
+  }
+  std::cout << "]}\n";
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "kelluvento: the output could not be written"
+              << (errno ? std::string(": ") + std::strerror(errno) : "") << "\n";
+    return 1;
+  }
   return result == S_OK ? 0 : 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/Utf8.h"
 #include "suite/SuiteIds.h"
 
 #include <algorithm>
@@ -18,6 +19,15 @@ void InitialiseLibrary() {
   // Once per process and never undone: other gateways may still be running.
   static std::once_flag once;
   std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+// Text of a client quoted in a report: cut to a bounded length with a mark of how much
+// was cut, valid UTF-8, and on one line.
+std::string Quoted(std::string_view text) {
+  std::string quoted = Utf8Repair(Utf8Abbreviate(text));
+  const auto breaksTheLine = [](char c) { return c == '\n' || c == '\r' || c == '\t'; };
+  std::replace_if(quoted.begin(), quoted.end(), breaksTheLine, ' ');
+  return quoted;
 }
 
 }  // namespace
@@ -339,7 +349,17 @@ void CKelMqttGateway::HandOn(const mosquitto_message& message) {
     return;
   }
   // A light's command: the same writes, one packet per data point.
-  if (!homeAssistant_) return;
-  if (auto writes = homeAssistant_->Command(message.topic, payload))
-    for (const CKelHaWrite& w : *writes) port_.WriteDataPoint(w.dataPoint, w.text ? Variant(*w.text) : Variant(w.value));
+  auto writes = homeAssistant_ ? homeAssistant_->Command(message.topic, payload) : std::nullopt;
+  if (!writes) {
+    ReportIgnored(message.topic, payload);
+    return;
+  }
+  for (const CKelHaWrite& w : *writes) port_.WriteDataPoint(w.dataPoint, w.text ? Variant(*w.text) : Variant(w.value));
+}
+
+void CKelMqttGateway::ReportIgnored(std::string_view topic, std::string_view payload) {
+  if (report_)
+    report_("MQTT: the message on '" + Quoted(topic) + "' was ignored: neither a data point's request nor a light's " +
+                "command ('" + Quoted(payload) + "')",
+            true);
 }

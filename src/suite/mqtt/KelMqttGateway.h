@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -84,6 +85,8 @@ class CKelMqttGateway {
   void Enqueue(CKelMqttMessage message, CKelMqttOutbox::Kind kind = CKelMqttOutbox::Kind::State);
   void Flush();
   void HandOn(const mosquitto_message& message);
+  // A message on the project's topics that asks for nothing the gateway can do.
+  void ReportIgnored(std::string_view topic, std::string_view payload);
   void PublishAvailability(bool all);
   void ReportUndelivered();
 

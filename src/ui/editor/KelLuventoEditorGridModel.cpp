@@ -199,6 +199,7 @@ bool CKelLuventoEditorGridModel::setData(const QModelIndex& index, const QVarian
 bool CKelLuventoEditorGridModel::StoreValue(CLuventoDataPoint& point, const std::string& text) {
   if (point.GetKind() == DataPointKindString) {
     if (!point.CanWrite() || point.GetLuventoType() != LuventoTypeSequenceName) return false;
+    if (document_ && !document_->MayStoreText(point, text)) return false;
     point.SetStringValue(text);
     if (document_) document_->SendValue(point.GetGid(), 1, suite::kStatusValue, Variant(point.GetStringValue()));
     return true;

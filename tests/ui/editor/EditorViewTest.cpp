@@ -241,6 +241,22 @@ class EditorViewTest : public QObject {
     QCOMPARE(std::make_tuple(sent[0].code, sent[0].status, sent[0].dataPoint),
              std::make_tuple(1, 192, name.GetGid()));
     QCOMPARE(sent[0].value, Variant("Sunrise.txt"));
+
+    // A name longer than a file name can be is refused as a station write of it is: the
+    // same red line, nothing stored, nothing told to the station.
+    const std::string tooLong(256, 'n');
+    rig_->host.lines.clear();
+    QVERIFY(!view_->GridModel().setData(Cell(row, Grid::kValue), QString::fromStdString(tooLong), Qt::EditRole));
+    QCOMPARE(name.GetStringValue(), std::string("Sunrise.txt"));
+    QVERIFY(Drain(*rig_->port).empty());
+    rig_->Post(2, name.GetGid(), Variant(tooLong));
+    rig_->doc.Tick();
+    QCOMPARE(name.GetStringValue(), std::string("Sunrise.txt"));
+    QCOMPARE(rig_->host.lines.size(), std::size_t{2});
+    QCOMPARE(rig_->host.lines[0].text, rig_->host.lines[1].text);
+    QVERIFY(rig_->host.lines[0].system);
+    QCOMPARE(rig_->host.lines[0].colour, RGB(255, 0, 0));
+    QVERIFY(Drain(*rig_->port).empty());
     // Other String data points are never edited.
     const int start = RowOf(LuventoTypeStartSequence);
     QCOMPARE(Point(start).GetKind() == DataPointKindString, false);
