@@ -739,8 +739,9 @@ bool Campus() {
   const int seconds = std::max(10, configured ? std::atoi(configured) : 60);
   const char* sized = std::getenv("LUVENTO_CAMPUS_BOXES");
   const int count = std::max(100, sized ? std::atoi(sized) : 10000);
-  // A broker of its own, which keeps what the service has not yet taken of the starts.
-  Bench bench("max_queued_messages 100000\n");
+  // A broker of its own (its defaults: a client that takes its messages slower than they
+  // come loses what is queued beyond 1,000), project and boxes.
+  Bench bench;
   LoopbackBoxHosts hosts(count, [](int i) { return i % 20 == 19; });
   std::vector<int> all, live, thousand;
   for (int i = 0; i < count; ++i) {
