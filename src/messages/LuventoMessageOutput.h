@@ -2,6 +2,8 @@
 // The application's message entry points: a message goes into the archive of the open
 // project when archiving is on, then into the System or Luvento list of the message bar
 // once the main frame is there. Also the "Save Luvento telegrams into file" switch.
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -28,6 +30,10 @@ class CLuventoMessageOutput final : public ILuventoMessageOutput {
   void ToggleArchiving();
   bool IsArchiving() const;
 
+  // How many red System lines came so far: whoever has a failure to tell sees by it
+  // whether somebody told it already.
+  std::uint64_t RedSystemLineCount() const { return redSystemLines_.load(); }
+
  private:
   void Archive(const std::string& text);
   // What the archive has to tell, as red System lines.
@@ -36,4 +42,5 @@ class CLuventoMessageOutput final : public ILuventoMessageOutput {
   CLuventoArchiveSettings& settings_;
   ArchiveLookup archive_;
   ILuventoMessageOutput* lists_ = nullptr;
+  std::atomic<std::uint64_t> redSystemLines_{0};
 };
