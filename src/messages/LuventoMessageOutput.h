@@ -19,8 +19,15 @@ class CLuventoMessageOutput final : public ILuventoMessageOutput {
 
   CLuventoMessageOutput(CLuventoArchiveSettings& settings, ArchiveLookup archive);
 
-  // The message bar of the main frame; null until the frame exists (and after it is gone).
-  void SetLists(ILuventoMessageOutput* lists) { lists_ = lists; }
+  // The message bar of the main frame, or the service's console; null until they exist
+  // (and after they are gone). tracesSystemLines: the lists write every System line into
+  // the trace themselves (the service's console does).
+  void SetLists(ILuventoMessageOutput* lists, bool tracesSystemLines = false) {
+    lists_ = lists;
+    listsTrace_ = lists && tracesSystemLines;
+  }
+  // Whether a System line given now reaches the trace without further ado.
+  bool TracesSystemLines() const { return listsTrace_; }
 
   void AddLuventoMessage(const std::string& text, COLORREF colour) override;
   void AddSystemMessage(const std::string& text, COLORREF colour) override;
@@ -42,5 +49,6 @@ class CLuventoMessageOutput final : public ILuventoMessageOutput {
   CLuventoArchiveSettings& settings_;
   ArchiveLookup archive_;
   ILuventoMessageOutput* lists_ = nullptr;
+  bool listsTrace_ = false;
   std::atomic<std::uint64_t> redSystemLines_{0};
 };
