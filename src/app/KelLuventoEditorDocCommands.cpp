@@ -147,13 +147,23 @@ HRESULT CKelLuventoEditorDoc::EditLuventoSettings() {
   return S_OK;
 }
 
-// The report folder's copy leaves the passwords out: the report page never needs them.
-// Joined as the report window joins the page's address, so that the page finds the copy
-// beside it.
+// The report shows the project as the window holds it, saved or not: the copy is made from
+// the open project, with what was typed into a cell, never from the file on the disk. The
+// report folder's copy leaves the passwords out: the report page never needs them. Joined
+// as the report window joins the page's address, so that the page finds the copy beside it.
 HRESULT CKelLuventoEditorDoc::CopyReport() {
   const std::string reportFile = JoinPath(settings_->GetReportHtmlPath(), kReportFileName);
+  Update(CUpdateMessage::kAboutToSave);
+  ComPtr<IKelALuventoProjectInfo> record;
+  HRESULT hr = model_->GetProjectInfo(record.Put());
+  if (FAILED(hr) || !record) {
+    messages_->AddSystemMessage(
+        StrPrintfV(LoadResourceString(IDS_PROJECT_RECORD_FAILED).c_str(), static_cast<unsigned>(hr)), colours::kError);
+    return FAILED(hr) ? hr : E_POINTER;
+  }
   std::error_code reason;
-  HRESULT hr = CLuventoEditPrjXMLWriter::WriteReportCopy(model_->GetProjectFile(), reportFile, &reason);
+  hr = CLuventoEditPrjXMLWriter(settings_->GetProjectPasswordKey())
+           .WriteReportCopy(this, record.Get(), reportFile, &reason);
   if (FAILED(hr)) {
     // The page would show an old copy, or none, as if it were the project.
     std::string text = StrPrintfV(LoadResourceString(IDS_REPORT_COPY_FAILED).c_str(), reportFile.c_str(),

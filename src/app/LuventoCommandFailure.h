@@ -1,8 +1,8 @@
 #pragma once
-// The one rule for a command whose handler returns a failure: a red System line naming
-// the command and the result code goes through the message output, or into the trace
-// where there is no output. Handlers may have said more of their own; this line is never
-// left out, so no failing command ends without a trace of it.
+// The one rule for a command whose handler returns a failure and said nothing of it: a red
+// System line naming the command and the result code goes through the message output, or
+// into the trace where there is no output, so no failing command ends without a trace of
+// it. The command router leaves it out where the handler told the failure itself.
 #include <string>
 
 #include "platform/HResult.h"

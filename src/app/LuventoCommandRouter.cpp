@@ -1,6 +1,7 @@
 #include "app/LuventoCommandRouter.h"
 
 #include "app/LuventoCommandFailure.h"
+#include "messages/LuventoMessageOutput.h"
 
 ILuventoCommandTarget* CLuventoCommandRouter::TargetOf(unsigned id) const {
   auto it = targets_.find(id);
@@ -15,6 +16,9 @@ bool CLuventoCommandRouter::IsEnabled(unsigned id) const {
 bool CLuventoCommandRouter::Execute(unsigned id) {
   ILuventoCommandTarget* target = TargetOf(id);
   if (!target || !target->IsCommandEnabled(id)) return false;
-  ReportCommandResult(id, target->OnCommand(id), failures_);
+  const std::uint64_t toldBefore = failures_ ? failures_->RedSystemLineCount() : 0;
+  const HRESULT hr = target->OnCommand(id);
+  const bool handlerTold = failures_ && failures_->RedSystemLineCount() != toldBefore;
+  if (!handlerTold) ReportCommandResult(id, hr, failures_);
   return true;
 }

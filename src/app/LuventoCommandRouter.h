@@ -1,13 +1,16 @@
 #pragma once
 // Which object handles each command of the main window, and the one way a command runs:
-// only while its rule holds now, and a handler's failure always reported by the failure
-// rule (LuventoCommandFailure.h). Menus, tool bars, keys and posted commands all come here.
+// only while its rule holds now, and a handler's failure never silent: one failure, one
+// red line. A handler that told its failure in a red System line of its own (a save that
+// names the file and the reason) has said it; for one that said nothing, the failure rule
+// (LuventoCommandFailure.h) tells it. Menus, tool bars, keys and posted commands all come
+// here.
 #include <functional>
 #include <map>
 
 #include "platform/HResult.h"
 
-class ILuventoMessageOutput;
+class CLuventoMessageOutput;
 
 // Something that handles commands: the document, the window's own commands, a pane.
 class ILuventoCommandTarget {
@@ -35,8 +38,9 @@ class CLuventoCommandFunctions final : public ILuventoCommandTarget {
 
 class CLuventoCommandRouter {
  public:
-  // failures: where a failing command's red System line goes; without one, the trace.
-  explicit CLuventoCommandRouter(ILuventoMessageOutput* failures = nullptr) : failures_(failures) {}
+  // failures: the program's messages, where a failing command's red System line goes and
+  // where its handler's own lines went; without it, the failure goes into the trace.
+  explicit CLuventoCommandRouter(CLuventoMessageOutput* failures = nullptr) : failures_(failures) {}
 
   // The target handles the command from now on (it must outlive the router).
   void Route(unsigned id, ILuventoCommandTarget& target) { targets_[id] = &target; }
@@ -49,5 +53,5 @@ class CLuventoCommandRouter {
 
  private:
   std::map<unsigned, ILuventoCommandTarget*> targets_;
-  ILuventoMessageOutput* failures_;
+  CLuventoMessageOutput* failures_;
 };

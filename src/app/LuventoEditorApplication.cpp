@@ -78,7 +78,9 @@ void CLuventoEditorApplication::ReportSettingsProblem(const std::string& text) {
       return;
     }
   }
-  KelUtil::WriteTrace(text);
+  // A settings problem belongs in the suite's trace, once: the service's console puts
+  // every System line there; the message bar does not.
+  if (!messages_->TracesSystemLines()) KelUtil::WriteTrace(text);
   messages_->AddSystemMessage(text, colours::kError);
 }
 

@@ -105,7 +105,7 @@ int CLuventoEditorHeadless::Run(const std::vector<std::string>& args) {
     std::fprintf(stderr, "KelLuventoEditor: %s\n", error.empty() ? "the program cannot start." : error.c_str());
     return 1;
   }
-  core_.Messages().SetLists(&console_);
+  core_.Messages().SetLists(&console_, true);
   core_.Document().SetUserInterface(&ui_);
   core_.Document().SetRefuseUnreadableProject(true);
   core_.CheckDirectories();

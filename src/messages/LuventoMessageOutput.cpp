@@ -27,6 +27,7 @@ void CLuventoMessageOutput::AddLuventoMessage(const std::string& text, COLORREF 
 }
 
 void CLuventoMessageOutput::AddSystemMessage(const std::string& text, COLORREF colour) {
+  if (colour == colours::kError) ++redSystemLines_;
   Archive(text);
   if (lists_) lists_->AddSystemMessage(text, colour);
 }

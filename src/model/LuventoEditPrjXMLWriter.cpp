@@ -216,13 +216,20 @@ void CLuventoEditPrjXMLWriter::AppendItems(pugi::xml_node& root) {
   }
 }
 
-HRESULT CLuventoEditPrjXMLWriter::WriteReportCopy(const std::string& projectFile, const std::string& reportFile,
-                                                  std::error_code* reason) {
+HRESULT CLuventoEditPrjXMLWriter::WriteReportCopy(ILuventoEditPrjXMLDocument* document,
+                                                  KELLUVENTOOBJECTS::IKelALuventoProjectInfo* record,
+                                                  const std::string& reportFile, std::error_code* reason) {
+  if (reportFile.empty()) return S_FALSE;
+  if (!document || !record) return E_POINTER;
+  TakeRecord(record);
+  document_ = document;
   pugi::xml_document xml;
-  pugi::xml_parse_result read = xml.load_file(projectFile.c_str(), pugi::parse_default);
-  if (read.status == pugi::status_file_not_found) return Failed(std::make_error_code(std::errc::no_such_file_or_directory), reason);
-  if (!read) return Failed(std::make_error_code(std::errc::io_error), reason);
-  AppendDeclaration(xml);
+  Build(xml);
+  LeavePasswordsOut(xml);
+  return SaveText(reportFile, Serialise(xml), 0644, reason);
+}
+
+void CLuventoEditPrjXMLWriter::LeavePasswordsOut(pugi::xml_document& xml) {
   for (pugi::xml_node luvento : xml.document_element().children()) {
     if (Tokens::Lookup(luvento.name()) != Tokens::Luvento) continue;
     for (pugi::xml_node devices : luvento.children()) {
@@ -235,7 +242,6 @@ HRESULT CLuventoEditPrjXMLWriter::WriteReportCopy(const std::string& projectFile
         }
     }
   }
-  return SaveText(reportFile, Serialise(xml), 0644, reason);
 }
 
 HRESULT CLuventoEditPrjXMLWriter::WriteSecretText(const std::string& fileName, const std::string& text,

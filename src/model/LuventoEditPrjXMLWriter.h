@@ -30,11 +30,12 @@ class CLuventoEditPrjXMLWriter {
   HRESULT BuildText(ILuventoEditPrjXMLDocument* document, KELLUVENTOOBJECTS::IKelALuventoProjectInfo* record,
                     std::string& text);
 
-  // The copy of a project file for the report folder: the same file with every PASSWORD
-  // attribute emptied and the password left out of every URL ("user@host"): the report
-  // page never needs them. Written atomically.
-  static HRESULT WriteReportCopy(const std::string& projectFile, const std::string& reportFile,
-                                 std::error_code* reason = nullptr);
+  // The copy for the report folder, made from the project as it is now (saved or not):
+  // the text Write saves with every PASSWORD attribute emptied and the password left out
+  // of every URL ("user@host"): the report page never needs them. Written atomically.
+  // Fails as Write does.
+  HRESULT WriteReportCopy(ILuventoEditPrjXMLDocument* document, KELLUVENTOOBJECTS::IKelALuventoProjectInfo* record,
+                          const std::string& reportFile, std::error_code* reason = nullptr);
   // A project text made by BuildText, written atomically with the project file's mode
   // (the owner only, or what an administrator's group setting gave the file).
   static HRESULT WriteSecretText(const std::string& fileName, const std::string& text,
@@ -54,6 +55,7 @@ class CLuventoEditPrjXMLWriter {
   void AppendSettings(pugi::xml_node& luvento);
   void AppendDevices(pugi::xml_node& luvento);
   void AppendItems(pugi::xml_node& root);
+  static void LeavePasswordsOut(pugi::xml_document& xml);
 
   ComPtr<KELLUVENTOOBJECTS::IKelALuventoProjectInfo> record_;
   ILuventoEditPrjXMLDocument* document_ = nullptr;

@@ -593,6 +593,35 @@ TEST_F(Document, SettingsPropertiesArchiveAndReportCommands) {
             std::string::npos);
 }
 
+// The report shows the project as it is now: a project never saved has one, and a change
+// not yet saved is in it. Making the report saves nothing.
+TEST_F(Document, TheReportShowsTheProjectAsItIsNowSavedOrNot) {
+  rig.suite.app.RecomputeMayEdit();
+  const std::filesystem::path file = std::filesystem::path(rig.Folder()) / "KelLuventoData.xml";
+  ASSERT_FALSE(std::filesystem::exists(file)) << "the project is to be one never saved";
+  TempDir reports;
+  rig.settings.reportHtmlPath = reports.Str();
+  const std::filesystem::path copy = reports.Path() / "LuventoReport.xml";
+  CLuventoInstallation& inst = AddInstallation();
+  inst.SetName("Foyer");
+  inst.SetPassword("secret");
+  rig.host.lines.clear();
+
+  ASSERT_EQ(rig.doc.OnCommand(ID_LUVENTO_REPORT), S_OK) << ::testing::PrintToString(rig.Texts());
+  EXPECT_EQ(rig.ui.reports, std::vector<std::string>{copy.string()});
+  EXPECT_NE(ReadFile(copy).find("NAME=\"Foyer\""), std::string::npos);
+  EXPECT_NE(ReadFile(copy).find("PASSWORD=\"\""), std::string::npos);
+  EXPECT_EQ(StrictXmlErrors(copy.string()), "");
+  EXPECT_FALSE(std::filesystem::exists(file)) << "the report saved the project";
+  EXPECT_TRUE(rig.host.lines.empty()) << ::testing::PrintToString(rig.Texts());
+
+  ASSERT_EQ(rig.doc.Save(), S_OK);
+  inst.SetName("Hall");
+  ASSERT_EQ(rig.doc.OnCommand(ID_LUVENTO_REPORT), S_OK);
+  EXPECT_NE(ReadFile(copy).find("NAME=\"Hall\""), std::string::npos) << "the report shows the saved file";
+  EXPECT_EQ(ReadFile(file).find("NAME=\"Hall\""), std::string::npos);
+}
+
 }  // namespace
 
 namespace {

@@ -623,6 +623,38 @@ TEST_F(HeadlessService, AProjectFileThatDoesNotLoadEndsTheServiceAndStaysInPlace
   std::ofstream(file) << good;
 }
 
+// A damaged settings file is told once on standard output and once in the suite's trace,
+// with the copy the service kept of it before it wrote the file again.
+TEST_F(HeadlessService, ASettingsProblemReachesTheTraceOnce) {
+  dir.Write("user.reg",
+            "REGEDIT4\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\Luvento Settings]\n"
+            "this line is no value\n");
+  std::filesystem::remove_all(suite.data.Path() / "Trace");
+  auto editor = StartEditor(ServiceArgs());
+  ASSERT_TRUE(editor->Started());
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (editor->Out().find("Running without windows") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);  // polling the child's output, not timing anything
+  editor->Signal(SIGTERM);
+  EXPECT_EQ(editor->WaitExit(), std::optional<int>(0)) << editor->Out() << editor->Err();
+
+  std::string trace;
+  for (const auto& file : std::filesystem::directory_iterator(suite.data.Path() / "Trace"))
+    trace += ReadFile(file.path());
+  const auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const std::string file = (dir.Path() / "user.reg").string();
+  for (const std::string& what :
+       {"The settings file " + file + " is damaged (line 3", "The damaged settings file " + file + " was kept as "}) {
+    EXPECT_EQ(count(editor->Out(), what), 1u) << what << "\n" << editor->Out();
+    EXPECT_EQ(count(trace, what), 1u) << what << "\n" << trace;
+  }
+}
+
 // What a killed process left in the project folder (an archive text file outside the
 // ZIP, the ZIP writer's and the project writer's temporary files) is taken in or removed
 // by the next start, not only by the periodic check.

@@ -200,7 +200,7 @@ TEST(ProjectFileWriter, ReportCopiesKeepEverythingButThePasswordsOutsideTheProje
   EXPECT_EQ(ModeOf(project), 0600u);
   EXPECT_EQ(ModeOf(folder.File("LuventoReport.xml")), 0600u);
 
-  ASSERT_EQ(CLuventoEditPrjXMLWriter::WriteReportCopy(project, folder.File("report.xml")), S_OK);
+  ASSERT_EQ(CLuventoEditPrjXMLWriter().WriteReportCopy(&document, MakeRecord().Get(), folder.File("report.xml")), S_OK);
   const std::string original = ReadFile(project);
   const std::string report = ReadFile(folder.File("report.xml"));
   std::string expected = std::regex_replace(original, std::regex("PASSWORD=\"[0-9A-F]*\""), "PASSWORD=\"\"");

@@ -69,12 +69,13 @@ if grep -rlI /usr/local "$root"; then fail "files above name /usr/local"; fi
 lintian --fail-on error "$deb" || fail "lintian reports errors"
 echo "PASS: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB"
 
-# The service as the user kelc: needs root and a mount namespace of its own.
+# The service as the user kelc: needs root and mount and process namespaces of its own.
+namespaces=(--mount --pid --fork --kill-child --mount-proc --propagation private)
 why_not=""
 if [ "$(id -u)" -ne 0 ]; then
   why_not="not run as root"
-elif ! unshare --mount --propagation private true 2>"$tmp/unshare.log"; then
-  why_not="no mount namespace here ($(cat "$tmp/unshare.log"))"
+elif ! unshare "${namespaces[@]}" true 2>"$tmp/unshare.log"; then
+  why_not="no mount and process namespaces here ($(cat "$tmp/unshare.log"))"
 else
   for tool in setpriv mosquitto mosquitto_pub mosquitto_sub addgroup adduser; do
     command -v "$tool" >/dev/null || why_not="$why_not $tool is missing;"
@@ -85,5 +86,5 @@ if [ -n "$why_not" ]; then
   exit 77
 fi
 mkdir -m 0755 "$tmp/work"
-unshare --mount --propagation private bash "$here/ServiceAsKelcTest.sh" "$root" "$tmp/control" "$tmp/work" \
+unshare "${namespaces[@]}" bash "$here/ServiceAsKelcTest.sh" "$root" "$tmp/control" "$tmp/work" \
   "$here/ServiceProject.xml.in" || fail "the service as the user kelc"

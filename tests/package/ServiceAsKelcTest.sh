@@ -8,8 +8,11 @@
 #
 # It runs in a mount namespace of its own (unshare): /etc is a copy and /var/lib and /run
 # are empty, so the user, the group and the folders the package makes never reach this
-# machine. Needs root, unshare and setpriv (util-linux), mosquitto and its clients.
-# Usage: unshare --mount --propagation private ServiceAsKelcTest.sh ROOT CONTROL WORK FIXTURE
+# machine; and in a process namespace of its own, so that whatever it started ends with it,
+# whichever way it ends. Needs root, unshare and setpriv (util-linux), mosquitto and its
+# clients.
+# Usage: unshare --mount --pid --fork --kill-child --mount-proc --propagation private \
+#          ServiceAsKelcTest.sh ROOT CONTROL WORK FIXTURE
 #   ROOT the extracted package, CONTROL its maintainer scripts, WORK a folder the user
 #   kelc may pass through, FIXTURE the project file template.
 set -euo pipefail
@@ -20,7 +23,19 @@ fixture="$4"
 state=/var/lib/KelC
 fail() { echo "FAIL: $*" >&2; exit 1; }
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
+# The broker, the simulator and the service get SIGTERM and five seconds, then SIGKILL.
+stop_all() {
+  local p alive
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  for _ in $(seq 50); do
+    alive=""
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ -n "$alive" ] || return 0
+    timeout 0.1 tail -f /dev/null || true  # a bounded wait for the stops
+  done
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+}
+trap stop_all EXIT
 
 cp -a /etc "$work/etc"
 mount --bind "$work/etc" /etc
@@ -37,12 +52,14 @@ for _ in 1 2 3 4 5; do
   pids+=($broker)
   for _ in $(seq 50); do
     kill -0 "$broker" 2>/dev/null || break
-    if mosquitto_pub -h 127.0.0.1 -p "$port" -t probe -m up 2>/dev/null; then broker_port="$port"; break 2; fi
+    if timeout 5 mosquitto_pub -h 127.0.0.1 -p "$port" -t probe -m up 2>/dev/null; then broker_port="$port"; break 2; fi
     timeout 0.1 tail -f /dev/null || true  # a bounded wait for the broker's listener
   done
 done
 [ -n "$broker_port" ] || { cat "$work/mosquitto.log"; fail "no Mosquitto broker on 127.0.0.1"; }
 
+# A settings file of its own, empty: an open box, whatever this machine's user configured.
+: >"$work/box-sim.conf"
 "$root/usr/bin/luvento-box-sim" --port 0 --bind 127.0.0.1 --config "$work/box-sim.conf" >"$work/box.log" 2>&1 &
 pids+=($!)
 box_url=""
@@ -73,6 +90,11 @@ sed "s|@BOX_URL@|${box_url%/}/cmd|" "$fixture" >"$work/project.xml"
 "$kelluvento" project resave "$work/project.xml" "$project/KelLuventoData.xml" --name Hall >/dev/null ||
   fail "kelluvento did not write the project file"
 install -d -o 4711 -g kelc -m 0700 "$state/Data/Projects/ann"
+# What a member of the group kelc could have put there: a second name and a link of a
+# file of root's outside the state folder.
+install -m 0600 /dev/null /var/lib/root-only
+ln /var/lib/root-only "$state/Data/second-name"
+ln -s /var/lib/root-only "$state/Data/link"
 
 sh "$control/postinst" configure || fail "postinst configure"
 
@@ -85,7 +107,13 @@ for path in "$state" "$state/Data" "$state/Temp" "$state/Report" "$project" "$pr
 done
 [ "$(stat -c %a "$state/Data")" = 2775 ] || fail "$state/Data has mode $(stat -c %a "$state/Data")"
 [ "$(stat -c %u "$state/Data/Projects/ann")" = 4711 ] || fail "postinst took a user's folder"
+[ "$(stat -c %U /var/lib/root-only)" = root ] || fail "postinst gave a file outside the state folder to kelc"
+rm "$state/Data/second-name" "$state/Data/link"
 sh "$control/postinst" configure || fail "postinst configure a second time"
+# The project folder inherits the group of the set-group-ID data folder: a file shared
+# with the group (0660) stays so when the service saves it; a private one stays private.
+mode_before="$(stat -c %a "$project/KelLuventoData.xml")"
+case "$mode_before" in 600 | 660) ;; *) fail "kelluvento made the project file $mode_before" ;; esac
 
 # The service as its unit starts it: the unit's user, group, umask and environment, no
 # privileges, and (where the kernel can) no memory that is both writable and executable.
@@ -119,17 +147,17 @@ topic="luvento/$gid/$red"
 answered=""
 for _ in $(seq 30); do
   kill -0 "$service" 2>/dev/null || { show; fail "the service ended at start"; }
-  mosquitto_pub -h 127.0.0.1 -p "$broker_port" -q 1 -t "$topic/get" -m ""
-  if mosquitto_sub -h 127.0.0.1 -p "$broker_port" -t "$topic/state" -C 1 -W 1 >/dev/null 2>&1; then
+  timeout 5 mosquitto_pub -h 127.0.0.1 -p "$broker_port" -q 1 -t "$topic/get" -m "" || true
+  if timeout 5 mosquitto_sub -h 127.0.0.1 -p "$broker_port" -t "$topic/state" -C 1 -W 1 >/dev/null 2>&1; then
     answered=1
     break
   fi
 done
 [ -n "$answered" ] || { show; fail "the service does not answer through the broker"; }
-mosquitto_pub -h 127.0.0.1 -p "$broker_port" -q 1 -t "$topic/set" -m 42
+timeout 5 mosquitto_pub -h 127.0.0.1 -p "$broker_port" -q 1 -t "$topic/set" -m 42 || fail "the broker took no write"
 echoed=""
 for _ in $(seq 20); do
-  state_now="$(mosquitto_sub -h 127.0.0.1 -p "$broker_port" -t "$topic/state" -C 1 -W 1 2>/dev/null || true)"
+  state_now="$(timeout 5 mosquitto_sub -h 127.0.0.1 -p "$broker_port" -t "$topic/state" -C 1 -W 1 2>/dev/null || true)"
   if grep -q '"status":192' <<<"$state_now" && grep -Eq '"value":42(\.0)?[,}]' <<<"$state_now"; then
     echoed=1
     break
@@ -150,7 +178,8 @@ done
 
 file="$project/KelLuventoData.xml"
 grep -q "NAME=\"Red\" ACCESS=\"2\" VALUE=\"42.000\"" "$file" || { show; fail "the write was not saved in $file"; }
-[ "$(stat -c %U:%a "$file")" = kelc:600 ] || fail "$file is $(stat -c %U:%a "$file") after the save"
+[ "$(stat -c %U:%a "$file")" = "kelc:$mode_before" ] ||
+  fail "$file is $(stat -c %U:%a "$file") after the save, was kelc:$mode_before"
 [ -d "$state/Data/Trace" ] && [ "$(stat -c %U "$state/Data/Trace")" = kelc ] || { show; fail "no trace of the service"; }
 if grep -q "without the trace lock" "$work/service.err"; then show; fail "the trace lock has no folder of the service's own"; fi
 # Nothing of the service's outside its folders: not on the root file system, not in the

@@ -81,8 +81,9 @@ class MainFrameTest : public QObject {
     QCOMPARE(frame.MessageBar().SystemList().Model().rowCount(), 1);
   }
 
-  // A command whose handler fails leaves a red System line with the command and the code,
-  // whatever the handler said of its own.
+  // A command whose handler fails and says nothing in the frame's messages (this rig's
+  // document tells its own lines elsewhere) leaves a red System line in the bar with the
+  // command and the code.
   void aFailingCommandPutsARedSystemLineWithItsCode() {
     ShellRig rig;
     QCOMPARE(rig.opened, S_OK);
