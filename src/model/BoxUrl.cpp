@@ -41,7 +41,7 @@ CLuventoBoxUrl CLuventoBoxUrl::Parse(std::string_view url) {
   if (authorityEnd == std::string_view::npos) authorityEnd = url.size();
   const std::size_t at = url.rfind('@', authorityEnd);
   if (at == std::string_view::npos || at < authorityStart) {
-    parsed.address = std::string(url);
+    parsed.address = parsed.shown = std::string(url);
     return parsed;
   }
   const std::string_view userInfo = url.substr(authorityStart, at - authorityStart);
@@ -49,6 +49,9 @@ CLuventoBoxUrl CLuventoBoxUrl::Parse(std::string_view url) {
   parsed.userName = PercentDecoded(userInfo.substr(0, colon));
   if (colon != std::string_view::npos) parsed.password = PercentDecoded(userInfo.substr(colon + 1));
   parsed.address = std::string(url.substr(0, authorityStart)) + std::string(url.substr(at + 1));
+  parsed.shown = colon == std::string_view::npos
+                     ? std::string(url)
+                     : std::string(url.substr(0, authorityStart + colon)) + std::string(url.substr(at));
   return parsed;
 }
 

@@ -8,6 +8,7 @@
 
 struct CLuventoBoxUrl {
   std::string address;                  // without "user:password@"
+  std::string shown;                    // as given, less the password: "http://user@host/cmd"
   std::string userName;                 // decoded; empty when the address names none
   std::optional<std::string> password;  // decoded; nothing when the address holds none
 

@@ -93,17 +93,7 @@ ILuventoBoxHost& NullBoxHost() {
   return host;
 }
 
-std::string UrlWithoutPassword(const std::string& url) {
-  std::size_t schemeEnd = url.find("://");
-  std::size_t authorityStart = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
-  std::size_t authorityEnd = url.find_first_of("/?#", authorityStart);
-  if (authorityEnd == std::string::npos) authorityEnd = url.size();
-  std::size_t at = url.rfind('@', authorityEnd);
-  if (at == std::string::npos || at < authorityStart) return url;
-  std::size_t colon = url.find(':', authorityStart);
-  if (colon == std::string::npos || colon > at) return url;
-  return url.substr(0, colon) + url.substr(at);
-}
+std::string UrlWithoutPassword(const std::string& url) { return CLuventoBoxUrl::Parse(url).shown; }
 
 CLuventoInstallation::CLuventoInstallation(ILuventoBoxHost& host) : gid_(CoCreateGuid()), host_(&host) {
   for (int i = 0; i < kDataPointCount; ++i) {

@@ -157,6 +157,12 @@ class HeadlessService : public ::testing::Test {
     return RunTool({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker.Port()), "-q", "1", "-t",
                     Topic(action), "-m", payload});
   }
+  // The service on this project, once it answers reads through the broker.
+  void StartServing(MqttTestClient& observer, std::unique_ptr<EditorProcess>& editor) {
+    editor = StartEditor(ServiceArgs());
+    ASSERT_TRUE(editor->Started());
+    ASSERT_TRUE(AnswersReads(observer)) << editor->Out() << editor->Err();
+  }
   // A request before the gateway has subscribed is not kept by the broker: ask again until
   // the first read is answered (status 20), bounded.
   bool AnswersReads(MqttTestClient& observer) {
@@ -190,9 +196,8 @@ TEST_F(HeadlessService, RedThroughTheBrokerReachesTheBoxAndSigtermSavesAndUnlock
   observer.Subscribe(connection);
   ASSERT_TRUE(observer.WaitSubscribed());
 
-  auto editor = StartEditor(ServiceArgs());
-  ASSERT_TRUE(editor->Started());
-  ASSERT_TRUE(AnswersReads(observer)) << editor->Out() << editor->Err();
+  std::unique_ptr<EditorProcess> editor;
+  ASSERT_NO_FATAL_FAILURE(StartServing(observer, editor));
 
   const std::size_t mark = box.Mark();
   Publish("set", "80");
@@ -256,9 +261,8 @@ TEST_F(HeadlessService, TheBoxEndsWithTheLastWriteAndTheStateSaysSo) {
   ASSERT_TRUE(observer.WaitConnected());
   observer.Subscribe(prefix + "+/state");
   ASSERT_TRUE(observer.WaitSubscribed());
-  auto editor = StartEditor(ServiceArgs());
-  ASSERT_TRUE(editor->Started());
-  ASSERT_TRUE(AnswersReads(observer)) << editor->Out() << editor->Err();
+  std::unique_ptr<EditorProcess> editor;
+  ASSERT_NO_FATAL_FAILURE(StartServing(observer, editor));
 
   Publish("set", "100");
   ASSERT_TRUE(held.WaitForRequests(1));
@@ -312,9 +316,8 @@ TEST_F(HeadlessService, StopSignalsEndItPromptlyWhileBoxesNeverAnswer) {
     ASSERT_TRUE(observer.WaitConnected());
     observer.Subscribe(Topic("state"));
     ASSERT_TRUE(observer.WaitSubscribed());
-    auto editor = StartEditor(ServiceArgs());
-    ASSERT_TRUE(editor->Started());
-    ASSERT_TRUE(AnswersReads(observer)) << editor->Out() << editor->Err();
+    std::unique_ptr<EditorProcess> editor;
+    ASSERT_NO_FATAL_FAILURE(StartServing(observer, editor));
 
     const double value = signal == SIGTERM ? 61 : 62;
     Publish("set", std::to_string(static_cast<int>(value)));
@@ -535,9 +538,8 @@ TEST_F(HeadlessService, AcknowledgedValuesSurviveAKillAtAnyMoment) {
   ASSERT_TRUE(onDisk);
   for (int round = 0; round <= 30; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    auto editor = StartEditor(ServiceArgs());
-    ASSERT_TRUE(editor->Started());
-    ASSERT_TRUE(AnswersReads(observer)) << editor->Out() << editor->Err();
+    std::unique_ptr<EditorProcess> editor;
+    ASSERT_NO_FATAL_FAILURE(StartServing(observer, editor));
     // What the file holds is what a read answers.
     const std::size_t beforeRead = observer.Messages().size();
     Publish("get", "");
@@ -738,9 +740,8 @@ TEST_F(HeadlessService, CredentialsInABoxAddressGoAsDigestAndAreSavedEnciphered)
   ASSERT_TRUE(observer.WaitConnected());
   observer.Subscribe(Topic("state"));
   ASSERT_TRUE(observer.WaitSubscribed());
-  auto editor = StartEditor(ServiceArgs());
-  ASSERT_TRUE(editor->Started());
-  ASSERT_TRUE(AnswersReads(observer)) << editor->Out() << editor->Err();
+  std::unique_ptr<EditorProcess> editor;
+  ASSERT_NO_FATAL_FAILURE(StartServing(observer, editor));
 
   const std::size_t mark = box.Mark();
   Publish("set", "40");

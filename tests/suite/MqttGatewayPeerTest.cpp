@@ -121,6 +121,13 @@ class MqttGatewayPeer : public ::testing::Test {
     gateway->SetInstallations(installations);
     ASSERT_EQ(gateway->Start(), S_OK);
   }
+  // The gateway started anew, announcing these lights to Home Assistant.
+  void RestartAnnouncing(std::vector<CKelHaInstallation> lights) {
+    installations = std::move(lights);
+    settings.homeAssistantDiscovery = true;
+    gateway.reset();
+    StartGateway();
+  }
   // Bounded: the gateway has subscribed, so that no request passes it by.
   bool WaitReady() {
     auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -323,11 +330,8 @@ TEST_F(MqttGatewayPeer, MoreTopicsThanTheBufferHoldsGiveUpTheOldestStatesButNoAv
 TEST_F(MqttGatewayPeer, APausedBrokerEndsHoldingTheLastStateOfEveryTopic) {
   const CKelHaInstallation kitchen = Installation("Kitchen");
   const CKelHaInstallation hall = Installation("Hall");
-  installations = {kitchen, hall};
-  settings.homeAssistantDiscovery = true;
   settings.bufferSize = 40;
-  gateway.reset();
-  StartGateway();
+  RestartAnnouncing({kitchen, hall});
   gateway->SetAvailability(kitchen.gid, true);
   gateway->SetAvailability(hall.gid, true);
   ASSERT_TRUE(WaitReady());
@@ -408,10 +412,7 @@ TEST_F(MqttGatewayPeer, StopWithTheBrokerAwayEndsWithinTwoSeconds) {
 
 TEST_F(MqttGatewayPeer, AHomeAssistantLightCommandBecomesDataPointWrites) {
   const CKelHaInstallation kitchen = Installation("Kitchen");
-  installations = {kitchen};
-  settings.homeAssistantDiscovery = true;
-  gateway.reset();
-  StartGateway();
+  RestartAnnouncing({kitchen});
   ASSERT_TRUE(WaitReady());
 
   const std::string base = "luvento/" + project.ToString36() + "/" + kitchen.gid.ToString36() + "/light/";
@@ -453,10 +454,7 @@ TEST_F(MqttGatewayPeer, AHomeAssistantLightCommandBecomesDataPointWrites) {
 // with a mark of how much was cut, on one line.
 TEST_F(MqttGatewayPeer, AMessageThatAsksForNothingIsReportedWithItsTextCut) {
   const CKelHaInstallation kitchen = Installation("Kitchen");
-  installations = {kitchen};
-  settings.homeAssistantDiscovery = true;
-  gateway.reset();
-  StartGateway();
+  RestartAnnouncing({kitchen});
   ASSERT_TRUE(WaitReady());
   MqttTestClient client(broker.Port(), "client");
   ASSERT_TRUE(client.WaitConnected());
