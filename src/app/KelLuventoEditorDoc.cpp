@@ -286,19 +286,20 @@ void CKelLuventoEditorDoc::SaveInBackground() {
   if (keepFileBeforeSave_ && !KeepDamagedFile(file)) return;
   ComPtr<IKelALuventoProjectInfo> record;
   HRESULT hr = model_->GetProjectInfo(record.Put());
-  std::string text;
+  CLuventoEditPrjXMLSnapshot project;
   if (SUCCEEDED(hr) && record) {
     // The file says when its content last changed; the project's record is stored by the
     // full save (the Save command, the close).
     record->SetLastModified(clock_->Now());
-    hr = CLuventoEditPrjXMLWriter(settings_->GetProjectPasswordKey()).BuildText(this, record.Get(), text);
+    hr = CLuventoEditPrjXMLSnapshot::Take(this, record.Get(), project);
   }
   if (FAILED(hr) || !record) {
     messages_->AddSystemMessage(
         StrPrintfV(LoadResourceString(IDS_PROJECT_RECORD_FAILED).c_str(), static_cast<unsigned>(hr)), colours::kError);
     return;
   }
-  saveWorker_.Submit({file, (std::filesystem::path(model_->GetFolder()) / kReportFileName).string(), std::move(text)});
+  saveWorker_.Submit({file, (std::filesystem::path(model_->GetFolder()) / kReportFileName).string(), std::move(project),
+                      settings_->GetProjectPasswordKey()});
 }
 
 void CKelLuventoEditorDoc::ReportBackgroundSaveFailures() {

@@ -65,10 +65,11 @@ void CLuventoProjectSaveWorker::Run() {
 void CLuventoProjectSaveWorker::Write(const Snapshot& snapshot) {
   std::error_code reason;
   std::string failure;
-  if (FAILED(CLuventoEditPrjXMLWriter::WriteSecretText(snapshot.file, snapshot.text, &reason))) {
+  const std::string text = CLuventoEditPrjXMLWriter(snapshot.passwordKey).BuildText(snapshot.project);
+  if (FAILED(CLuventoEditPrjXMLWriter::WriteSecretText(snapshot.file, text, &reason))) {
     failure = StrPrintfV(LoadResourceString(IDS_PROJECT_SAVE_FAILED).c_str(), snapshot.file.c_str(),
                          reason.message().c_str());
-  } else if (FAILED(CLuventoEditPrjXMLWriter::WriteSecretText(snapshot.reportCopy, snapshot.text, &reason))) {
+  } else if (FAILED(CLuventoEditPrjXMLWriter::WriteSecretText(snapshot.reportCopy, text, &reason))) {
     failure = StrPrintfV(LoadResourceString(IDS_REPORT_COPY_FAILED).c_str(), snapshot.reportCopy.c_str(),
                          reason.message().c_str());
   }

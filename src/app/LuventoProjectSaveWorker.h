@@ -1,7 +1,7 @@
 #pragma once
-// Writes the project file and its copy in the project folder on a thread of its own, from
-// a text the main thread made: the main thread never waits for the disk between two
-// changes. Snapshots handed over while one is being written are coalesced: only the
+// Makes the project text and writes the project file and its copy in the project folder
+// on a thread of its own, from a copy of the project the main thread took: the main
+// thread never makes the text nor waits for the disk between two changes. Snapshots handed over while one is being written are coalesced: only the
 // newest waits, and an older one is never written after a newer one.
 #include <condition_variable>
 #include <mutex>
@@ -10,12 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "model/LuventoEditPrjXMLSnapshot.h"
+
 class CLuventoProjectSaveWorker {
  public:
   struct Snapshot {
     std::string file;        // the project file
     std::string reportCopy;  // its byte-for-byte copy in the project folder
-    std::string text;
+    CLuventoEditPrjXMLSnapshot project;
+    std::string passwordKey;  // the key the file's passwords are enciphered with
   };
 
   CLuventoProjectSaveWorker();

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "model/ItLuventoInst.h"
 #include "model/LuventoEditPrjXMLDateText.h"
 #include "model/LuventoEditPrjXMLTokens.h"
 #include "platform/AtomicFile.h"
@@ -103,115 +102,99 @@ HRESULT CLuventoEditPrjXMLWriter::Write(ILuventoEditPrjXMLDocument* document,
 
 HRESULT CLuventoEditPrjXMLWriter::BuildText(ILuventoEditPrjXMLDocument* document,
                                             KELLUVENTOOBJECTS::IKelALuventoProjectInfo* record, std::string& text) {
-  if (!document || !record) return E_POINTER;
-  TakeRecord(record);
-  document_ = document;
-  pugi::xml_document xml;
-  Build(xml);
-  text = Serialise(xml);
+  CLuventoEditPrjXMLSnapshot project;
+  if (HRESULT hr = CLuventoEditPrjXMLSnapshot::Take(document, record, project); FAILED(hr)) return hr;
+  text = BuildText(project);
   return S_OK;
 }
 
-void CLuventoEditPrjXMLWriter::TakeRecord(KELLUVENTOOBJECTS::IKelALuventoProjectInfo* record) {
-  record_ = ComPtr<KELLUVENTOOBJECTS::IKelALuventoProjectInfo>(record);
-  identity_ = Identity{};
-  GUID gid;
-  record->GetName(&identity_.name);
-  record->GetAuthor(&identity_.author);
-  record->GetDescription(&identity_.description);
-  record->GetCreated(&identity_.created);
-  record->GetLastModified(&identity_.modified);
-  if (SUCCEEDED(record->GetId(&gid))) identity_.gidText = gid.ToString36();
+std::string CLuventoEditPrjXMLWriter::BuildText(const CLuventoEditPrjXMLSnapshot& project) {
+  pugi::xml_document xml;
+  Build(project, xml);
+  return Serialise(xml);
 }
 
-void CLuventoEditPrjXMLWriter::Build(pugi::xml_document& xml) {
+void CLuventoEditPrjXMLWriter::Build(const CLuventoEditPrjXMLSnapshot& project, pugi::xml_document& xml) {
   AppendDeclaration(xml);
 
   pugi::xml_node root = xml.append_child(Name(Tokens::PvProject));
   root.append_attribute(Name(Tokens::Version)).set_value(1.0);
-  Add(root, Tokens::Update, FormatProjectDateText(identity_.modified));
+  Add(root, Tokens::Update, FormatProjectDateText(project.modified));
 
-  pugi::xml_node project = root.append_child(Name(Tokens::Project));
-  Add(project, Tokens::Creation, FormatProjectDateText(identity_.created));
-  Add(project, Tokens::Modification, FormatProjectDateText(identity_.modified));
-  Add(project, Tokens::Name, identity_.name);
-  Add(project, Tokens::Author, identity_.author);
-  Add(project, Tokens::Description, identity_.description);
-  Add(project, Tokens::Gid, identity_.gidText);
+  pugi::xml_node header = root.append_child(Name(Tokens::Project));
+  Add(header, Tokens::Creation, FormatProjectDateText(project.created));
+  Add(header, Tokens::Modification, FormatProjectDateText(project.modified));
+  Add(header, Tokens::Name, project.name);
+  Add(header, Tokens::Author, project.author);
+  Add(header, Tokens::Description, project.description);
+  Add(header, Tokens::Gid, project.gidText);
 
   pugi::xml_node luvento = root.append_child(Name(Tokens::Luvento));
-  AppendSettings(luvento);
-  AppendDevices(luvento);
-  AppendItems(root);
+  AppendSettings(project, luvento);
+  AppendDevices(project, luvento);
+  AppendItems(project, root);
 }
 
-void CLuventoEditPrjXMLWriter::AppendSettings(pugi::xml_node& luvento) {
+void CLuventoEditPrjXMLWriter::AppendSettings(const CLuventoEditPrjXMLSnapshot& project, pugi::xml_node& luvento) {
   pugi::xml_node settings = luvento.append_child(Name(Tokens::Settings));
-  Add(settings, Tokens::ConnectAtStart, document_->GetConnectAtStart() ? "1" : "0");
-  Add(settings, Tokens::StatusFolder, document_->GetStatusFolderGid().ToString36());
-  Add(settings, Tokens::ConnState, document_->GetConnectionStateGid().ToString36());
+  Add(settings, Tokens::ConnectAtStart, project.connectAtStart ? "1" : "0");
+  Add(settings, Tokens::StatusFolder, project.statusFolderGid.ToString36());
+  Add(settings, Tokens::ConnState, project.connectionStateGid.ToString36());
 }
 
-void CLuventoEditPrjXMLWriter::AppendDevices(pugi::xml_node& luvento) {
+void CLuventoEditPrjXMLWriter::AppendDevices(const CLuventoEditPrjXMLSnapshot& project, pugi::xml_node& luvento) {
   pugi::xml_node devices = luvento.append_child(Name(Tokens::Devices));
-  CItLuventoInst it(document_->GetInstallationMgr());
-  for (CLuventoInstallation* installation = it.Current(); installation; installation = it.Next()) {
+  for (const CLuventoEditPrjXMLSnapshot::Installation& installation : project.installations) {
     pugi::xml_node device = devices.append_child(Name(Tokens::Device));
-    Add(device, Tokens::Gid, installation->GetGid().ToString36());
-    Add(device, Tokens::Name, installation->GetName());
-    Add(device, Tokens::Url, installation->GetUrl());
-    Add(device, Tokens::UserName, installation->GetUserName());
-    Add(device, Tokens::Password, password_.Encode(installation->GetPassword()));
-    Add(device, Tokens::Description, installation->GetDescription());
-    Add(device, Tokens::Room, Unsigned(installation->GetRoom()));
-    Add(device, Tokens::AllRooms, Unsigned(installation->GetAllRooms() ? 1 : 0));
-    for (int index = 0; index < installation->GetDataPointCount(); ++index) {
-      const CLuventoDataPoint* dataPoint = installation->GetDataPointAt(index);
-      if (!dataPoint) continue;
-      const Tokens::Token element = Tokens::ElementForKind(dataPoint->GetKind());
+    Add(device, Tokens::Gid, installation.gid.ToString36());
+    Add(device, Tokens::Name, installation.name);
+    Add(device, Tokens::Url, installation.url);
+    Add(device, Tokens::UserName, installation.userName);
+    Add(device, Tokens::Password, password_.Encode(installation.password));
+    Add(device, Tokens::Description, installation.description);
+    Add(device, Tokens::Room, Unsigned(installation.room));
+    Add(device, Tokens::AllRooms, Unsigned(installation.allRooms ? 1 : 0));
+    for (const CLuventoEditPrjXMLSnapshot::DataPoint& dataPoint : installation.dataPoints) {
+      const Tokens::Token element = Tokens::ElementForKind(dataPoint.kind);
       if (element == Tokens::None) continue;
       pugi::xml_node node = device.append_child(Name(element));
-      Add(node, Tokens::Gid, dataPoint->GetGid().ToString36());
-      Add(node, Tokens::VlType, std::to_string(dataPoint->GetLuventoType()));
-      Add(node, Tokens::Name, dataPoint->GetName());
-      Add(node, Tokens::Access, Unsigned(dataPoint->GetAccess()));
-      Add(node, Tokens::Value,
-          dataPoint->GetKind() == DataPointKindString ? dataPoint->GetStringValue() : FixedThree(dataPoint->GetValue()));
-      Add(node, Tokens::PvUnit0, dataPoint->GetUnit());
-      Add(node, Tokens::Description, dataPoint->GetDescription());
+      Add(node, Tokens::Gid, dataPoint.gid.ToString36());
+      Add(node, Tokens::VlType, std::to_string(dataPoint.luventoType));
+      Add(node, Tokens::Name, dataPoint.name);
+      Add(node, Tokens::Access, Unsigned(dataPoint.access));
+      Add(node, Tokens::Value, dataPoint.kind == DataPointKindString ? dataPoint.stringValue : FixedThree(dataPoint.value));
+      Add(node, Tokens::PvUnit0, dataPoint.unit);
+      Add(node, Tokens::Description, dataPoint.description);
     }
   }
 }
 
-void CLuventoEditPrjXMLWriter::AppendItems(pugi::xml_node& root) {
+void CLuventoEditPrjXMLWriter::AppendItems(const CLuventoEditPrjXMLSnapshot& project, pugi::xml_node& root) {
   pugi::xml_node items = root.append_child(Name(Tokens::PvItems));
   pugi::xml_node status = items.append_child(Name(Tokens::PvFolder));
   Add(status, Tokens::Name, kConnectionStatusFolder);
-  Add(status, Tokens::Gid, document_->GetStatusFolderGid().ToString36());
+  Add(status, Tokens::Gid, project.statusFolderGid.ToString36());
   pugi::xml_node connection = status.append_child(Name(Tokens::PvBinary));
-  Add(connection, Tokens::Gid, document_->GetConnectionStateGid().ToString36());
+  Add(connection, Tokens::Gid, project.connectionStateGid.ToString36());
   Add(connection, Tokens::Name, kConnectionItem);
   Add(connection, Tokens::Access, "Read");
   Add(connection, Tokens::PvUnit0, kConnectionOff);
   Add(connection, Tokens::PvUnit1, kConnectionOn);
 
-  CItLuventoInst it(document_->GetInstallationMgr());
-  for (CLuventoInstallation* installation = it.Current(); installation; installation = it.Next()) {
+  for (const CLuventoEditPrjXMLSnapshot::Installation& installation : project.installations) {
     pugi::xml_node folder = items.append_child(Name(Tokens::PvFolder));
-    Add(folder, Tokens::Gid, installation->GetGid().ToString36());
-    Add(folder, Tokens::Name, installation->GetName());
-    Add(folder, Tokens::Description, installation->GetDescription());
-    for (int index = 0; index < installation->GetDataPointCount(); ++index) {
-      const CLuventoDataPoint* dataPoint = installation->GetDataPointAt(index);
-      if (!dataPoint) continue;
-      const Tokens::Token element = Tokens::ElementForKind(dataPoint->GetKind());
+    Add(folder, Tokens::Gid, installation.gid.ToString36());
+    Add(folder, Tokens::Name, installation.name);
+    Add(folder, Tokens::Description, installation.description);
+    for (const CLuventoEditPrjXMLSnapshot::DataPoint& dataPoint : installation.dataPoints) {
+      const Tokens::Token element = Tokens::ElementForKind(dataPoint.kind);
       if (element == Tokens::None) continue;
       pugi::xml_node item = folder.append_child(Name(element));
-      Add(item, Tokens::Gid, dataPoint->GetGid().ToString36());
-      Add(item, Tokens::Name, dataPoint->GetName());
-      Add(item, Tokens::Access, AccessWord(dataPoint->GetAccess()));
-      Add(item, Tokens::Description, dataPoint->GetDescription());
-      Add(item, Tokens::PvUnit0, dataPoint->GetUnit());
+      Add(item, Tokens::Gid, dataPoint.gid.ToString36());
+      Add(item, Tokens::Name, dataPoint.name);
+      Add(item, Tokens::Access, AccessWord(dataPoint.access));
+      Add(item, Tokens::Description, dataPoint.description);
+      Add(item, Tokens::PvUnit0, dataPoint.unit);
     }
   }
 }
@@ -220,11 +203,10 @@ HRESULT CLuventoEditPrjXMLWriter::WriteReportCopy(ILuventoEditPrjXMLDocument* do
                                                   KELLUVENTOOBJECTS::IKelALuventoProjectInfo* record,
                                                   const std::string& reportFile, std::error_code* reason) {
   if (reportFile.empty()) return S_FALSE;
-  if (!document || !record) return E_POINTER;
-  TakeRecord(record);
-  document_ = document;
+  CLuventoEditPrjXMLSnapshot project;
+  if (HRESULT hr = CLuventoEditPrjXMLSnapshot::Take(document, record, project); FAILED(hr)) return hr;
   pugi::xml_document xml;
-  Build(xml);
+  Build(project, xml);
   LeavePasswordsOut(xml);
   return SaveText(reportFile, Serialise(xml), 0644, reason);
 }

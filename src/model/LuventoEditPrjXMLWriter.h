@@ -7,6 +7,7 @@
 
 #include "model/LuventoEditPrjXMLDocument.h"
 #include "model/LuventoEditPrjXMLPassword.h"
+#include "model/LuventoEditPrjXMLSnapshot.h"
 #include "platform/FileTime.h"
 #include "platform/HResult.h"
 #include "suite/IKelALuventoProjectInfo.h"
@@ -29,6 +30,9 @@ class CLuventoEditPrjXMLWriter {
   // The text Write saves, for callers that do not want a file.
   HRESULT BuildText(ILuventoEditPrjXMLDocument* document, KELLUVENTOOBJECTS::IKelALuventoProjectInfo* record,
                     std::string& text);
+  // The same text from a copy of the project (taken on the document's thread, made into
+  // text on any other).
+  std::string BuildText(const CLuventoEditPrjXMLSnapshot& snapshot);
 
   // The copy for the report folder, made from the project as it is now (saved or not):
   // the text Write saves with every PASSWORD attribute emptied and the password left out
@@ -45,20 +49,11 @@ class CLuventoEditPrjXMLWriter {
   static HRESULT CopyAtomically(const std::string& from, const std::string& to, std::error_code* reason = nullptr);
 
  private:
-  struct Identity {
-    std::string name, author, description, gidText;
-    FileTime created = 0, modified = 0;
-  };
-
-  void TakeRecord(KELLUVENTOOBJECTS::IKelALuventoProjectInfo* record);
-  void Build(pugi::xml_document& xml);
-  void AppendSettings(pugi::xml_node& luvento);
-  void AppendDevices(pugi::xml_node& luvento);
-  void AppendItems(pugi::xml_node& root);
+  void Build(const CLuventoEditPrjXMLSnapshot& project, pugi::xml_document& xml);
+  void AppendDevices(const CLuventoEditPrjXMLSnapshot& project, pugi::xml_node& luvento);
+  static void AppendSettings(const CLuventoEditPrjXMLSnapshot& project, pugi::xml_node& luvento);
+  static void AppendItems(const CLuventoEditPrjXMLSnapshot& project, pugi::xml_node& root);
   static void LeavePasswordsOut(pugi::xml_document& xml);
 
-  ComPtr<KELLUVENTOOBJECTS::IKelALuventoProjectInfo> record_;
-  ILuventoEditPrjXMLDocument* document_ = nullptr;
-  Identity identity_;
   CLuventoEditPrjXMLPassword password_;
 };
