@@ -273,7 +273,10 @@ HRESULT CKelLuventoEditorDoc::Save() {
 void CKelLuventoEditorDoc::MarkModified() {
   if (!model_) return;
   const FileTime now = clock_->Now();
-  const FileTime delay = std::uint64_t{settings_->GetSaveDelayMs()} * filetime::kPerMillisecond;
+  // A large project must not spend the machine on saving: the next background save waits
+  // at least nine times as long as the last one took to make and write.
+  const std::uint64_t delayMs = std::max<std::uint64_t>(settings_->GetSaveDelayMs(), 9 * saveWorker_.LastWriteMs());
+  const FileTime delay = delayMs * filetime::kPerMillisecond;
   // The first change not yet saved sets the time; later ones join it, so that changes
   // that never stop still reach the disk. A clock set back does not postpone the save.
   if (saveDueAt_ == 0 || saveDueAt_ > now + delay) saveDueAt_ = now + delay;

@@ -1,5 +1,6 @@
 #include "app/LuventoProjectSaveWorker.h"
 
+#include <chrono>
 #include <system_error>
 
 #include "model/LuventoEditPrjXMLWriter.h"
@@ -46,6 +47,11 @@ std::uint64_t CLuventoProjectSaveWorker::WrittenCount() const {
   return written_;
 }
 
+std::uint64_t CLuventoProjectSaveWorker::LastWriteMs() const {
+  std::lock_guard lock(mutex_);
+  return lastWriteMs_;
+}
+
 void CLuventoProjectSaveWorker::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -63,6 +69,7 @@ void CLuventoProjectSaveWorker::Run() {
 }
 
 void CLuventoProjectSaveWorker::Write(const Snapshot& snapshot) {
+  const auto started = std::chrono::steady_clock::now();
   std::error_code reason;
   std::string failure;
   const std::string text = CLuventoEditPrjXMLWriter(snapshot.passwordKey).BuildText(snapshot.project);
@@ -74,6 +81,8 @@ void CLuventoProjectSaveWorker::Write(const Snapshot& snapshot) {
                          reason.message().c_str());
   }
   std::lock_guard lock(mutex_);
+  lastWriteMs_ = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
   if (failure.empty()) {
     ++written_;
   } else {

@@ -38,6 +38,8 @@ class CLuventoProjectSaveWorker {
   std::vector<std::string> TakeFailures();
   // How many snapshots were written to the disk so far.
   std::uint64_t WrittenCount() const;
+  // How long the last snapshot took to make into text and write, in milliseconds.
+  std::uint64_t LastWriteMs() const;
 
  private:
   void Run();
@@ -49,6 +51,7 @@ class CLuventoProjectSaveWorker {
   bool writing_ = false;
   bool stopping_ = false;
   std::uint64_t written_ = 0;
+  std::uint64_t lastWriteMs_ = 0;
   std::vector<std::string> failures_;
   std::thread thread_;
 };

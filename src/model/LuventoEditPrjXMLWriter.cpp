@@ -27,7 +27,9 @@ const char* Name(Tokens::Token token) { return Tokens::GetName(token).data(); }
 // Every value passes the repair once more: texts that did not come through the model
 // (the project record) and any slip elsewhere must never make the file unreadable.
 void Add(pugi::xml_node& node, Tokens::Token token, const std::string& value) {
-  node.append_attribute(Name(token)).set_value(Utf8Repair(value).c_str());
+  pugi::xml_attribute attribute = node.append_attribute(Name(token));
+  if (IsCleanUtf8(value)) attribute.set_value(value.c_str());
+  else attribute.set_value(Utf8Repair(value).c_str());
 }
 
 std::string Unsigned(std::uint32_t value) { return std::to_string(value); }

@@ -22,11 +22,20 @@ bool ParseHex(std::string_view text, std::uint64_t& out) {
 
 }  // namespace
 
+// By hand rather than through snprintf: a project file holds two identities per data
+// point and is written again every second while values change.
 std::string GUID::ToString36() const {
-  char buf[37];
-  std::snprintf(buf, sizeof buf, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", Data1, Data2, Data3,
-                Data4[0], Data4[1], Data4[2], Data4[3], Data4[4], Data4[5], Data4[6], Data4[7]);
-  return buf;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text(36, '-');
+  auto put = [&](std::size_t at, std::uint64_t value, int digits) {
+    for (int k = digits - 1; k >= 0; --k, value >>= 4) text[at + static_cast<std::size_t>(k)] = kHex[value & 0xF];
+  };
+  put(0, Data1, 8);
+  put(9, Data2, 4);
+  put(14, Data3, 4);
+  for (std::size_t i = 0; i < 2; ++i) put(19 + 2 * i, Data4[i], 2);
+  for (std::size_t i = 2; i < 8; ++i) put(24 + 2 * (i - 2), Data4[i], 2);
+  return text;
 }
 
 std::string GUID::ToRegistryString() const { return "{" + ToString36() + "}"; }
