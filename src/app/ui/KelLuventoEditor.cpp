@@ -1,5 +1,6 @@
 #include "app/ui/KelLuventoEditor.h"
 
+#include <QDockWidget>
 #include <QMessageBox>
 #include <QSessionManager>
 
@@ -10,6 +11,7 @@
 #include "ui/common/KelMessageBox.h"
 #include "ui/common/LuventoEditVisualManager.h"
 #include "ui/editor/KelLuventoEditorView.h"
+#include "ui/editor/LuventoLiveControlPanel.h"
 #include "ui/organizer/LuventoEditPrjMgrFrameWnd.h"
 #include "ui/organizer/LuventoEditPrjMgrLauncher.h"
 #include "ui/report/LuventoEditReportTemplate.h"
@@ -52,6 +54,12 @@ bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machi
   frame_->SetRightPaneFactory([this](QWidget* parent, CKelLuventoEditorDoc& doc, const GUID& installation) {
     return new CKelLuventoEditorView(parent, doc, installation, &core_->AppModel(), &core_->UserStore());
   });
+
+  // Live control beside the grid: the selected installation's sliders and "All off".
+  auto* live = new QDockWidget(QStringLiteral("Live control"), frame_.get());
+  live->setObjectName(QStringLiteral("LiveControlBar"));
+  live->setWidget(new CLuventoLiveControlPanel(core_->Document(), live));
+  frame_->addDockWidget(Qt::RightDockWidgetArea, live);
 
   const CLuventoEditorSettings& s = core_->Settings();
   report_ = std::make_unique<CLuventoEditReportTemplate>(

@@ -43,6 +43,8 @@ GUID CLuventoDocWindows::GetSelectedInstallation() const { return frame_.GetSele
 
 void CLuventoDocWindows::RedrawGroupTree() { frame_.RedrawGroupTree(); }
 
+void CLuventoDocWindows::SelectInstallation(const GUID& installation) { frame_.SelectInstallation(installation); }
+
 void CLuventoDocWindows::OpenReport(const std::string& reportFile) {
   if (openReport_) openReport_(reportFile);
 }

@@ -22,6 +22,7 @@ class CLuventoDocWindows final : public ILuventoDocUserInterface {
   bool EditProjectProperties(std::string& author, std::string& description) override;
   GUID GetSelectedInstallation() const override;
   void RedrawGroupTree() override;
+  void SelectInstallation(const GUID& installation) override;
   void OpenReport(const std::string& reportFile) override;
   void Quit(int exitCode) override;
 

@@ -52,7 +52,8 @@ class CKelLuventoEditorView final : public QTableView, public CMvcObserver {
 
   // The context menu for the current cell: the Rights menu in the Rights column, the
   // Read/Write menu in the row-header column, the colour menu in the other columns of the
-  // red, green, blue and white rows; null elsewhere.
+  // red, green, blue and white rows; null elsewhere. Opened by the right button's release,
+  // Shift+F10 and the Menu key; Write also runs from Ctrl+Return in any cell.
   QMenu* ContextMenuForCurrentCell() const;
   // The grid as shown, onto any printer (a PDF file in tests).
   int PrintGrid(QPrinter& printer) const;
@@ -84,6 +85,7 @@ class CKelLuventoEditorView final : public QTableView, public CMvcObserver {
   bool MayPickColour() const;
 
   void CommitPendingEdit();
+  void OpenContextMenuFromKeyboard();
   void SendSelectedDataPoints();
   bool SendAndReport(CLuventoInstallation& installation, const GUID& sent,
                      const std::vector<const CLuventoDataPoint*>& reported);

@@ -10,7 +10,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QPushButton>
 #include <QPrinter>
+#include <QSlider>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -22,6 +24,7 @@
 #include "ui/editor/KelLuventoEditorGridModel.h"
 #include "ui/editor/KelLuventoEditorView.h"
 #include "ui/editor/LuventoEditColourDialog.h"
+#include "ui/editor/LuventoLiveControlPanel.h"
 #include "ui/editor/LuventoEditTabbedComboBoxWnd.h"
 
 using namespace testing_support;
@@ -296,11 +299,119 @@ class EditorViewTest : public QObject {
     QVERIFY(server_->LinesSince(mark, 0).empty());
     QVERIFY(Drain(*rig_->port).empty());
 
-    // Only from the row-header column.
-    Point(2).SetAccess(AccessWrite);
-    SelectRows({0}, Grid::kName);
-    QVERIFY(view_->OnCommand(ID_LUVENTO_WRITE));
-    QVERIFY(Drain(*rig_->port).empty());
+  }
+
+  // Shift+F10 and the Menu key open the menu the right button opens on the current cell.
+  void theKeyboardOpensTheCellsContextMenu() {
+    ConnectToBox();
+    MakeView();
+    const int red = RowOf(LuventoTypeRed);
+    const int lightness = RowOf(LuventoTypeLightness);
+    struct Case {
+      int row, column;
+      QStringList items;  // empty: no menu
+    } cases[] = {
+        {red, Grid::kNo, {"Read (off)", "Write"}},
+        {red, Grid::kRights, {"None", "Read", "Write", "Read/Write"}},
+        {red, Grid::kValue, {"Colour..."}},
+        {lightness, Grid::kValue, {}},
+    };
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_F10, Qt::ShiftModifier},
+                                                              {Qt::Key_Menu, Qt::NoModifier}};
+    for (const auto& [key, modifiers] : keys)
+      for (const Case& c : cases) {
+        view_->setCurrentIndex(Cell(c.row, c.column));
+        if (c.items.isEmpty()) {
+          QVERIFY(!view_->ContextMenuForCurrentCell());  // the key then opens nothing
+          QTest::keyClick(view_.get(), key, modifiers);
+          continue;
+        }
+        QStringList items;
+        bool opened = false;
+        WhenPopup([&](QMenu* menu) {
+          opened = true;
+          for (QAction* a : menu->actions()) items << a->text() + (a->isEnabled() ? "" : " (off)");
+          menu->close();
+        });
+        QTest::keyClick(view_.get(), key, modifiers);
+        QVERIFY2(opened, qPrintable(QString("row %1 column %2").arg(c.row).arg(c.column)));
+        QCOMPARE(items, c.items);
+      }
+    // The menu shows Write's key.
+    QCOMPARE(view_->Action(ID_LUVENTO_WRITE)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+  }
+
+  // A slider sends as it moves; while the box is busy only the newest position waits, so
+  // a quick movement reaches the box as its first and its last position.
+  void theLivePanelSendsTheNewestPositionOfEachMovement() {
+    ConnectToBox();
+    CLuventoLiveControlPanel panel(rig_->doc);
+    panel.show();
+    panel.ShowInstallation(inst_->GetGid());
+    QSlider* lightness = panel.Slider(LuventoTypeLightness);
+    QVERIFY(lightness && lightness->isEnabled());
+    QCOMPARE(lightness->maximum(), 100);
+    QCOMPARE(panel.Slider(LuventoTypeColorTemperature)->minimum(), 2000);
+    std::size_t mark = server_->Mark();
+    for (int value = 1; value <= 60; ++value) lightness->setValue(value);  // faster than any box
+    QVERIFY(rig_->host.DriveUntil([&] { return !inst_->IsIdle(); }));
+    std::vector<AccessLogLine> lines = server_->LinesSince(mark, 2);
+    QCOMPARE(lines.size(), std::size_t{2});
+    QCOMPARE(lines[0].Query(), std::string("Room=2&Lightness=1"));
+    QCOMPARE(lines[1].Query(), std::string("Room=2&Lightness=60"));
+    QCOMPARE(Point(RowOf(LuventoTypeLightness)).GetValue(), 60.0);
+    std::vector<SentPacket> echoes = Drain(*rig_->port);
+    QVERIFY(!echoes.empty());
+    QCOMPARE(echoes.back().value, Variant(60.0));  // the station hears what the box got
+
+    // The switch turns the light off and back to where it was.
+    struct Step {
+      bool on;
+      const char* query;
+    } steps[] = {{false, "Room=2&Lightness=0"}, {true, "Room=2&Lightness=60"}};
+    for (const Step& step : steps) {
+      mark = server_->Mark();
+      panel.OnSwitch().setChecked(step.on);
+      QVERIFY(rig_->host.DriveUntil([&] { return !inst_->IsIdle(); }));
+      lines = server_->LinesSince(mark, 1);
+      QCOMPARE(lines.size(), std::size_t{1});
+      QCOMPARE(lines[0].Query(), std::string(step.query));
+      QCOMPARE(lightness->value(), step.on ? 60 : 0);
+    }
+
+    // "All off" darkens every installation of the project.
+    CLuventoInstallation* second = rig_->doc.GetInstallations().AddNew();
+    second->SetUrl(server_->OpenUrl());
+    second->SetRoom(5);
+    QVERIFY(second->Connect());
+    mark = server_->Mark();
+    panel.AllOffButton().click();
+    QVERIFY(rig_->host.DriveUntil([&] { return !inst_->IsIdle() || !second->IsIdle(); }));
+    std::vector<std::string> queries;
+    for (const AccessLogLine& line : server_->LinesSince(mark, 2)) queries.push_back(line.Query());
+    std::sort(queries.begin(), queries.end());
+    QCOMPARE(queries, (std::vector<std::string>{"Room=2&Lightness=0", "Room=5&Lightness=0"}));
+    QVERIFY(!panel.OnSwitch().isChecked());
+  }
+
+  // Ctrl+Return writes from any cell: what is being typed is stored first and sent.
+  void writeRunsFromItsKeyWhileAValueIsTyped() {
+    ConnectToBox();
+    MakeView();
+    view_->activateWindow();
+    const int lightness = RowOf(LuventoTypeLightness);
+    QLineEdit* editor = EditCell(lightness, Grid::kValue);
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, "42");
+    const std::size_t mark = server_->Mark();
+    QVERIFY(view_->Action(ID_LUVENTO_WRITE)->isEnabled());
+    view_->Action(ID_LUVENTO_WRITE)->trigger();  // as its shortcut does
+    QCOMPARE(Point(lightness).GetValue(), 42.0);
+    QVERIFY(rig_->host.DriveUntil([&] { return !inst_->IsIdle(); }));
+    std::vector<AccessLogLine> lines = server_->LinesSince(mark, 1);
+    QCOMPARE(lines.size(), std::size_t{1});
+    QCOMPARE(lines[0].Query(), std::string("Room=2&Lightness=42"));
   }
 
   void theRowHeaderMenuWritesThroughTheMouse() {

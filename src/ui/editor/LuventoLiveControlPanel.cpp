@@ -1,0 +1,143 @@
+#include "ui/editor/LuventoLiveControlPanel.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/KelLuventoEditorDoc.h"
+#include "app/UpdateMessage.h"
+#include "model/LuventoInstallation.h"
+
+namespace {
+
+constexpr struct {
+  int type;
+  const char* label;
+} kSliders[] = {{LuventoTypeLightness, "&Lightness:"},       {LuventoTypeRed, "&Red:"},
+                {LuventoTypeGreen, "&Green:"},               {LuventoTypeBlue, "&Blue:"},
+                {LuventoTypeWhite, "&White:"},               {LuventoTypeColorTemperature, "Colour &temperature:"}};
+
+}  // namespace
+
+CLuventoLiveControlPanel::CLuventoLiveControlPanel(CKelLuventoEditorDoc& document, QWidget* parent)
+    : QWidget(parent),
+      document_(&document),
+      title_(new QLabel),
+      on_(new QCheckBox(QStringLiteral("&On"))),
+      allOff_(new QPushButton(QStringLiteral("&All off"))) {
+  setObjectName(QStringLiteral("LiveControl"));
+  auto* form = new QFormLayout;
+  for (const auto& s : kSliders) {
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setObjectName(QString::fromUtf8(s.label));
+    // Each position is sent while the slider moves: the box follows the hand.
+    slider->setTracking(true);
+    const int type = s.type;
+    connect(slider, &QSlider::valueChanged, this, [this, type](int value) { SliderMoved(type, value); });
+    form->addRow(QString::fromUtf8(s.label), slider);
+    sliders_[type] = slider;
+  }
+  allOff_->setToolTip(QStringLiteral("Lightness 0 on every installation of the project"));
+  connect(on_, &QCheckBox::toggled, this, &CLuventoLiveControlPanel::SwitchToggled);
+  connect(allOff_, &QPushButton::clicked, this, &CLuventoLiveControlPanel::AllOff);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(title_);
+  layout->addLayout(form);
+  layout->addWidget(on_);
+  layout->addWidget(allOff_);
+  layout->addStretch();
+  document_->AddObserver(this);
+  Refresh();
+}
+
+CLuventoLiveControlPanel::~CLuventoLiveControlPanel() {
+  if (document_) document_->RemoveObserver(this);
+}
+
+QSlider* CLuventoLiveControlPanel::Slider(int luventoType) const {
+  auto it = sliders_.find(luventoType);
+  return it == sliders_.end() ? nullptr : it->second;
+}
+
+CLuventoInstallation* CLuventoLiveControlPanel::Installation() const {
+  return installation_.IsNull() ? nullptr : document_->GetInstallations().Find(installation_);
+}
+
+void CLuventoLiveControlPanel::ShowInstallation(const GUID& installation) {
+  installation_ = installation;
+  lightnessBeforeOff_ = 100;
+  Refresh();
+}
+
+// The controls show the installation's values; moving them by hand is what sends.
+void CLuventoLiveControlPanel::Refresh() {
+  refreshing_ = true;
+  const CLuventoInstallation* installation = Installation();
+  title_->setText(installation ? QString::fromStdString(installation->GetName())
+                               : QStringLiteral("No installation selected"));
+  for (auto& [type, slider] : sliders_) {
+    const QSignalBlocker quiet(slider);
+    const CLuventoDataPoint* point = installation ? installation->GetDataPointByType(type) : nullptr;
+    slider->setEnabled(point && point->CanWrite());
+    if (!point) continue;
+    slider->setRange(static_cast<int>(point->GetMinimum()), static_cast<int>(point->GetMaximum()));
+    slider->setValue(static_cast<int>(std::lround(point->GetValue())));
+    slider->setToolTip(QString::fromStdString(point->GetValueText() + " " + point->GetUnit()));
+  }
+  const CLuventoDataPoint* lightness = installation ? installation->GetDataPointByType(LuventoTypeLightness) : nullptr;
+  {
+    const QSignalBlocker quiet(on_);
+    on_->setEnabled(lightness && lightness->CanWrite());
+    on_->setChecked(lightness && lightness->GetValue() > 0);
+  }
+  allOff_->setEnabled(document_->HasProject() && document_->GetInstallations().GetCount() > 0);
+  refreshing_ = false;
+}
+
+void CLuventoLiveControlPanel::SliderMoved(int luventoType, int value) {
+  if (refreshing_) return;
+  CLuventoInstallation* installation = Installation();
+  if (!installation) return;
+  document_->WriteValue(installation->GetDataPointByType(luventoType)->GetGid(), value);
+}
+
+void CLuventoLiveControlPanel::SwitchToggled(bool on) {
+  CLuventoInstallation* installation = Installation();
+  if (refreshing_ || !installation) return;
+  CLuventoDataPoint* lightness = installation->GetDataPointByType(LuventoTypeLightness);
+  if (!on && lightness->GetValue() > 0) lightnessBeforeOff_ = lightness->GetValue();
+  document_->WriteValue(lightness->GetGid(), on ? lightnessBeforeOff_ : 0);
+}
+
+void CLuventoLiveControlPanel::AllOff() {
+  CLuventoInstallationMgr& all = document_->GetInstallations();
+  for (int i = 0; i < all.GetCount(); ++i)
+    if (CLuventoInstallation* installation = all.GetAt(i))
+      document_->WriteValue(installation->GetDataPointByType(LuventoTypeLightness)->GetGid(), 0);
+}
+
+void CLuventoLiveControlPanel::OnUpdate(ISubject*, IMessage* message) {
+  auto* update = static_cast<CUpdateMessage*>(message ? message->QueryGuid(CUpdateMessage::CLSID) : nullptr);
+  if (!update) return;
+  switch (update->GetType()) {
+    case CUpdateMessage::kShowInstallation:
+      ShowInstallation(update->GetFirstGuid());
+      break;
+    case CUpdateMessage::kProjectSelected:
+    case CUpdateMessage::kSelectionLost:
+    case CUpdateMessage::kEverythingChanged:
+      ShowInstallation(GUID_NULL);
+      break;
+    case CUpdateMessage::kDataPointChanged:
+      if (update->GetFirstGuid() == installation_) Refresh();
+      break;
+    default:
+      break;
+  }
+}
