@@ -500,6 +500,25 @@ const CLuventoColorSequence* CKelLuventoEditorDoc::GetRunningSequenceAt(int inde
   return index >= 0 && index < GetRunningSequenceCount() ? running_[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
+std::optional<CKelLuventoEditorDoc::SequenceProgress> CKelLuventoEditorDoc::GetSequenceProgress(
+    const GUID& installation) const {
+  auto found = playing_.find(installation);
+  if (found == playing_.end() || !found->second.sequence->IsRunning()) return std::nullopt;
+  const CLuventoColorSequence& sequence = *found->second.sequence;
+  SequenceProgress progress;
+  progress.file = sequence.GetFilePath();
+  progress.count = sequence.GetStepCount();
+  progress.step = std::clamp(static_cast<int>(sequence.GetStepIndex()), 0, progress.count);
+  const FileTime due = sequence.DueAt();
+  progress.paused = !installations_.AreAllConnected();
+  if (due != CLuventoColorSequence::kNever && !progress.paused) {
+    const FileTime now = clock_->Now();
+    const FileTime left = due > now ? due - now : 0;
+    progress.secondsToNext = static_cast<std::int64_t>((left + filetime::kPerSecond - 1) / filetime::kPerSecond);
+  }
+  return progress;
+}
+
 void CKelLuventoEditorDoc::ReportStopped(const CLuventoColorSequence& sequence) {
   messages_->AddLuventoMessage(StrPrintfV(LoadResourceString(IDS_SEQ_STOPPED).c_str(), sequence.GetFilePath().c_str()),
                                colours::kNormal);

@@ -8,6 +8,7 @@
 // thread.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -128,6 +129,17 @@ class CKelLuventoEditorDoc : public CMvcModel,
   void StepAllSequences();
   int GetRunningSequenceCount() const { return static_cast<int>(running_.size()); }
   const CLuventoColorSequence* GetRunningSequenceAt(int index) const;
+  // Where the sequence playing on an installation is: the step last sent (0 before the
+  // first), of how many, and the seconds until the next one (none while the boxes are not
+  // all connected or the step waits for ever).
+  struct SequenceProgress {
+    std::string file;
+    int step = 0;
+    int count = 0;
+    std::optional<std::int64_t> secondsToNext;
+    bool paused = false;  // not every box is connected
+  };
+  std::optional<SequenceProgress> GetSequenceProgress(const GUID& installation) const;
 
   // --- Periodic processing and packets -------------------------------------------------
   // The main frame's timer: at most "PvCmdPollCycleMax" + 1 queued packets, then the

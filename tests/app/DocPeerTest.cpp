@@ -150,10 +150,21 @@ TEST_F(DocumentPeer, ASequenceRunningAtTheSaveResumesWhenTheReopenedProjectConne
   EXPECT_NE(std::find(texts.begin(), texts.end(),
                       "Sequence 'warm' resumed on '" + reopened->GetName() + "': it was running when the project was saved"),
             texts.end());
+  // Where it is: before the first step, then after it, with the time to the next.
+  auto progress = rig.doc.GetSequenceProgress(gid);
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(std::make_tuple(progress->step, progress->count, progress->secondsToNext, progress->paused),
+            std::make_tuple(0, 2, std::optional<std::int64_t>(1), false));
   // The first step reaches the box a second later.
   rig.clock.AdvanceMs(1000);
   rig.doc.Tick();
   EXPECT_EQ(server->LinesSince(mark, 1).at(0).Query(), "Room=2&R=100&G=80&B=0&W=0");
+  progress = rig.doc.GetSequenceProgress(gid);
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(std::make_tuple(progress->step, progress->count, progress->secondsToNext),
+            std::make_tuple(1, 2, std::optional<std::int64_t>(1)));
+  EXPECT_EQ(progress->file, sequences.Str() + "/warm");
+  EXPECT_FALSE(rig.doc.GetSequenceProgress(CoCreateGuid()));
   // Connecting again does not start it anew.
   rig.doc.Connect();
   EXPECT_EQ(rig.doc.GetRunningSequenceCount(), 1);

@@ -52,7 +52,9 @@ bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machi
   frame_->SetShowAbout([this] { ShowAbout(); });
   frame_->SetHelpDocument(core_->Settings().GetHelpDocument());
   frame_->SetRightPaneFactory([this](QWidget* parent, CKelLuventoEditorDoc& doc, const GUID& installation) {
-    return new CKelLuventoEditorView(parent, doc, installation, &core_->AppModel(), &core_->UserStore());
+    auto* grid = new CKelLuventoEditorView(parent, doc, installation, &core_->AppModel(), &core_->UserStore());
+    grid->SetSequenceDirectory(core_->Sequences().GetSequenceDirectory());
+    return grid;
   });
 
   // Live control beside the grid: the selected installation's sliders and "All off".

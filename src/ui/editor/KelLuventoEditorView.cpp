@@ -139,6 +139,10 @@ QAction* CKelLuventoEditorView::Action(unsigned id) const {
 
 bool CKelLuventoEditorView::MayEdit() const { return app_ && app_->GetMayEdit(); }
 
+void CKelLuventoEditorView::SetSequenceDirectory(const std::string& directory) {
+  delegate_->SetSequenceDirectory(directory);
+}
+
 const GUID& CKelLuventoEditorView::GetInstallationGid() const { return model_->GetInstallationGid(); }
 
 bool CKelLuventoEditorView::CurrentIsDataCell() const {

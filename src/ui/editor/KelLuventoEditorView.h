@@ -60,6 +60,8 @@ class CKelLuventoEditorView final : public QTableView, public CMvcObserver {
 
   CKelLuventoEditorGridModel& GridModel() const { return *model_; }
   CKelLuventoEditorGridDelegate& GridDelegate() const { return *delegate_; }
+  // The "Sequence name" cell offers the files of this folder.
+  void SetSequenceDirectory(const std::string& directory);
   const GUID& GetInstallationGid() const;
   // The selected rows (0-based model rows) in the order they were selected.
   std::vector<int> SelectedRows() const;

@@ -6,9 +6,11 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <filesystem>
 
 #include "app/KelLuventoEditorDoc.h"
 #include "app/UpdateMessage.h"
@@ -30,7 +32,9 @@ CLuventoLiveControlPanel::CLuventoLiveControlPanel(CKelLuventoEditorDoc& documen
       document_(&document),
       title_(new QLabel),
       on_(new QCheckBox(QStringLiteral("&On"))),
-      allOff_(new QPushButton(QStringLiteral("&All off"))) {
+      allOff_(new QPushButton(QStringLiteral("&All off"))),
+      sequence_(new QLabel),
+      sequenceTimer_(new QTimer(this)) {
   setObjectName(QStringLiteral("LiveControl"));
   auto* form = new QFormLayout;
   for (const auto& s : kSliders) {
@@ -51,7 +55,13 @@ CLuventoLiveControlPanel::CLuventoLiveControlPanel(CKelLuventoEditorDoc& documen
   layout->addLayout(form);
   layout->addWidget(on_);
   layout->addWidget(allOff_);
+  sequence_->setObjectName(QStringLiteral("SequenceLine"));
+  sequence_->setWordWrap(true);
+  layout->addWidget(sequence_);
   layout->addStretch();
+  // The time to the next step counts down.
+  connect(sequenceTimer_, &QTimer::timeout, this, &CLuventoLiveControlPanel::RefreshSequenceLine);
+  sequenceTimer_->start(500);
   document_->AddObserver(this);
   Refresh();
 }
@@ -98,6 +108,22 @@ void CLuventoLiveControlPanel::Refresh() {
   }
   allOff_->setEnabled(document_->HasProject() && document_->GetInstallations().GetCount() > 0);
   refreshing_ = false;
+  RefreshSequenceLine();
+}
+
+void CLuventoLiveControlPanel::RefreshSequenceLine() {
+  const auto progress = installation_.IsNull() ? std::nullopt : document_->GetSequenceProgress(installation_);
+  if (!progress) {
+    sequence_->setText(installation_.IsNull() ? QString() : QStringLiteral("No sequence playing"));
+    return;
+  }
+  const QString name = QString::fromStdString(std::filesystem::path(progress->file).filename().string());
+  const QString step = progress->step == 0 ? QStringLiteral("waiting for step 1 of %1").arg(progress->count)
+                                           : QStringLiteral("step %1 of %2").arg(progress->step).arg(progress->count);
+  const QString next = progress->paused          ? QStringLiteral("paused until every box is connected")
+                       : progress->secondsToNext ? QStringLiteral("next in %1 s").arg(*progress->secondsToNext)
+                                                 : QStringLiteral("the step holds for ever");
+  sequence_->setText(QStringLiteral("Sequence '%1': %2, %3").arg(name, step, next));
 }
 
 void CLuventoLiveControlPanel::SliderMoved(int luventoType, int value) {

@@ -16,6 +16,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QSlider;
+class QTimer;
 class CKelLuventoEditorDoc;
 class CLuventoInstallation;
 
@@ -34,6 +35,9 @@ class CLuventoLiveControlPanel final : public QWidget, public CMvcObserver {
   QSlider* Slider(int luventoType) const;
   QCheckBox& OnSwitch() const { return *on_; }
   QPushButton& AllOffButton() const { return *allOff_; }
+  // The sequence playing on the installation: its step and the time to the next.
+  QLabel& SequenceLine() const { return *sequence_; }
+  void RefreshSequenceLine();
 
   // Lightness 0 on every installation that may be written.
   void AllOff();
@@ -52,6 +56,8 @@ class CLuventoLiveControlPanel final : public QWidget, public CMvcObserver {
   std::map<int, QSlider*> sliders_;
   QCheckBox* on_;
   QPushButton* allOff_;
+  QLabel* sequence_;
+  QTimer* sequenceTimer_;
   // The lightness the switch turns back on to.
   double lightnessBeforeOff_ = 100;
   bool refreshing_ = false;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QClipboard>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "BoxServer.h"
 #include "EditorTestSupport.h"
 #include "ReadFile.h"
+#include "TempDir.h"
 #include "ui/editor/KelLuventoEditorGridDelegate.h"
 #include "ui/editor/KelLuventoEditorGridModel.h"
 #include "ui/editor/KelLuventoEditorView.h"
@@ -221,6 +223,41 @@ class EditorViewTest : public QObject {
     QTest::keyClick(editor, Qt::Key_Escape);
     QVERIFY(!view_->GridDelegate().OpenEditor());
     QCOMPARE(Point(2).GetName(), std::string("Blue"));
+  }
+
+  // The "Sequence name" cell offers the files of the sequence folder; a name can still
+  // be typed.
+  void theSequenceNameCellOffersTheSequenceFiles() {
+    MakeView();
+    TempDir sequences;
+    sequences.Write("Wheel", "100;0;0;0;;;;;;1\n");
+    sequences.Write("Evening/Warm", "100;80;0;0;;;;;;1\n");
+    view_->SetSequenceDirectory(sequences.Str());
+    const int row = RowOf(LuventoTypeSequenceName);
+    Point(row).SetAccess(AccessReadWrite);
+    view_->setCurrentIndex(Cell(row, Grid::kValue));
+    view_->edit(Cell(row, Grid::kValue));
+    auto* names = qobject_cast<QComboBox*>(view_->GridDelegate().OpenEditor());
+    QVERIFY(names);
+    QStringList offered;
+    for (int i = 0; i < names->count(); ++i) offered << names->itemText(i);
+    QCOMPARE(offered, (QStringList{"Evening/Warm", "Wheel"}));
+    names->setCurrentIndex(1);
+    QTest::keyClick(names, Qt::Key_Return);  // the cell takes it once the loop runs
+    QTRY_COMPARE(Point(row).GetStringValue(), std::string("Wheel"));
+    QTRY_VERIFY(!view_->GridDelegate().OpenEditor());
+
+    view_->edit(Cell(row, Grid::kValue));
+    names = qobject_cast<QComboBox*>(view_->GridDelegate().OpenEditor());
+    QVERIFY(names);
+    QCOMPARE(names->currentText(), QString("Wheel"));
+    names->setEditText("Later");
+    QTest::keyClick(names, Qt::Key_Return);
+    QTRY_COMPARE(Point(row).GetStringValue(), std::string("Later"));
+    QTRY_VERIFY(!view_->GridDelegate().OpenEditor());
+    // Other cells keep their text edit.
+    view_->edit(Cell(row, Grid::kName));
+    QVERIFY(qobject_cast<QLineEdit*>(view_->GridDelegate().OpenEditor()));
   }
 
   void theSequenceNameIsReportedToTheStationButNeverSentToTheBox() {
