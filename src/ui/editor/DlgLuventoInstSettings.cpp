@@ -97,7 +97,9 @@ void CDlgLuventoInstSettings::SetData(const CLuventoInstallationDialogData& data
   resize(sizeHint());
 }
 
-CDlgLuventoInstSettings::~CDlgLuventoInstSettings() = default;
+CDlgLuventoInstSettings::~CDlgLuventoInstSettings() {
+  delete probeAnswers_;  // before the probe closes what it watches
+}
 
 // True when the address can be kept; else the reason is shown below it.
 bool CDlgLuventoInstSettings::ShowAddressProblem() {

@@ -34,8 +34,10 @@ CLuventoLiveControlPanel::CLuventoLiveControlPanel(CKelLuventoEditorDoc& documen
       on_(new QCheckBox(QStringLiteral("&On"))),
       allOff_(new QPushButton(QStringLiteral("&All off"))),
       sequence_(new QLabel),
+      note_(new QLabel),
       sequenceTimer_(new QTimer(this)) {
   setObjectName(QStringLiteral("LiveControl"));
+  title_->setObjectName(QStringLiteral("Title"));
   auto* form = new QFormLayout;
   for (const auto& s : kSliders) {
     auto* slider = new QSlider(Qt::Horizontal);
@@ -55,12 +57,18 @@ CLuventoLiveControlPanel::CLuventoLiveControlPanel(CKelLuventoEditorDoc& documen
   layout->addLayout(form);
   layout->addWidget(on_);
   layout->addWidget(allOff_);
+  note_->setObjectName(QStringLiteral("Note"));
+  note_->setWordWrap(true);
+  layout->addWidget(note_);
   sequence_->setObjectName(QStringLiteral("SequenceLine"));
   sequence_->setWordWrap(true);
   layout->addWidget(sequence_);
   layout->addStretch();
   // The time to the next step counts down.
-  connect(sequenceTimer_, &QTimer::timeout, this, &CLuventoLiveControlPanel::RefreshSequenceLine);
+  connect(sequenceTimer_, &QTimer::timeout, this, [this] {
+    FollowConnection();
+    RefreshSequenceLine();
+  });
   sequenceTimer_->start(500);
   document_->AddObserver(this);
   Refresh();
@@ -89,12 +97,9 @@ void CLuventoLiveControlPanel::ShowInstallation(const GUID& installation) {
 void CLuventoLiveControlPanel::Refresh() {
   refreshing_ = true;
   const CLuventoInstallation* installation = Installation();
-  title_->setText(installation ? QString::fromStdString(installation->GetName())
-                               : QStringLiteral("No installation selected"));
   for (auto& [type, slider] : sliders_) {
     const QSignalBlocker quiet(slider);
     const CLuventoDataPoint* point = installation ? installation->GetDataPointByType(type) : nullptr;
-    slider->setEnabled(point && point->CanWrite());
     if (!point) continue;
     slider->setRange(static_cast<int>(point->GetMinimum()), static_cast<int>(point->GetMaximum()));
     slider->setValue(static_cast<int>(std::lround(point->GetValue())));
@@ -103,12 +108,25 @@ void CLuventoLiveControlPanel::Refresh() {
   const CLuventoDataPoint* lightness = installation ? installation->GetDataPointByType(LuventoTypeLightness) : nullptr;
   {
     const QSignalBlocker quiet(on_);
-    on_->setEnabled(lightness && lightness->CanWrite());
     on_->setChecked(lightness && lightness->GetValue() > 0);
   }
-  allOff_->setEnabled(document_->HasProject() && document_->GetInstallations().GetCount() > 0);
   refreshing_ = false;
+  FollowConnection();
   RefreshSequenceLine();
+}
+
+void CLuventoLiveControlPanel::FollowConnection() {
+  const CLuventoInstallation* installation = Installation();
+  const bool connected = installation && installation->IsConnected();
+  for (auto& [type, slider] : sliders_)
+    slider->setEnabled(connected && installation->GetDataPointByType(type)->CanWrite());
+  on_->setEnabled(connected && installation->GetDataPointByType(LuventoTypeLightness)->CanWrite());
+  const bool connectedAny = document_->HasProject() && document_->GetInstallations().GetCount() > 0 &&
+                            document_->IsConnected();
+  allOff_->setEnabled(connectedAny);
+  QString title = installation ? QString::fromStdString(installation->GetName()) : QStringLiteral("No installation selected");
+  if (installation && !connected) title += QStringLiteral(" (not connected: the controls send once it is)");
+  if (title_->text() != title) title_->setText(title);
 }
 
 void CLuventoLiveControlPanel::RefreshSequenceLine() {
@@ -143,9 +161,19 @@ void CLuventoLiveControlPanel::SwitchToggled(bool on) {
 
 void CLuventoLiveControlPanel::AllOff() {
   CLuventoInstallationMgr& all = document_->GetInstallations();
-  for (int i = 0; i < all.GetCount(); ++i)
-    if (CLuventoInstallation* installation = all.GetAt(i))
-      document_->WriteValue(installation->GetDataPointByType(LuventoTypeLightness)->GetGid(), 0);
+  int unreached = 0;
+  for (int i = 0; i < all.GetCount(); ++i) {
+    CLuventoInstallation* installation = all.GetAt(i);
+    if (!installation) continue;
+    const CLuventoDataPoint* lightness = installation->GetDataPointByType(LuventoTypeLightness);
+    // A box that is not connected, or whose lightness may not be written, keeps its light.
+    if (!installation->IsConnected() || !document_->WriteValue(lightness->GetGid(), 0)) ++unreached;
+  }
+  note_->setText(unreached == 0 ? QString()
+                                : QStringLiteral("All off: %1 of %2 installations could not be sent the order "
+                                                 "(not connected, or their lightness may not be written).")
+                                      .arg(unreached)
+                                      .arg(all.GetCount()));
 }
 
 void CLuventoLiveControlPanel::OnUpdate(ISubject*, IMessage* message) {

@@ -39,14 +39,18 @@ class CLuventoLiveControlPanel final : public QWidget, public CMvcObserver {
   QLabel& SequenceLine() const { return *sequence_; }
   void RefreshSequenceLine();
 
-  // Lightness 0 on every installation that may be written.
+  // Lightness 0 on every connected installation that may be written; the note says how
+  // many could not be reached.
   void AllOff();
+  QLabel& Note() const { return *note_; }
 
   void OnUpdate(ISubject* subject, IMessage* message) override;
 
  private:
   CLuventoInstallation* Installation() const;
   void Refresh();
+  // The controls send only to a connected box: they follow the connection.
+  void FollowConnection();
   void SliderMoved(int luventoType, int value);
   void SwitchToggled(bool on);
 
@@ -57,6 +61,7 @@ class CLuventoLiveControlPanel final : public QWidget, public CMvcObserver {
   QCheckBox* on_;
   QPushButton* allOff_;
   QLabel* sequence_;
+  QLabel* note_;
   QTimer* sequenceTimer_;
   // The lightness the switch turns back on to.
   double lightnessBeforeOff_ = 100;

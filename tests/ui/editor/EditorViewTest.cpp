@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -429,6 +430,19 @@ class EditorViewTest : public QObject {
     std::sort(queries.begin(), queries.end());
     QCOMPARE(queries, (std::vector<std::string>{"Room=2&Lightness=0", "Room=5&Lightness=0"}));
     QVERIFY(!panel.OnSwitch().isChecked());
+    QVERIFY(panel.Note().text().isEmpty());
+
+    // A box that is not connected keeps its light, and the panel says so; its controls
+    // wait for the connection.
+    second->GetDataPointByType(LuventoTypeLightness)->SetValue(40);
+    second->Disconnect();
+    panel.AllOff();
+    QVERIFY2(panel.Note().text().contains("1 of 2 installations"), qPrintable(panel.Note().text()));
+    QCOMPARE(second->GetDataPointByType(LuventoTypeLightness)->GetValue(), 40.0);
+    QVERIFY(rig_->host.DriveUntil([&] { return !inst_->IsIdle(); }));
+    panel.ShowInstallation(second->GetGid());
+    QVERIFY(!panel.Slider(LuventoTypeLightness)->isEnabled());
+    QVERIFY(panel.findChild<QLabel*>("Title")->text().contains("not connected"));
   }
 
   // Ctrl+Return writes from any cell: what is being typed is stored first and sent.
