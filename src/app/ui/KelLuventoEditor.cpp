@@ -83,6 +83,7 @@ bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machi
 
   windows_ = std::make_unique<CLuventoDocWindows>(*frame_);
   windows_->SetReportOpener([this](const std::string& file) { report_->OpenReport(file); });
+  windows_->SetBoxSettings(core_->GetBoxSettings());
   core_->Document().SetUserInterface(windows_.get());
   connect(frame_.get(), &CMainFrame::FrameClosed, this, [this] { OnFrameClosed(); });
   // A stop signal and the desktop session's end close as the user's quit does.

@@ -24,7 +24,7 @@ int CLuventoDocWindows::ShowMessageBox(const std::string& text, BoxKind kind) {
 }
 
 bool CLuventoDocWindows::EditInstallationSettings(CLuventoInstallationDialogData& data) {
-  return CLuventoEditorDialogs::EditInstallationSettings(&frame_, data);
+  return CLuventoEditorDialogs::EditInstallationSettings(&frame_, data, boxSettings_);
 }
 
 bool CLuventoDocWindows::EditLuventoSettings(bool& connectAtStart) {
