@@ -11,8 +11,7 @@ bool CLuventoBoxProbe::Start(const std::string& address, const std::string& user
   if (!session) return false;
   const auto started = std::chrono::steady_clock::now();
   transport_.Start(session, address, [started, done = std::move(done)](const CLuventoBoxResult& result) {
-    const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     if (done) done({result, took});
   });
   return true;

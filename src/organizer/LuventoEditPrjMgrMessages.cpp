@@ -20,7 +20,8 @@ static std::string WithReason(std::string text, const std::string& typedName, co
 }
 
 std::string CLuventoEditPrjMgrMessages::CreateFailed(HRESULT hr, const std::string& typedName) {
-  if (hr == suite::KELA_E_NAME_INVALID) return WithReason(Format(IDS_PRJMGR_CREATE_NAME_INVALID, typedName), typedName, "\n");
+  if (hr == suite::KELA_E_NAME_INVALID)
+    return WithReason(Format(IDS_PRJMGR_CREATE_NAME_INVALID, typedName), typedName, "\n");
   if (hr == suite::KELA_E_NAME_IN_USE) return Format(IDS_PRJMGR_CREATE_NAME_IN_USE, typedName);
   return LoadResourceString(IDS_PRJMGR_CREATE_FAILED);
 }

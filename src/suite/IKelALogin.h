@@ -15,7 +15,7 @@ struct IKelALogin : IUnknown {
   // For the station's own windows, never for a remote page: without a user database the
   // user of the session logs in again with every right, as at the start (the session has
   // said who it is); E_ACCESSDENIED while the station has users.
-  virtual HRESULT LoginSessionUser() = 0;                                           // slot 7
+  virtual HRESULT LoginSessionUser() = 0;  // slot 7
 
  protected:
   ~IKelALogin() = default;

@@ -147,9 +147,10 @@ TEST_F(DocumentPeer, ASequenceRunningAtTheSaveResumesWhenTheReopenedProjectConne
   EXPECT_EQ(reopened->GetDataPointByType(LuventoTypeStartSequence)->GetValue(), 1);
   ASSERT_EQ(rig.doc.GetRunningSequenceCount(), 1);
   const std::vector<std::string> texts = rig.Texts();
-  EXPECT_NE(std::find(texts.begin(), texts.end(),
-                      "Sequence 'warm' resumed on '" + reopened->GetName() + "': it was running when the project was saved"),
-            texts.end());
+  EXPECT_NE(
+      std::find(texts.begin(), texts.end(),
+                "Sequence 'warm' resumed on '" + reopened->GetName() + "': it was running when the project was saved"),
+      texts.end());
   // Where it is: before the first step, then after it, with the time to the next.
   auto progress = rig.doc.GetSequenceProgress(gid);
   ASSERT_TRUE(progress);

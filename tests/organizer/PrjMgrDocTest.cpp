@@ -244,9 +244,9 @@ TEST_F(PrjMgrDoc, RenamingShowsWhyANameIsRefusedAndKeepsTheDialogOpen) {
   ui.renameTries = {"a/b", " Hall", "office", "Foyer"};
   EXPECT_EQ(doc.OnCommand(ID_PRJMGR_RENAME), S_OK);
   EXPECT_EQ(ui.renameStatus,
-            (std::vector<std::string>{"", "The name is invalid! It holds '/'; a name holds none of / \\ : * ? \" < > |.",
-                                      "The name is invalid! It begins or ends with a blank.",
-                                      "The name is already in use!"}));
+            (std::vector<std::string>{
+                "", "The name is invalid! It holds '/'; a name holds none of / \\ : * ? \" < > |.",
+                "The name is invalid! It begins or ends with a blank.", "The name is already in use!"}));
   EXPECT_EQ(observer.Kinds(), std::vector<std::uint32_t>{CLuventoEditPrjMgrUpdateInfo::kProjectListChanged});
   EXPECT_EQ(Names(), (std::vector<std::string>{"Foyer", "Office"}));
 

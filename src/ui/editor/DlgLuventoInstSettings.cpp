@@ -105,8 +105,8 @@ CDlgLuventoInstSettings::~CDlgLuventoInstSettings() {
 bool CDlgLuventoInstSettings::ShowAddressProblem() {
   const std::string typed = address_->text().toStdString();
   // A line break in the address would become a second line of the box request.
-  std::optional<std::string> problem =
-      HasControlCharacters(typed) ? LoadResourceString(IDS_URL_CONTROL_CHARACTERS) : CLuventoBoxAddressCheck::Problem(typed);
+  std::optional<std::string> problem = HasControlCharacters(typed) ? LoadResourceString(IDS_URL_CONTROL_CHARACTERS)
+                                                                   : CLuventoBoxAddressCheck::Problem(typed);
   addressProblem_->setText(problem ? QString::fromStdString(*problem) : QString());
   addressProblem_->setVisible(problem.has_value());
   test_->setEnabled(!problem);
@@ -125,13 +125,14 @@ void CDlgLuventoInstSettings::TestAddress() {
   const std::string userName = userName_->text().isEmpty() ? url.userName : userName_->text().toStdString();
   const std::string password = url.password.value_or(password_->text().toStdString());
   QPointer<QLabel> answer = testAnswer_;
-  const bool started = probe_->Start(url.address, userName, password, [this, answer](const CLuventoBoxProbe::Outcome& o) {
-    if (!answer) return;
-    const bool ok = o.result.code == 0 && o.result.httpStatus < 300;
-    answer->setStyleSheet(ok ? QStringLiteral("color: rgb(0, 128, 0)") : QStringLiteral("color: rgb(255, 0, 0)"));
-    answer->setText(QString::fromStdString(CLuventoBoxProbe::Describe(o)));
-    test_->setEnabled(true);
-  });
+  const bool started =
+      probe_->Start(url.address, userName, password, [this, answer](const CLuventoBoxProbe::Outcome& o) {
+        if (!answer) return;
+        const bool ok = o.result.code == 0 && o.result.httpStatus < 300;
+        answer->setStyleSheet(ok ? QStringLiteral("color: rgb(0, 128, 0)") : QStringLiteral("color: rgb(255, 0, 0)"));
+        answer->setText(QString::fromStdString(CLuventoBoxProbe::Describe(o)));
+        test_->setEnabled(true);
+      });
   if (!started) {
     testAnswer_->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0)"));
     testAnswer_->setText(QStringLiteral("The test could not be started: the HTTP library made no session."));

@@ -22,12 +22,12 @@
 #include "model/LuventoInstallation.h"
 #include "platform/StrPrintf.h"
 #include "suite/SuiteIds.h"
+#include "ui/common/KelContextMenuKey.h"
+#include "ui/common/KelMessageBox.h"
 #include "ui/editor/KelLuventoEditorColumnWidths.h"
 #include "ui/editor/KelLuventoEditorGridDelegate.h"
 #include "ui/editor/KelLuventoEditorGridModel.h"
 #include "ui/editor/KelLuventoEditorGridPrinter.h"
-#include "ui/common/KelContextMenuKey.h"
-#include "ui/common/KelMessageBox.h"
 #include "ui/editor/LuventoEditColourDialog.h"
 
 namespace {

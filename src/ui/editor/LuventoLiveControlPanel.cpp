@@ -21,9 +21,9 @@ namespace {
 constexpr struct {
   int type;
   const char* label;
-} kSliders[] = {{LuventoTypeLightness, "&Lightness:"},       {LuventoTypeRed, "&Red:"},
-                {LuventoTypeGreen, "&Green:"},               {LuventoTypeBlue, "&Blue:"},
-                {LuventoTypeWhite, "&White:"},               {LuventoTypeColorTemperature, "Colour &temperature:"}};
+} kSliders[] = {{LuventoTypeLightness, "&Lightness:"}, {LuventoTypeRed, "&Red:"},
+                {LuventoTypeGreen, "&Green:"},         {LuventoTypeBlue, "&Blue:"},
+                {LuventoTypeWhite, "&White:"},         {LuventoTypeColorTemperature, "Colour &temperature:"}};
 
 }  // namespace
 
@@ -121,10 +121,11 @@ void CLuventoLiveControlPanel::FollowConnection() {
   for (auto& [type, slider] : sliders_)
     slider->setEnabled(connected && installation->GetDataPointByType(type)->CanWrite());
   on_->setEnabled(connected && installation->GetDataPointByType(LuventoTypeLightness)->CanWrite());
-  const bool connectedAny = document_->HasProject() && document_->GetInstallations().GetCount() > 0 &&
-                            document_->IsConnected();
+  const bool connectedAny =
+      document_->HasProject() && document_->GetInstallations().GetCount() > 0 && document_->IsConnected();
   allOff_->setEnabled(connectedAny);
-  QString title = installation ? QString::fromStdString(installation->GetName()) : QStringLiteral("No installation selected");
+  QString title =
+      installation ? QString::fromStdString(installation->GetName()) : QStringLiteral("No installation selected");
   if (installation && !connected) title += QStringLiteral(" (not connected: the controls send once it is)");
   if (title_->text() != title) title_->setText(title);
 }

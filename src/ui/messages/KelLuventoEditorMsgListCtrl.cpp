@@ -53,7 +53,8 @@ QString CKelLuventoEditorMsgListCtrl::SelectedLinesText() const {
   QStringList lines;
   for (int row : rows) {
     QStringList fields;
-    for (int column = 0; column < model_->columnCount(); ++column) fields << model_->index(row, column).data().toString();
+    for (int column = 0; column < model_->columnCount(); ++column)
+      fields << model_->index(row, column).data().toString();
     lines << fields.join('\t');
   }
   return lines.join('\n');

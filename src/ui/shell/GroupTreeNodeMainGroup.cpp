@@ -57,7 +57,8 @@ void CGroupTreeNodeMainGroup::OnContextMenu(const QPoint& globalPos) {
   if (View().MayEdit()) View().Frame().ShowContextMenu(QStringLiteral("InstallationMenu"), globalPos);
 }
 
-CGroupTreeNodeMainGroup::Availability CGroupTreeNodeMainGroup::AvailabilityOf(const CLuventoInstallation& installation) {
+CGroupTreeNodeMainGroup::Availability CGroupTreeNodeMainGroup::AvailabilityOf(
+    const CLuventoInstallation& installation) {
   if (!installation.IsConnected()) return Availability::kNotConnected;
   return installation.LastRequestFailed() ? Availability::kNotAnswering : Availability::kOnline;
 }

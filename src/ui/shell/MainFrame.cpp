@@ -10,8 +10,8 @@
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -392,7 +392,8 @@ static QString MissingPdfViewer() {
   if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
     return QStringLiteral("xdg-open is missing (package xdg-utils)");
   QProcess query;
-  query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/pdf")});
+  query.start(QStringLiteral("xdg-mime"),
+              {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/pdf")});
   if (query.waitForFinished(3000) && query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty())
     return {};
   return QStringLiteral("no program to show PDF files is set up (a PDF viewer such as Evince or Okular)");
@@ -409,7 +410,8 @@ void CMainFrame::OpenHelp() {
   else if ((missing = MissingPdfViewer()).isEmpty() && !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
     missing = QStringLiteral("the desktop could not start a program for it");
   if (missing.isEmpty()) return;
-  const std::string text = QStringLiteral("Error: The user manual '%1' cannot be shown: %2.").arg(file, missing).toStdString();
+  const std::string text =
+      QStringLiteral("Error: The user manual '%1' cannot be shown: %2.").arg(file, missing).toStdString();
   // Through the message output where there is one: the archive and the trace keep it too.
   if (messages_)
     messages_->AddSystemMessage(text, colours::kError);

@@ -151,8 +151,8 @@ class EditorDialogsTest : public QObject {
     const QString refusing = QString("http://127.0.0.1:%1/box").arg(FreeLoopbackPort());
     struct Case {
       QString address, user, password;
-      QString answer;   // the start of the answer shown
-      QString seen;     // the box's last log line: the target and status; empty: nothing
+      QString answer;      // the start of the answer shown
+      QString seen;        // the box's last log line: the target and status; empty: nothing
       std::size_t logged;  // Digest: the challenge, then the request with credentials
     } cases[] = {
         {base + "/box", "", "", "HTTP 200 after", "/box 200", 1},

@@ -2,8 +2,8 @@
 // where data is sent, the box is a real HTTP server.
 #include <QAction>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
@@ -12,12 +12,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPrintPreviewDialog>
-#include <QPushButton>
 #include <QPrinter>
-#include <QSlider>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QtTest>
-
 
 #include "BoxServer.h"
 #include "EditorTestSupport.h"
@@ -27,8 +26,8 @@
 #include "ui/editor/KelLuventoEditorGridModel.h"
 #include "ui/editor/KelLuventoEditorView.h"
 #include "ui/editor/LuventoEditColourDialog.h"
-#include "ui/editor/LuventoLiveControlPanel.h"
 #include "ui/editor/LuventoEditTabbedComboBoxWnd.h"
+#include "ui/editor/LuventoLiveControlPanel.h"
 
 using namespace testing_support;
 using View = CKelLuventoEditorView;
@@ -336,7 +335,6 @@ class EditorViewTest : public QObject {
     QVERIFY(view_->OnCommand(ID_LUVENTO_WRITE));
     QVERIFY(server_->LinesSince(mark, 0).empty());
     QVERIFY(Drain(*rig_->port).empty());
-
   }
 
   // Shift+F10 and the Menu key open the menu the right button opens on the current cell.

@@ -1,8 +1,8 @@
 // The message bar, its two lists and the menu commands around them, offscreen.
 #include <QAction>
 #include <QClipboard>
-#include <QMenu>
 #include <QMainWindow>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QtTest>

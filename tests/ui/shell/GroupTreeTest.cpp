@@ -9,11 +9,11 @@
 
 #include "ShellRig.h"
 #include "app/UpdateMessage.h"
+#include "ui/editor/KelLuventoEditorGridModel.h"
+#include "ui/editor/KelLuventoEditorView.h"
 #include "ui/shell/GroupTreeNodeMainGroup.h"
 #include "ui/shell/GroupTreeNodeProject.h"
 #include "ui/shell/GroupTreeView.h"
-#include "ui/editor/KelLuventoEditorGridModel.h"
-#include "ui/editor/KelLuventoEditorView.h"
 #include "ui/shell/KelLuventoEditorStartView.h"
 
 using shell_test::RigOptions;
@@ -485,7 +485,9 @@ class GroupTreeTest : public QObject {
     tree.setCurrentItem(tree.InstallationNode(hall));
     auto* grid = qobject_cast<CKelLuventoEditorView*>(frame.RightPane());
     QVERIFY(grid);
-    auto swatch = [&] { return tree.InstallationNode(hall)->icon(0).pixmap(QSize(16, 16)).toImage().pixelColor(12, 12); };
+    auto swatch = [&] {
+      return tree.InstallationNode(hall)->icon(0).pixmap(QSize(16, 16)).toImage().pixelColor(12, 12);
+    };
     QCOMPARE(swatch(), QColor(255, 0, 0));
     int row = 0;
     while (inst.GetDataPointAt(row)->GetLuventoType() != LuventoTypeLightness) ++row;
