@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include "BoxServer.h"
@@ -268,6 +269,8 @@ class EditorDialogsTest : public QObject {
     QLineEdit* edit = Control(&dialog, id);
     QTest::keyClicks(edit, QString(kLimit + 10, QChar('a')));
     QCOMPARE(edit->text().size(), kLimit);
+    QCOMPARE(QToolTip::text(), QString("At most %1 characters.").arg(kLimit));  // not cut without a word
+    QToolTip::hideText();
     // A long value can be shortened, not lengthened.
     dialog.SetData({.name = std::get<0>(before), .url = std::get<1>(before), .userName = std::get<2>(before),
                     .password = std::get<3>(before)});
