@@ -142,6 +142,7 @@ void CKelLuventoEditorDoc::AttachProject(std::unique_ptr<CLuventoEditProjectMode
     DropProjectUnsaved();
     return;
   }
+  TakeSequencesToResume();
   Update(CUpdateMessage::kEverythingChanged);
   Update(CUpdateMessage::kAfterRebuild);
   RegisterPacketSink();
@@ -216,6 +217,7 @@ HRESULT CKelLuventoEditorDoc::CloseProject() {
     EmptyPacketQueue();
     Disconnect();
     installations_.RemoveAll();
+    toResume_.clear();
     // The last text file is in the ZIP before the project is free: whoever locks it next
     // finds the archive complete and has it to itself.
     CloseArchive();
@@ -357,6 +359,45 @@ void CKelLuventoEditorDoc::Connect() {
   if (!model_ || model_->GetGid().IsNull()) return;
   SetConnectionState(installations_.ConnectAll());
   messages_->AddLuventoMessage(LoadResourceString(IDS_CONNECTION_ESTABLISHED), colours::kNormal);
+  ResumeSequences();
+}
+
+// Nothing plays before the boxes are connected, so a "Start sequence" read as set would
+// claim what is not so.
+void CKelLuventoEditorDoc::TakeSequencesToResume() {
+  toResume_.clear();
+  for (int i = 0; i < installations_.GetCount(); ++i) {
+    CLuventoInstallation* installation = installations_.GetAt(i);
+    if (!installation) continue;
+    CLuventoDataPoint* start = installation->GetDataPointByType(LuventoTypeStartSequence);
+    const CLuventoDataPoint* name = installation->GetDataPointByType(LuventoTypeSequenceName);
+    if (!start || !name || start->GetValue() == 0) continue;
+    start->SetValue(0);
+    if (!name->GetValueText().empty()) toResume_.push_back(installation->GetGid());
+  }
+}
+
+// After a restart the building plays what it played before.
+void CKelLuventoEditorDoc::ResumeSequences() {
+  const std::vector<GUID> resuming = std::move(toResume_);
+  toResume_.clear();
+  for (const GUID& gid : resuming) {
+    CLuventoInstallation* installation = installations_.Find(gid);
+    if (!installation || playing_.count(gid)) continue;
+    CLuventoDataPoint* start = installation->GetDataPointByType(LuventoTypeStartSequence);
+    const std::string name = installation->GetDataPointByType(LuventoTypeSequenceName)->GetValueText();
+    start->SetValue(1);
+    if (!installation->SendDataPoint(start->GetGid(), nullptr, "resume")) {
+      start->SetValue(0);  // the loader said why
+      NotifyDataPointChanged(gid, start->GetGid());
+      continue;
+    }
+    messages_->AddLuventoMessage(
+        StrPrintfV(LoadResourceString(IDS_SEQ_RESUMED).c_str(), name.c_str(), installation->GetName().c_str()),
+        colours::kNormal);
+    SendValue(start->GetGid(), 1, suite::kStatusValue, Variant(start->GetValue()));
+    NotifyDataPointChanged(gid, start->GetGid());
+  }
 }
 
 void CKelLuventoEditorDoc::Disconnect() {
@@ -463,6 +504,25 @@ const CLuventoColorSequence* CKelLuventoEditorDoc::GetRunningSequenceAt(int inde
   return index >= 0 && index < GetRunningSequenceCount() ? running_[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
+std::optional<CKelLuventoEditorDoc::SequenceProgress> CKelLuventoEditorDoc::GetSequenceProgress(
+    const GUID& installation) const {
+  auto found = playing_.find(installation);
+  if (found == playing_.end() || !found->second.sequence->IsRunning()) return std::nullopt;
+  const CLuventoColorSequence& sequence = *found->second.sequence;
+  SequenceProgress progress;
+  progress.file = sequence.GetFilePath();
+  progress.count = sequence.GetStepCount();
+  progress.step = std::clamp(static_cast<int>(sequence.GetStepIndex()), 0, progress.count);
+  const FileTime due = sequence.DueAt();
+  progress.paused = !installations_.AreAllConnected();
+  if (due != CLuventoColorSequence::kNever && !progress.paused) {
+    const FileTime now = clock_->Now();
+    const FileTime left = due > now ? due - now : 0;
+    progress.secondsToNext = static_cast<std::int64_t>((left + filetime::kPerSecond - 1) / filetime::kPerSecond);
+  }
+  return progress;
+}
+
 void CKelLuventoEditorDoc::ReportStopped(const CLuventoColorSequence& sequence) {
   messages_->AddLuventoMessage(StrPrintfV(LoadResourceString(IDS_SEQ_STOPPED).c_str(), sequence.GetFilePath().c_str()),
                                colours::kNormal);
@@ -565,18 +625,34 @@ void CKelLuventoEditorDoc::ApplyWrite(const GUID& dataPoint, const Variant& carr
     point->SetValue(*number);
     echo = Variant(point->GetValue());  // what the box received: the value after clamping
   }
-  // The echo goes out once the box took the request, with the value the request carried
-  // (a newer write of the same quantities may have replaced this one while it waited).
-  const int type = point->GetLuventoType();
-  installation.SendDataPoint(
+  SendAndEcho(installation, *point, echo, "station");
+}
+
+// The echo goes out once the box took the request, with the value the request carried
+// (a newer write of the same quantities may have replaced this one while it waited).
+bool CKelLuventoEditorDoc::SendAndEcho(CLuventoInstallation& installation, const CLuventoDataPoint& point,
+                                       const Variant& echo, const std::string& answerer) {
+  const GUID dataPoint = point.GetGid();
+  const int type = point.GetLuventoType();
+  const bool queued = installation.SendDataPoint(
       dataPoint,
       [this, dataPoint, type, echo](bool ok, const std::vector<CLuventoBoxSentValue>& sent) {
         if (!ok) return;
         const std::optional<double> carried = SentValueOf(sent, type);
         SendValue(dataPoint, 1, suite::kStatusValue, carried ? Variant(*carried) : echo);
       },
-      "station");
+      answerer);
   NotifyDataPointChanged(installation.GetGid(), dataPoint);
+  return queued;
+}
+
+bool CKelLuventoEditorDoc::WriteValue(const GUID& dataPoint, double value) {
+  const CLuventoInstallationMgr::DataPointRef found = installations_.FindDataPoint(dataPoint);
+  if (!found.dataPoint || !found.dataPoint->CanWrite() || found.dataPoint->GetKind() == DataPointKindString ||
+      !std::isfinite(value))
+    return false;
+  found.dataPoint->SetValue(value);
+  return SendAndEcho(*found.installation, *found.dataPoint, Variant(found.dataPoint->GetValue()), "live");
 }
 
 bool CKelLuventoEditorDoc::MayStoreText(const CLuventoDataPoint& point, std::string_view text) {

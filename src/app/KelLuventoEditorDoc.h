@@ -8,6 +8,7 @@
 // thread.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -99,8 +100,17 @@ class CKelLuventoEditorDoc : public CMvcModel,
   // Waits until the background saves handed over are on the disk (or have failed), and
   // reports their failures.
   void FinishBackgroundSaves();
+  // Connects every installation; the sequences that were running when the project was
+  // saved start again, a line each.
   void Connect();
   void Disconnect();
+  // A value set in the window (the live controls): stored within its range and sent as a
+  // station write is, newest of a kind winning while the box is busy, echoed to the
+  // station once the box took it. False when the data point may not be written or no
+  // request was queued.
+  bool WriteValue(const GUID& dataPoint, double value);
+  // Changes not yet handed to a save (the title marks them).
+  bool HasUnsavedChanges() const { return saveDueAt_ != 0; }
 
   bool HasProject() const { return model_ != nullptr; }
   const CLuventoEditProjectModel* GetProjectModel() const { return model_.get(); }
@@ -119,6 +129,17 @@ class CKelLuventoEditorDoc : public CMvcModel,
   void StepAllSequences();
   int GetRunningSequenceCount() const { return static_cast<int>(running_.size()); }
   const CLuventoColorSequence* GetRunningSequenceAt(int index) const;
+  // Where the sequence playing on an installation is: the step last sent (0 before the
+  // first), of how many, and the seconds until the next one (none while the boxes are not
+  // all connected or the step waits for ever).
+  struct SequenceProgress {
+    std::string file;
+    int step = 0;
+    int count = 0;
+    std::optional<std::int64_t> secondsToNext;
+    bool paused = false;  // not every box is connected
+  };
+  std::optional<SequenceProgress> GetSequenceProgress(const GUID& installation) const;
 
   // --- Periodic processing and packets -------------------------------------------------
   // The main frame's timer: at most "PvCmdPollCycleMax" + 1 queued packets, then the
@@ -218,6 +239,13 @@ class CKelLuventoEditorDoc : public CMvcModel,
   std::string lastSaveError_;
   // When the changes not yet on the disk are to be saved; 0 when there are none.
   FileTime saveDueAt_ = 0;
+  bool SendAndEcho(CLuventoInstallation& installation, const CLuventoDataPoint& point, const Variant& echo,
+                   const std::string& answerer);
+  // Installations whose "Start sequence" was set in the file: shown stopped until the
+  // project connects, then started again.
+  std::vector<GUID> toResume_;
+  void TakeSequencesToResume();
+  void ResumeSequences();
   CLuventoProjectSaveWorker saveWorker_;
   // The last background failure reported, so that a disk that stays full is told once
   // rather than at every change.

@@ -99,16 +99,28 @@ HRESULT CKelLuventoEditorDoc::OnCommand(unsigned id) {
 
 HRESULT CKelLuventoEditorDoc::NewInstallation() {
   CLuventoInstallationDialogData data;
+  GUID created;
   if (ui_ && ui_->EditInstallationSettings(data)) {
     if (CLuventoInstallation* installation = installations_.AddNew()) {
       TakeOver(data, *installation);
+      created = installation->GetGid();
+      // A connected project stays connected: the new box joins it.
+      if (connected_) {
+        const bool joined = installation->Connect();
+        messages_->AddLuventoMessage(
+            StrPrintfV(LoadResourceString(joined ? IDS_INSTALLATION_JOINED : IDS_INSTALLATION_NOT_JOINED).c_str(),
+                       installation->GetName().c_str()),
+            joined ? colours::kNormal : colours::kError);
+        SetConnectionState(installations_.AreAllConnected());
+      }
     } else {
       ui_->ShowMessageBox(LoadResourceString(IDS_ERR_CREATE_INSTALLATION), ILuventoDocUserInterface::BoxKind::Warning);
     }
   }
   MarkModified();
-  // Whatever the outcome, the tree and views rebuild.
+  // Whatever the outcome, the tree and views rebuild; a new installation is selected.
   Update(CUpdateMessage::kEverythingChanged, AsObserver());
+  if (ui_ && !created.IsNull()) ui_->SelectInstallation(created);
   return S_OK;
 }
 

@@ -8,6 +8,8 @@
 
 // The installation settings dialog's fields; the room as shown, 1 to 8.
 struct CLuventoInstallationDialogData {
+  // Characters a user may type into each text: in the dialog and renaming in the tree.
+  static constexpr int kTextLimit = 40;
   std::string name;
   std::string url;
   std::string userName;
@@ -33,6 +35,8 @@ class ILuventoDocUserInterface {
   // The installation selected in the group tree; null when none is.
   virtual GUID GetSelectedInstallation() const = 0;
   virtual void RedrawGroupTree() = 0;
+  // Selects the installation's node (a new one); nothing where there is no tree.
+  virtual void SelectInstallation(const GUID&) {}
   virtual void OpenReport(const std::string& reportFile) = 0;
   // Ends the program with the exit code.
   virtual void Quit(int exitCode) = 0;

@@ -1,7 +1,10 @@
 #include "organizer/LuventoEditPrjMgrMessages.h"
 
+#include <optional>
+
 #include "platform/StrPrintf.h"
 #include "resources/StringTable.h"
+#include "suite/KelLuventoProjectName.h"
 #include "suite/SuiteIds.h"
 
 namespace {
@@ -10,8 +13,15 @@ std::string Format(unsigned id, const std::string& name) {
 }
 }  // namespace
 
+// The refusal alone leaves the person to guess what the component did not like.
+static std::string WithReason(std::string text, const std::string& typedName, const char* separator) {
+  if (std::optional<std::string> reason = CKelLuventoProjectName::Problem(typedName)) text += separator + *reason;
+  return text;
+}
+
 std::string CLuventoEditPrjMgrMessages::CreateFailed(HRESULT hr, const std::string& typedName) {
-  if (hr == suite::KELA_E_NAME_INVALID) return Format(IDS_PRJMGR_CREATE_NAME_INVALID, typedName);
+  if (hr == suite::KELA_E_NAME_INVALID)
+    return WithReason(Format(IDS_PRJMGR_CREATE_NAME_INVALID, typedName), typedName, "\n");
   if (hr == suite::KELA_E_NAME_IN_USE) return Format(IDS_PRJMGR_CREATE_NAME_IN_USE, typedName);
   return LoadResourceString(IDS_PRJMGR_CREATE_FAILED);
 }
@@ -23,8 +33,9 @@ std::string CLuventoEditPrjMgrMessages::ProjectUnavailable(HRESULT hr) {
   return LoadResourceString(IDS_PRJMGR_ERROR);
 }
 
-std::string CLuventoEditPrjMgrMessages::RenameFailed(HRESULT hr) {
-  if (hr == suite::KELA_E_NAME_INVALID) return LoadResourceString(IDS_PRJMGR_RENAME_NAME_INVALID);
+std::string CLuventoEditPrjMgrMessages::RenameFailed(HRESULT hr, const std::string& typedName) {
+  if (hr == suite::KELA_E_NAME_INVALID)
+    return WithReason(LoadResourceString(IDS_PRJMGR_RENAME_NAME_INVALID), typedName, " ");
   if (hr == suite::KELA_E_NAME_IN_USE) return LoadResourceString(IDS_PRJMGR_RENAME_NAME_IN_USE);
   // The project went away or is held while the dialog was open: the texts the organizer
   // has for these when it fetches the project, rather than the general failure.

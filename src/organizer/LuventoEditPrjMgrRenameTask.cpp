@@ -34,6 +34,6 @@ bool CLuventoEditPrjMgrRenameTask::Commit(const std::string& name) {
     status_.clear();
     return true;
   }
-  status_ = CLuventoEditPrjMgrMessages::RenameFailed(hr);
+  status_ = CLuventoEditPrjMgrMessages::RenameFailed(hr, name);
   return false;
 }

@@ -49,12 +49,16 @@ const std::unordered_map<unsigned, std::string>& Table() {
       {IDS_BOX_GET, "[%s]: GET %s"},
       {IDS_BOX_FAILED, "[%s]: %s"},
       {IDS_BOX_HTTP_STATUS, "[%s]: HTTP %ld"},
+      {IDS_INSTALLATION_JOINED, "Installation '%s' created and connected: the project stays connected."},
+      {IDS_INSTALLATION_NOT_JOINED,
+       "Error: Installation '%s' created but not connected: the project is no longer connected."},
       {IDS_BOX_DROPPED, "[%s]: the box is not answering; request dropped: GET %s"},
 
       {IDS_SEQ_LOAD_FAILED, "Error occurred while loading the sequence '%s'!"},
       {IDS_SEQ_LOADED, "Sequence '%s': %d entries loaded"},
       {IDS_SEQ_STARTED, "Sequence '%s' started"},
       {IDS_SEQ_STOPPED, "Sequence '%s' stopped"},
+      {IDS_SEQ_RESUMED, "Sequence '%s' resumed on '%s': it was running when the project was saved"},
 
       {IDS_PROJECT_FILE_DAMAGED, "Error: The project file could not be read; it was kept as '%s'."},
       {IDS_PROJECT_FILE_UNREADABLE,

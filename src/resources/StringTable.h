@@ -48,12 +48,15 @@ enum StringId : unsigned {
   IDS_BOX_FAILED,
   IDS_BOX_HTTP_STATUS,
   IDS_BOX_DROPPED,
+  IDS_INSTALLATION_JOINED,
+  IDS_INSTALLATION_NOT_JOINED,
 
   // Loading and playing colour sequences.
   IDS_SEQ_LOAD_FAILED = 1120,
   IDS_SEQ_LOADED,
   IDS_SEQ_STARTED,
   IDS_SEQ_STOPPED,
+  IDS_SEQ_RESUMED,
 
   // The message bar and its two tabs.
   IDS_MSG_BAR_TITLE = 149,

@@ -47,6 +47,11 @@ HRESULT CKelUtilAuthPort::Login(const std::string& name, const std::string& pass
   return Guarded([&]() -> HRESULT { return login_->Login(name, password); });
 }
 
+HRESULT CKelUtilAuthPort::LoginSessionUser() const {
+  if (!login_) return E_FAIL;
+  return Guarded([&]() -> HRESULT { return login_->LoginSessionUser(); });
+}
+
 HRESULT CKelUtilAuthPort::Logout() const {
   if (!login_) return E_FAIL;
   return Guarded([&]() -> HRESULT { return login_->Logout(1); });

@@ -23,6 +23,8 @@ class CKelUtilAuthPort {
   HRESULT GetCurrentUser(std::string* name) const;
   HRESULT Login(const std::string& name, const std::string& password) const;
   HRESULT Logout() const;
+  // The station's session user again, where the station has no users.
+  HRESULT LoginSessionUser() const;
   // 0 when the current user holds the right.
   HRESULT CheckRight(const GUID& right) const;
 

@@ -12,6 +12,10 @@ struct IKelALogin : IUnknown {
   virtual HRESULT Logout(std::int32_t flags) = 0;                                   // slot 5
   // 0 when the current user holds the right.
   virtual HRESULT CheckRight(const GUID& right) = 0;                                // slot 6
+  // For the station's own windows, never for a remote page: without a user database the
+  // user of the session logs in again with every right, as at the start (the session has
+  // said who it is); E_ACCESSDENIED while the station has users.
+  virtual HRESULT LoginSessionUser() = 0;  // slot 7
 
  protected:
   ~IKelALogin() = default;

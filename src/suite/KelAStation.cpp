@@ -93,6 +93,13 @@ HRESULT CKelAStation::Login(const std::string& name, const std::string& password
   return hr;
 }
 
+HRESULT CKelAStation::LoginSessionUser() {
+  std::string name;
+  HRESULT hr = login_.LoginSessionUser(&name);
+  if (SUCCEEDED(hr)) PostStationEvent(suite::kUserLogin, name);
+  return hr;
+}
+
 HRESULT CKelAStation::Logout(std::int32_t) {
   std::string name;
   HRESULT hr = login_.Logout(&name);

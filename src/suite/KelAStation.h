@@ -38,6 +38,7 @@ class CKelAStation final : public ComObject<IKelAStation, IKelAStationSite, IKel
   HRESULT Login(const std::string& name, const std::string& password) override;
   HRESULT Logout(std::int32_t flags) override;
   HRESULT CheckRight(const GUID& right) override { return login_.CheckRight(right); }
+  HRESULT LoginSessionUser() override;
 
  private:
   void PostStationEvent(std::int32_t code, const std::string& user);

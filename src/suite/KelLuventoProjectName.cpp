@@ -40,16 +40,19 @@ bool IsBlank(char32_t c) { return c == U' ' || c == 0xA0 || iswspace_l(static_ca
 
 }  // namespace
 
-bool CKelLuventoProjectName::IsValid(std::string_view name) {
+std::optional<std::string> CKelLuventoProjectName::Problem(std::string_view name) {
   auto chars = Decode(name);
-  if (!chars || chars->empty() || chars->size() > kMaxChars) return false;
-  if (IsBlank(chars->front()) || IsBlank(chars->back())) return false;
-  if (name.find("..") != std::string_view::npos) return false;
+  if (!chars) return "It is not valid text (UTF-8).";
+  if (chars->empty()) return "It is empty.";
+  if (chars->size() > kMaxChars) return "It is longer than " + std::to_string(kMaxChars) + " characters.";
+  if (IsBlank(chars->front()) || IsBlank(chars->back())) return "It begins or ends with a blank.";
+  if (name.find("..") != std::string_view::npos) return "It holds \"..\".";
   for (char32_t c : *chars) {
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
-    if (std::u32string_view(U"/\\:*?\"<>|").find(c) != std::u32string_view::npos) return false;
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return "It holds a control character.";
+    if (std::u32string_view(U"/\\:*?\"<>|").find(c) != std::u32string_view::npos)
+      return std::string("It holds '") + static_cast<char>(c) + "'; a name holds none of / \\ : * ? \" < > |.";
   }
-  return true;
+  return std::nullopt;
 }
 
 std::u32string CKelLuventoProjectName::Fold(std::string_view name) {

@@ -37,6 +37,16 @@ HRESULT CKelStationLogin::Login(const std::string& name, const std::string& pass
   return S_OK;
 }
 
+HRESULT CKelStationLogin::LoginSessionUser(std::string* name) {
+  if (!db_.Load().empty()) return E_ACCESSDENIED;
+  std::lock_guard lock(mutex_);
+  user_ = OperatingSystemUser();
+  rights_.clear();
+  everyRight_ = true;
+  if (name) *name = *user_;
+  return S_OK;
+}
+
 HRESULT CKelStationLogin::Logout(std::string* name) {
   std::lock_guard lock(mutex_);
   if (!user_) return suite::KELA_E_NOT_LOGGED_IN;

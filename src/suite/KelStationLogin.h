@@ -17,6 +17,9 @@ class CKelStationLogin {
   HRESULT CurrentUser(std::string* name) const;
   // E_ACCESSDENIED for a wrong name or password, and without a user database.
   HRESULT Login(const std::string& name, const std::string& password);
+  // Without a user database: the operating-system user with every right again, as at the
+  // start; E_ACCESSDENIED while there are users. The name of who logged in.
+  HRESULT LoginSessionUser(std::string* name);
   // 0x8004A005 when nobody was logged in; the name of who left otherwise.
   HRESULT Logout(std::string* name);
   // 0 when held; E_ACCESSDENIED when not; 0x8004A005 when nobody is logged in.

@@ -3,6 +3,8 @@
 // tick answers them and the box is a real HTTP server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BoxServerTest.h"
 #include "DocRig.h"
 
@@ -118,6 +120,55 @@ TEST_F(DocumentPeer, WritingStartSequenceStartsTheNamedSequence) {
   rig.clock.AdvanceMs(1000);
   rig.doc.Tick();
   EXPECT_EQ(server->LinesSince(mark, 1).at(0).Query(), "Room=2&R=100&G=80&B=0&W=0");
+}
+
+// A sequence running when the project was saved plays again once the project connects
+// after a restart; until then it shows stopped.
+TEST_F(DocumentPeer, ASequenceRunningAtTheSaveResumesWhenTheReopenedProjectConnects) {
+  sequences.Write("warm", "100;80;0;0;;;;;;1\n0;0;100;0;;;;;;1\n");
+  CLuventoInstallation& inst = AddConnectedInstallation();
+  const GUID gid = inst.GetGid();
+  ASSERT_EQ(rig.port->WriteDataPoint(Gid(inst, LuventoTypeSequenceName), Variant("warm")), S_OK);
+  ASSERT_EQ(rig.port->WriteDataPoint(Gid(inst, LuventoTypeStartSequence), Variant(std::int32_t{1})), S_OK);
+  ASSERT_TRUE(TickUntilAnswer(rig.doc, *rig.port, rig.host.GetBoxTransport()));
+  ASSERT_EQ(rig.doc.GetRunningSequenceCount(), 1);
+  // Quit and start again: the close saves.
+  ASSERT_EQ(rig.doc.CloseDocument(), S_OK);
+  ASSERT_EQ(rig.Open(), S_OK);
+  CLuventoInstallation* reopened = rig.doc.GetInstallations().Find(gid);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->GetDataPointByType(LuventoTypeStartSequence)->GetValue(), 0) << "nothing plays yet";
+  EXPECT_EQ(reopened->GetDataPointByType(LuventoTypeSequenceName)->GetValueText(), "warm");
+  EXPECT_EQ(rig.doc.GetRunningSequenceCount(), 0);
+
+  const std::size_t mark = server->Mark();
+  rig.host.lines.clear();
+  rig.doc.Connect();
+  EXPECT_EQ(reopened->GetDataPointByType(LuventoTypeStartSequence)->GetValue(), 1);
+  ASSERT_EQ(rig.doc.GetRunningSequenceCount(), 1);
+  const std::vector<std::string> texts = rig.Texts();
+  EXPECT_NE(
+      std::find(texts.begin(), texts.end(),
+                "Sequence 'warm' resumed on '" + reopened->GetName() + "': it was running when the project was saved"),
+      texts.end());
+  // Where it is: before the first step, then after it, with the time to the next.
+  auto progress = rig.doc.GetSequenceProgress(gid);
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(std::make_tuple(progress->step, progress->count, progress->secondsToNext, progress->paused),
+            std::make_tuple(0, 2, std::optional<std::int64_t>(1), false));
+  // The first step reaches the box a second later.
+  rig.clock.AdvanceMs(1000);
+  rig.doc.Tick();
+  EXPECT_EQ(server->LinesSince(mark, 1).at(0).Query(), "Room=2&R=100&G=80&B=0&W=0");
+  progress = rig.doc.GetSequenceProgress(gid);
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(std::make_tuple(progress->step, progress->count, progress->secondsToNext),
+            std::make_tuple(1, 2, std::optional<std::int64_t>(1)));
+  EXPECT_EQ(progress->file, sequences.Str() + "/warm");
+  EXPECT_FALSE(rig.doc.GetSequenceProgress(CoCreateGuid()));
+  // Connecting again does not start it anew.
+  rig.doc.Connect();
+  EXPECT_EQ(rig.doc.GetRunningSequenceCount(), 1);
 }
 
 }  // namespace

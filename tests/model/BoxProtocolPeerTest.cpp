@@ -157,6 +157,8 @@ TEST_F(BoxProtocol, FailedRequestsAreReportedInRed) {
        {}},
       {box + "/missing", "HTTP 404", {404}},
       {box + "/moved", "HTTP 302", {302}},
+      {box + "/broken", "HTTP 500", {500}},
+      {box + "/busy", "HTTP 503", {503}},
   };
   for (const Case& c : cases) {
     RecordingBoxHost failing;

@@ -190,7 +190,8 @@ TEST_F(PrjMgrDoc, CreationPassesTheSuffixedNameAndShowsEachRefusal) {
 TEST_F(PrjMgrDoc, TheRealStoreRefusesInvalidAndTakenNamesWithTheNameAsTyped) {
   EXPECT_EQ(doc.CreateProject("a/b", "", ""), suite::KELA_E_NAME_INVALID);
   EXPECT_EQ(doc.CreateProject("office", "", ""), suite::KELA_E_NAME_IN_USE);
-  EXPECT_EQ(ui.boxes, (std::vector<std::string>{"Error! Cannot create project:\nName 'a/b' is invalid!",
+  EXPECT_EQ(ui.boxes, (std::vector<std::string>{"Error! Cannot create project:\nName 'a/b' is invalid!\n"
+                                                "It holds '/'; a name holds none of / \\ : * ? \" < > |.",
                                                 "Error! Cannot create project:\nProject 'office' already exists!"}));
   EXPECT_EQ(Names(), std::vector<std::string>{"Office"}) << "a refused creation changes nothing";
 }
@@ -240,9 +241,12 @@ TEST_F(PrjMgrDoc, RenamingShowsWhyANameIsRefusedAndKeepsTheDialogOpen) {
   doc.LoadProjects();
   doc.SelectProject(hall);
   observer.heard.clear();
-  ui.renameTries = {"a/b", "office", "Foyer"};
+  ui.renameTries = {"a/b", " Hall", "office", "Foyer"};
   EXPECT_EQ(doc.OnCommand(ID_PRJMGR_RENAME), S_OK);
-  EXPECT_EQ(ui.renameStatus, (std::vector<std::string>{"", "The name is invalid!", "The name is already in use!"}));
+  EXPECT_EQ(ui.renameStatus,
+            (std::vector<std::string>{
+                "", "The name is invalid! It holds '/'; a name holds none of / \\ : * ? \" < > |.",
+                "The name is invalid! It begins or ends with a blank.", "The name is already in use!"}));
   EXPECT_EQ(observer.Kinds(), std::vector<std::uint32_t>{CLuventoEditPrjMgrUpdateInfo::kProjectListChanged});
   EXPECT_EQ(Names(), (std::vector<std::string>{"Foyer", "Office"}));
 

@@ -75,6 +75,17 @@ TEST_F(StationLoginTest, WithoutUserDatabaseTheSystemUserHoldsEveryRight) {
   EXPECT_EQ(login->CheckRight(suite::RIGHT_Edit), S_OK);
   EXPECT_EQ(login->CheckRight(CoCreateGuid()), S_OK);
   EXPECT_EQ(login->Login(user, "anything"), E_ACCESSDENIED) << "no unchecked login";
+
+  // After a logout the station's own windows bring the session's user back, as at the
+  // start; a station with users refuses that.
+  ASSERT_EQ(login->Logout(1), S_OK);
+  EXPECT_EQ(login->CheckRight(suite::RIGHT_Edit), suite::KELA_E_NOT_LOGGED_IN);
+  ASSERT_EQ(login->LoginSessionUser(), S_OK);
+  ASSERT_EQ(login->GetCurrentUser(&user), S_OK);
+  EXPECT_EQ(user, CKelStationLogin::OperatingSystemUser());
+  EXPECT_EQ(login->CheckRight(CoCreateGuid()), S_OK);
+  AddAlice();
+  EXPECT_EQ(Login()->LoginSessionUser(), E_ACCESSDENIED);
 }
 
 TEST_F(StationLoginTest, InstanceIdentifierIsStable) {

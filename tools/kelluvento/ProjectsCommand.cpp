@@ -117,7 +117,8 @@ int Rename(const CommandLine& cl) {
   if (FAILED(hr)) return Refuse(hr, CLuventoEditPrjMgrMessages::ProjectUnavailable(hr));
   ComPtr<IKelALuventoProjectInfo> info;
   if (FAILED(hr = project->GetProjectInfo(info.Put()))) return Refuse(hr, CLuventoEditPrjMgrMessages::ProjectUnavailable(hr));
-  if (FAILED(hr = info->SetName(cl.Positional()[1]))) return Refuse(hr, CLuventoEditPrjMgrMessages::RenameFailed(hr));
+  if (FAILED(hr = info->SetName(cl.Positional()[1])))
+    return Refuse(hr, CLuventoEditPrjMgrMessages::RenameFailed(hr, cl.Positional()[1]));
   PrintJson(std::cout, json{{"gid", gid.ToString36()}});
   return 0;
 }

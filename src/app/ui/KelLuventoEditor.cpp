@@ -1,5 +1,6 @@
 #include "app/ui/KelLuventoEditor.h"
 
+#include <QDockWidget>
 #include <QMessageBox>
 #include <QSessionManager>
 
@@ -10,6 +11,7 @@
 #include "ui/common/KelMessageBox.h"
 #include "ui/common/LuventoEditVisualManager.h"
 #include "ui/editor/KelLuventoEditorView.h"
+#include "ui/editor/LuventoLiveControlPanel.h"
 #include "ui/organizer/LuventoEditPrjMgrFrameWnd.h"
 #include "ui/organizer/LuventoEditPrjMgrLauncher.h"
 #include "ui/report/LuventoEditReportTemplate.h"
@@ -50,8 +52,16 @@ bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machi
   frame_->SetShowAbout([this] { ShowAbout(); });
   frame_->SetHelpDocument(core_->Settings().GetHelpDocument());
   frame_->SetRightPaneFactory([this](QWidget* parent, CKelLuventoEditorDoc& doc, const GUID& installation) {
-    return new CKelLuventoEditorView(parent, doc, installation, &core_->AppModel(), &core_->UserStore());
+    auto* grid = new CKelLuventoEditorView(parent, doc, installation, &core_->AppModel(), &core_->UserStore());
+    grid->SetSequenceDirectory(core_->Sequences().GetSequenceDirectory());
+    return grid;
   });
+
+  // Live control beside the grid: the selected installation's sliders and "All off".
+  auto* live = new QDockWidget(QStringLiteral("Live control"), frame_.get());
+  live->setObjectName(QStringLiteral("LiveControlBar"));
+  live->setWidget(new CLuventoLiveControlPanel(core_->Document(), live));
+  frame_->addDockWidget(Qt::RightDockWidgetArea, live);
 
   const CLuventoEditorSettings& s = core_->Settings();
   report_ = std::make_unique<CLuventoEditReportTemplate>(
@@ -73,6 +83,7 @@ bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machi
 
   windows_ = std::make_unique<CLuventoDocWindows>(*frame_);
   windows_->SetReportOpener([this](const std::string& file) { report_->OpenReport(file); });
+  windows_->SetBoxSettings(core_->GetBoxSettings());
   core_->Document().SetUserInterface(windows_.get());
   connect(frame_.get(), &CMainFrame::FrameClosed, this, [this] { OnFrameClosed(); });
   // A stop signal and the desktop session's end close as the user's quit does.

@@ -24,7 +24,7 @@ int CLuventoDocWindows::ShowMessageBox(const std::string& text, BoxKind kind) {
 }
 
 bool CLuventoDocWindows::EditInstallationSettings(CLuventoInstallationDialogData& data) {
-  return CLuventoEditorDialogs::EditInstallationSettings(&frame_, data);
+  return CLuventoEditorDialogs::EditInstallationSettings(&frame_, data, boxSettings_);
 }
 
 bool CLuventoDocWindows::EditLuventoSettings(bool& connectAtStart) {
@@ -42,6 +42,8 @@ bool CLuventoDocWindows::EditProjectProperties(std::string& author, std::string&
 GUID CLuventoDocWindows::GetSelectedInstallation() const { return frame_.GetSelectedInstallation(); }
 
 void CLuventoDocWindows::RedrawGroupTree() { frame_.RedrawGroupTree(); }
+
+void CLuventoDocWindows::SelectInstallation(const GUID& installation) { frame_.SelectInstallation(installation); }
 
 void CLuventoDocWindows::OpenReport(const std::string& reportFile) {
   if (openReport_) openReport_(reportFile);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/LuventoDocUserInterface.h"
+#include "box/BoxSettings.h"
 
 class CMainFrame;
 
@@ -14,6 +15,8 @@ class CLuventoDocWindows final : public ILuventoDocUserInterface {
 
   explicit CLuventoDocWindows(CMainFrame& frame) : frame_(frame) {}
   void SetReportOpener(ReportOpener opener) { openReport_ = std::move(opener); }
+  // The time-outs the installation dialog's Test keeps.
+  void SetBoxSettings(const CLuventoBoxSettings& settings) { boxSettings_ = settings; }
 
   int ShowMessageBox(const std::string& text, BoxKind kind) override;
   bool EditInstallationSettings(CLuventoInstallationDialogData& data) override;
@@ -22,10 +25,12 @@ class CLuventoDocWindows final : public ILuventoDocUserInterface {
   bool EditProjectProperties(std::string& author, std::string& description) override;
   GUID GetSelectedInstallation() const override;
   void RedrawGroupTree() override;
+  void SelectInstallation(const GUID& installation) override;
   void OpenReport(const std::string& reportFile) override;
   void Quit(int exitCode) override;
 
  private:
   CMainFrame& frame_;
   ReportOpener openReport_;
+  CLuventoBoxSettings boxSettings_;
 };

@@ -2,6 +2,7 @@
 
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -14,6 +15,15 @@ constexpr int kMaxShownCharacters = 64;
 CKelBoundedLineEdit::CKelBoundedLineEdit(int typingLimit, QWidget* parent)
     : QLineEdit(parent), typingLimit_(typingLimit) {
   setMaxLength(typingLimit_);
+  // A key the bound refuses says why, where the typing is.
+  connect(this, &QLineEdit::inputRejected, this, [this] {
+    if (text().size() < maxLength()) return;
+    QToolTip::showText(mapToGlobal(cursorRect().bottomLeft()), LimitText(), this);
+  });
+}
+
+QString CKelBoundedLineEdit::LimitText() const {
+  return QStringLiteral("At most %1 characters.").arg(typingLimit_);
 }
 
 void CKelBoundedLineEdit::ShowText(const QString& text) {

@@ -2,7 +2,8 @@
 // A one-line edit whose length limit bounds typing only. A value that came from a file
 // or a setting is shown whole even when it is longer than the limit, and it survives
 // OK untouched: the edit never shortens what it was given, and the user can shorten it
-// but not type it longer. Wide enough for what it shows.
+// but not type it longer; a key refused at the bound shows why. Wide enough for what it
+// shows.
 #include <QLineEdit>
 
 class CKelBoundedLineEdit : public QLineEdit {
@@ -12,6 +13,8 @@ class CKelBoundedLineEdit : public QLineEdit {
   explicit CKelBoundedLineEdit(int typingLimit, QWidget* parent = nullptr);
 
   int TypingLimit() const { return typingLimit_; }
+  // "At most N characters.": shown when typing reaches the bound.
+  QString LimitText() const;
   // Shows a stored value whole; typing stays within the limit or that value's length.
   void ShowText(const QString& text);
 

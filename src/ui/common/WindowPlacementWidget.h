@@ -10,3 +10,6 @@ CWindowPlacement PlacementOf(const QWidget& window);
 // Moves the window to the placement's normal rectangle. An empty rectangle cannot be a
 // window's: it is refused (false) and the window stays where it is.
 bool ApplyNormalRect(QWidget& window, const CWindowPlacement& placement);
+// Where a window goes without a stored placement: centred on the window it is opened
+// from (on its screen without one), kept on that screen.
+void CentreOn(QWidget& window, const QWidget* over);

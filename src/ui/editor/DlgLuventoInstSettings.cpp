@@ -4,10 +4,19 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSocketNotifier>
 #include <QVBoxLayout>
 
-#include <charconv>
+#include <QPointer>
 
+#include <charconv>
+#include <optional>
+
+#include "box/BoxAddressCheck.h"
+#include "box/BoxProbe.h"
 #include "model/BoxUrl.h"
 #include "platform/StrPrintf.h"
 #include "resources/StringTable.h"
@@ -25,14 +34,18 @@ CKelBoundedLineEdit* MakeEdit(int id, int limit) {
 
 }  // namespace
 
-CDlgLuventoInstSettings::CDlgLuventoInstSettings(QWidget* parent)
+CDlgLuventoInstSettings::CDlgLuventoInstSettings(QWidget* parent, const CLuventoBoxSettings& boxSettings)
     : QDialog(parent),
       name_(MakeEdit(IDC_NAME, kTextLimit)),
       address_(MakeEdit(IDC_ADDRESS, kTextLimit)),
       allRooms_(new QCheckBox),
       room_(MakeEdit(IDC_ROOM, 1)),
       userName_(MakeEdit(IDC_USER_NAME, kTextLimit)),
-      password_(MakeEdit(IDC_PASSWORD, kTextLimit)) {
+      password_(MakeEdit(IDC_PASSWORD, kTextLimit)),
+      addressProblem_(new QLabel),
+      test_(new QPushButton(QStringLiteral("&Test"))),
+      testAnswer_(new QLabel),
+      boxSettings_(boxSettings) {
   setWindowTitle(QStringLiteral("Luvento installation settings"));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   CLuventoEditDialogControls::Tag(*allRooms_, IDC_ALL_ROOMS);
@@ -42,10 +55,21 @@ CDlgLuventoInstSettings::CDlgLuventoInstSettings(QWidget* parent)
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Name of the installation:"), name_);
   form->addRow(QStringLiteral("IP address:"), address_);
+  addressProblem_->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0)"));
+  addressProblem_->setWordWrap(true);
+  addressProblem_->hide();
+  form->addRow(QString(), addressProblem_);
   form->addRow(QStringLiteral("All rooms:"), allRooms_);
   form->addRow(QStringLiteral("Room number (1-8):"), room_);
   form->addRow(QStringLiteral("User name:"), userName_);
   form->addRow(QStringLiteral("Password:"), password_);
+  test_->setToolTip(QStringLiteral("Sends one request without parameters to the address and shows the answer"));
+  testAnswer_->setWordWrap(true);
+  testAnswer_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* testRow = new QHBoxLayout;
+  testRow->addWidget(test_);
+  testRow->addWidget(testAnswer_, 1);
+  form->addRow(QString(), testRow);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
@@ -53,6 +77,8 @@ CDlgLuventoInstSettings::CDlgLuventoInstSettings(QWidget* parent)
   connect(buttons, &QDialogButtonBox::accepted, this, &CDlgLuventoInstSettings::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &CDlgLuventoInstSettings::reject);
   connect(allRooms_, &QCheckBox::clicked, this, &CDlgLuventoInstSettings::AllRoomsClicked);
+  connect(address_, &QLineEdit::textEdited, this, [this] { ShowAddressProblem(); });
+  connect(test_, &QPushButton::clicked, this, &CDlgLuventoInstSettings::TestAddress);
   SetData(CLuventoInstallationDialogData{});
 }
 
@@ -69,6 +95,52 @@ void CDlgLuventoInstSettings::SetData(const CLuventoInstallationDialogData& data
   // the screen's width, which a long address on a small screen exceeds.
   layout()->activate();
   resize(sizeHint());
+}
+
+CDlgLuventoInstSettings::~CDlgLuventoInstSettings() {
+  delete probeAnswers_;  // before the probe closes what it watches
+}
+
+// True when the address can be kept; else the reason is shown below it.
+bool CDlgLuventoInstSettings::ShowAddressProblem() {
+  const std::string typed = address_->text().toStdString();
+  // A line break in the address would become a second line of the box request.
+  std::optional<std::string> problem = HasControlCharacters(typed) ? LoadResourceString(IDS_URL_CONTROL_CHARACTERS)
+                                                                   : CLuventoBoxAddressCheck::Problem(typed);
+  addressProblem_->setText(problem ? QString::fromStdString(*problem) : QString());
+  addressProblem_->setVisible(problem.has_value());
+  test_->setEnabled(!problem);
+  return !problem;
+}
+
+void CDlgLuventoInstSettings::TestAddress() {
+  if (!ShowAddressProblem()) return;
+  if (!probe_) {
+    probe_ = std::make_unique<CLuventoBoxProbe>(boxSettings_);
+    probeAnswers_ = new QSocketNotifier(probe_->CompletionFd(), QSocketNotifier::Read, this);
+    connect(probeAnswers_, &QSocketNotifier::activated, this, [this] { probe_->DispatchCompletions(); });
+  }
+  // Credentials written into the address are used as the installation uses them.
+  const CLuventoBoxUrl url = CLuventoBoxUrl::Parse(address_->text().toStdString());
+  const std::string userName = userName_->text().isEmpty() ? url.userName : userName_->text().toStdString();
+  const std::string password = url.password.value_or(password_->text().toStdString());
+  QPointer<QLabel> answer = testAnswer_;
+  const bool started =
+      probe_->Start(url.address, userName, password, [this, answer](const CLuventoBoxProbe::Outcome& o) {
+        if (!answer) return;
+        const bool ok = o.result.code == 0 && o.result.httpStatus < 300;
+        answer->setStyleSheet(ok ? QStringLiteral("color: rgb(0, 128, 0)") : QStringLiteral("color: rgb(255, 0, 0)"));
+        answer->setText(QString::fromStdString(CLuventoBoxProbe::Describe(o)));
+        test_->setEnabled(true);
+      });
+  if (!started) {
+    testAnswer_->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0)"));
+    testAnswer_->setText(QStringLiteral("The test could not be started: the HTTP library made no session."));
+    return;
+  }
+  test_->setEnabled(false);
+  testAnswer_->setStyleSheet(QString());
+  testAnswer_->setText(QStringLiteral("Waiting for the box..."));
 }
 
 // Checking "All rooms" leaves a valid room behind in the disabled edit.
@@ -92,10 +164,7 @@ void CDlgLuventoInstSettings::accept() {
     name_->setFocus();
     return;
   }
-  if (HasControlCharacters(address_->text().toStdString())) {
-    // A line break in the address would become a second line of the box request.
-    CKelMessageBox::Warning(this, QApplication::applicationDisplayName(),
-                            QString::fromStdString(LoadResourceString(IDS_URL_CONTROL_CHARACTERS)));
+  if (!ShowAddressProblem()) {
     address_->setFocus();
     return;
   }

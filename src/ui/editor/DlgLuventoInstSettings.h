@@ -3,10 +3,17 @@
 // Nothing leaves the dialog unless OK passes its checks.
 #include <QDialog>
 
+#include <memory>
+
 #include "app/LuventoDocUserInterface.h"
+#include "box/BoxSettings.h"
 
 class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSocketNotifier;
 class CKelBoundedLineEdit;
+class CLuventoBoxProbe;
 
 class CDlgLuventoInstSettings final : public QDialog {
   Q_OBJECT
@@ -21,9 +28,10 @@ class CDlgLuventoInstSettings final : public QDialog {
     IDC_ROOM = 1080,
     IDC_ALL_ROOMS = 1081,
   };
-  static constexpr int kTextLimit = 40;
+  static constexpr int kTextLimit = CLuventoInstallationDialogData::kTextLimit;
 
-  explicit CDlgLuventoInstSettings(QWidget* parent = nullptr);
+  explicit CDlgLuventoInstSettings(QWidget* parent = nullptr, const CLuventoBoxSettings& boxSettings = {});
+  ~CDlgLuventoInstSettings() override;
 
   // Shows the fields; the room edit is disabled while "All rooms" is set.
   void SetData(const CLuventoInstallationDialogData& data);
@@ -33,8 +41,18 @@ class CDlgLuventoInstSettings final : public QDialog {
   // Takes the fields with their checks; stays open on the first that fails.
   void accept() override;
 
+  // What is wrong with the address as typed (empty when nothing), and the last test's
+  // answer.
+  QLabel& AddressProblem() const { return *addressProblem_; }
+  QPushButton& TestButton() const { return *test_; }
+  QLabel& TestAnswer() const { return *testAnswer_; }
+  // One request without parameters to the address as typed, with the credentials typed;
+  // its answer is shown below the button.
+  void TestAddress();
+
  private:
   void AllRoomsClicked(bool checked);
+  bool ShowAddressProblem();
 
   CKelBoundedLineEdit* name_;
   CKelBoundedLineEdit* address_;
@@ -42,5 +60,11 @@ class CDlgLuventoInstSettings final : public QDialog {
   CKelBoundedLineEdit* room_;
   CKelBoundedLineEdit* userName_;
   CKelBoundedLineEdit* password_;
+  QLabel* addressProblem_;
+  QPushButton* test_;
+  QLabel* testAnswer_;
+  CLuventoBoxSettings boxSettings_;
+  std::unique_ptr<CLuventoBoxProbe> probe_;
+  QSocketNotifier* probeAnswers_ = nullptr;
   CLuventoInstallationDialogData data_;
 };

@@ -8,8 +8,7 @@
 
 CDlgLuventoSettings::CDlgLuventoSettings(QWidget* parent)
     : CKelDialog(parent),
-      connectAtStart_(
-          new QCheckBox(QStringLiteral("Automatically connection establish to the servers when the project is open"))) {
+      connectAtStart_(new QCheckBox(QStringLiteral("Connect to the boxes automatically when the project is opened"))) {
   setWindowTitle(QStringLiteral("Luvento Settings"));
   CLuventoEditDialogControls::Tag(*connectAtStart_, IDC_CONNECT_AT_START);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

@@ -1,6 +1,11 @@
 #include "ui/editor/KelLuventoEditorGridDelegate.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "model/LuventoDataPoint.h"
 #include "resources/StringTable.h"
+#include "sequences/SequenceDirectory.h"
 #include "ui/editor/KelLuventoEditorGridModel.h"
 #include "ui/editor/LuventoEditTabbedComboBoxWnd.h"
 
@@ -8,6 +13,13 @@ CKelLuventoEditorGridDelegate::CKelLuventoEditorGridDelegate(QObject* parent) : 
 
 QWidget* CKelLuventoEditorGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                                      const QModelIndex& index) const {
+  const auto* grid = qobject_cast<const CKelLuventoEditorGridModel*>(index.model());
+  const CLuventoDataPoint* point = grid ? grid->GetDataPoint(index.row()) : nullptr;
+  if (index.column() == CKelLuventoEditorGridModel::kValue && point &&
+      point->GetLuventoType() == LuventoTypeSequenceName && !sequenceDirectory_.empty()) {
+    editor_ = CreateSequenceNameEditor(parent);
+    return editor_;
+  }
   if (index.column() != CKelLuventoEditorGridModel::kRights) {
     editor_ = QStyledItemDelegate::createEditor(parent, option, index);
     return editor_;
@@ -23,6 +35,22 @@ QWidget* CKelLuventoEditorGridDelegate::createEditor(QWidget* parent, const QSty
   return list;
 }
 
+QWidget* CKelLuventoEditorGridDelegate::CreateSequenceNameEditor(QWidget* parent) const {
+  auto* names = new QComboBox(parent);
+  names->setObjectName(QStringLiteral("SequenceNames"));
+  names->setEditable(true);
+  names->setInsertPolicy(QComboBox::NoInsert);
+  const SequenceNameList found = ListSequenceNames(sequenceDirectory_, kMaxOffered);
+  for (const std::string& name : found.names) names->addItem(QString::fromStdString(name));
+  names->setToolTip(found.found > found.names.size()
+                        ? QStringLiteral("The first %1 of %2 sequences in %3; the others are typed")
+                              .arg(found.names.size())
+                              .arg(found.found)
+                              .arg(QString::fromStdString(sequenceDirectory_))
+                        : QStringLiteral("The sequences in %1").arg(QString::fromStdString(sequenceDirectory_)));
+  return names;
+}
+
 void CKelLuventoEditorGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
   if (editor_ == editor) editor_ = nullptr;
   QStyledItemDelegate::destroyEditor(editor, index);
@@ -33,6 +61,11 @@ void CKelLuventoEditorGridDelegate::setEditorData(QWidget* editor, const QModelI
     list->SetKey(index.data(Qt::EditRole).toString());
     return;
   }
+  if (auto* names = qobject_cast<QComboBox*>(editor)) {
+    names->setEditText(index.data(Qt::EditRole).toString());
+    names->lineEdit()->selectAll();
+    return;
+  }
   QStyledItemDelegate::setEditorData(editor, index);
 }
 
@@ -40,6 +73,10 @@ void CKelLuventoEditorGridDelegate::setModelData(QWidget* editor, QAbstractItemM
                                                  const QModelIndex& index) const {
   if (auto* list = qobject_cast<CLuventoEditTabbedComboBoxWnd*>(editor)) {
     model->setData(index, list->Key(), Qt::EditRole);
+    return;
+  }
+  if (auto* names = qobject_cast<QComboBox*>(editor)) {
+    model->setData(index, names->currentText(), Qt::EditRole);
     return;
   }
   QStyledItemDelegate::setModelData(editor, model, index);

@@ -22,16 +22,19 @@
 #include "model/LuventoInstallation.h"
 #include "platform/StrPrintf.h"
 #include "suite/SuiteIds.h"
+#include "ui/common/KelContextMenuKey.h"
+#include "ui/common/KelMessageBox.h"
 #include "ui/editor/KelLuventoEditorColumnWidths.h"
 #include "ui/editor/KelLuventoEditorGridDelegate.h"
 #include "ui/editor/KelLuventoEditorGridModel.h"
 #include "ui/editor/KelLuventoEditorGridPrinter.h"
-#include "ui/common/KelMessageBox.h"
 #include "ui/editor/LuventoEditColourDialog.h"
 
 namespace {
 
 constexpr int kCommandTimerMs = 50;
+// Sends the selected rows from any cell, also while a value is being typed.
+const QKeySequence kWriteKey(Qt::CTRL | Qt::Key_Return);
 
 }  // namespace
 
@@ -101,7 +104,11 @@ void CKelLuventoEditorView::MakeActions() {
   rightsMenu_->addAction(MakeAction(ID_ACCESS_WRITE, QStringLiteral("Write")));
   rightsMenu_->addAction(MakeAction(ID_ACCESS_READ_WRITE, QStringLiteral("Read/Write")));
   rowHeaderMenu_->addAction(MakeAction(ID_LUVENTO_READ, QStringLiteral("Read")));
-  rowHeaderMenu_->addAction(MakeAction(ID_LUVENTO_WRITE, QStringLiteral("Write")));
+  QAction* write = MakeAction(ID_LUVENTO_WRITE, QStringLiteral("Write"));
+  write->setShortcut(kWriteKey);
+  write->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(write);
+  rowHeaderMenu_->addAction(write);
   colourMenu_->addAction(MakeAction(ID_LUVENTO_COLOUR, QStringLiteral("Colour...")));
   for (QMenu* menu : {rightsMenu_, rowHeaderMenu_, colourMenu_})
     connect(menu, &QMenu::aboutToShow, this, &CKelLuventoEditorView::UpdateCommandUI);
@@ -131,6 +138,10 @@ QAction* CKelLuventoEditorView::Action(unsigned id) const {
 }
 
 bool CKelLuventoEditorView::MayEdit() const { return app_ && app_->GetMayEdit(); }
+
+void CKelLuventoEditorView::SetSequenceDirectory(const std::string& directory) {
+  delegate_->SetSequenceDirectory(directory);
+}
 
 const GUID& CKelLuventoEditorView::GetInstallationGid() const { return model_->GetInstallationGid(); }
 
@@ -276,15 +287,19 @@ std::vector<int> CKelLuventoEditorView::ColumnWidths() const {
   return widths;
 }
 
-// Each selected data point that may be written goes to the box; what the box took is
-// reported to the station.
+// Each selected row's data point that may be written goes to the box; what the box took
+// is reported to the station. From the key, the rows of the selected cells go, with what
+// is being typed into a cell stored first.
 void CKelLuventoEditorView::SendSelectedDataPoints() {
-  if (!document_ || currentIndex().column() != CKelLuventoEditorGridModel::kNo) return;
+  if (!document_) return;
+  CommitPendingEdit();
   for (int row : SelectedRows()) {
     CLuventoInstallation* installation = model_->GetInstallation();
     CLuventoDataPoint* point = model_->GetDataPoint(row);
     if (!installation || !point || !point->CanWrite()) continue;
     SendAndReport(*installation, point->GetGid(), {point});
+    // The swatch follows what the box was last told (a colour temperature, a lightness).
+    document_->NotifyDataPointChanged(installation->GetGid(), point->GetGid());
   }
 }
 
@@ -430,8 +445,21 @@ void CKelLuventoEditorView::mouseReleaseEvent(QMouseEvent* event) {
   if (QMenu* menu = ContextMenuForCurrentCell()) menu->exec(event->globalPosition().toPoint());
 }
 
+// Shift+F10 and the Menu key open the current cell's menu below the cell.
+void CKelLuventoEditorView::OpenContextMenuFromKeyboard() {
+  QMenu* menu = ContextMenuForCurrentCell();
+  if (!menu) return;
+  scrollTo(currentIndex());
+  menu->exec(viewport()->mapToGlobal(visualRect(currentIndex()).bottomLeft()));
+}
+
 void CKelLuventoEditorView::keyPressEvent(QKeyEvent* event) {
   if (state() != QAbstractItemView::EditingState) {
+    if (CKelContextMenuKey::Opens(*event)) {
+      event->accept();
+      OpenContextMenuFromKeyboard();
+      return;
+    }
     unsigned id = 0;
     if (event->matches(QKeySequence::Copy)) id = ID_EDIT_COPY;
     else if (event->matches(QKeySequence::Paste)) id = ID_EDIT_PASTE;

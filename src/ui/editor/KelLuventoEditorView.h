@@ -52,13 +52,16 @@ class CKelLuventoEditorView final : public QTableView, public CMvcObserver {
 
   // The context menu for the current cell: the Rights menu in the Rights column, the
   // Read/Write menu in the row-header column, the colour menu in the other columns of the
-  // red, green, blue and white rows; null elsewhere.
+  // red, green, blue and white rows; null elsewhere. Opened by the right button's release,
+  // Shift+F10 and the Menu key; Write also runs from Ctrl+Return in any cell.
   QMenu* ContextMenuForCurrentCell() const;
   // The grid as shown, onto any printer (a PDF file in tests).
   int PrintGrid(QPrinter& printer) const;
 
   CKelLuventoEditorGridModel& GridModel() const { return *model_; }
   CKelLuventoEditorGridDelegate& GridDelegate() const { return *delegate_; }
+  // The "Sequence name" cell offers the files of this folder.
+  void SetSequenceDirectory(const std::string& directory);
   const GUID& GetInstallationGid() const;
   // The selected rows (0-based model rows) in the order they were selected.
   std::vector<int> SelectedRows() const;
@@ -84,6 +87,7 @@ class CKelLuventoEditorView final : public QTableView, public CMvcObserver {
   bool MayPickColour() const;
 
   void CommitPendingEdit();
+  void OpenContextMenuFromKeyboard();
   void SendSelectedDataPoints();
   bool SendAndReport(CLuventoInstallation& installation, const GUID& sent,
                      const std::vector<const CLuventoDataPoint*>& reported);

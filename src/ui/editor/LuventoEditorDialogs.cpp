@@ -5,8 +5,9 @@
 #include "ui/editor/DlgLuventoSettings.h"
 #include "ui/editor/DlgProjectProperties.h"
 
-bool CLuventoEditorDialogs::EditInstallationSettings(QWidget* parent, CLuventoInstallationDialogData& data) {
-  CDlgLuventoInstSettings dialog(parent);
+bool CLuventoEditorDialogs::EditInstallationSettings(QWidget* parent, CLuventoInstallationDialogData& data,
+                                                     const CLuventoBoxSettings& boxSettings) {
+  CDlgLuventoInstSettings dialog(parent, boxSettings);
   dialog.SetData(data);
   if (dialog.exec() != QDialog::Accepted) return false;
   data = dialog.GetData();

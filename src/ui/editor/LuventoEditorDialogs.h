@@ -5,12 +5,15 @@
 #include <string>
 
 #include "app/LuventoDocUserInterface.h"
+#include "box/BoxSettings.h"
 
 class QWidget;
 
 class CLuventoEditorDialogs {
  public:
-  static bool EditInstallationSettings(QWidget* parent, CLuventoInstallationDialogData& data);
+  // boxSettings: the time-outs its Test request keeps, as the installations' requests do.
+  static bool EditInstallationSettings(QWidget* parent, CLuventoInstallationDialogData& data,
+                                       const CLuventoBoxSettings& boxSettings = {});
   static bool EditLuventoSettings(QWidget* parent, bool& connectAtStart);
   // Bytes and megabytes (0: unlimited), as the application keeps them.
   static bool EditArchiveSettings(QWidget* parent, std::uint32_t& maxFileSize, std::uint32_t& maxArchiveSizeMB);

@@ -1,13 +1,21 @@
 #include "ui/messages/KelLuventoEditorMsgListCtrl.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/StrPrintf.h"
 #include "platform/Utf8.h"
 #include "support/RegistryAccess.h"
+#include "ui/common/KelContextMenuKey.h"
 #include "ui/messages/KelLuventoEditorMsgListModel.h"
 
 namespace {
@@ -24,8 +32,58 @@ CKelLuventoEditorMsgListCtrl::CKelLuventoEditorMsgListCtrl(int controlId, CRegis
       model_(new CKelLuventoEditorMsgListModel(this)),
       userStore_(userStore),
       clock_(clock),
-      controlId_(controlId) {
+      controlId_(controlId),
+      menu_(new QMenu(this)),
+      copy_(new QAction(QStringLiteral("&Copy"), this)) {
   setModel(model_);
+  copy_->setShortcut(QKeySequence::Copy);
+  copy_->setShortcutContext(Qt::WidgetShortcut);
+  addAction(copy_);
+  menu_->addAction(copy_);
+  connect(copy_, &QAction::triggered, this, &CKelLuventoEditorMsgListCtrl::CopySelectedLines);
+}
+
+// The selected lines as they are shown (number, time, text separated by tabs), in the
+// list's order; the current line when none is selected.
+QString CKelLuventoEditorMsgListCtrl::SelectedLinesText() const {
+  QList<int> rows;
+  for (const QModelIndex& index : selectionModel()->selectedRows()) rows << index.row();
+  if (rows.isEmpty() && currentIndex().isValid()) rows << currentIndex().row();
+  std::sort(rows.begin(), rows.end());
+  QStringList lines;
+  for (int row : rows) {
+    QStringList fields;
+    for (int column = 0; column < model_->columnCount(); ++column)
+      fields << model_->index(row, column).data().toString();
+    lines << fields.join('\t');
+  }
+  return lines.join('\n');
+}
+
+void CKelLuventoEditorMsgListCtrl::CopySelectedLines() {
+  const QString text = SelectedLinesText();
+  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+void CKelLuventoEditorMsgListCtrl::OpenContextMenu(const QPoint& globalPos) {
+  copy_->setEnabled(!SelectedLinesText().isEmpty());
+  menu_->exec(globalPos);
+}
+
+void CKelLuventoEditorMsgListCtrl::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  // The Menu key was taken on its press.
+  if (!CKelContextMenuKey::IsFromKeyboard(*event)) OpenContextMenu(event->globalPos());
+}
+
+void CKelLuventoEditorMsgListCtrl::keyPressEvent(QKeyEvent* event) {
+  if (CKelContextMenuKey::Opens(*event)) {
+    event->accept();
+    const QRect row = currentIndex().isValid() ? visualRect(currentIndex()) : QRect();
+    OpenContextMenu(viewport()->mapToGlobal(row.isValid() ? row.bottomLeft() : QPoint(0, 0)));
+    return;
+  }
+  QTableView::keyPressEvent(event);
 }
 
 void CKelLuventoEditorMsgListCtrl::Setup(std::uint16_t maximum, COLORREF defaultColour) {

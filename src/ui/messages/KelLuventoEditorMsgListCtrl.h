@@ -9,6 +9,8 @@
 #include "platform/Clock.h"
 #include "platform/Colour.h"
 
+class QAction;
+class QMenu;
 class CKelLuventoEditorMsgListModel;
 class CRegistryAccess;
 
@@ -38,12 +40,20 @@ class CKelLuventoEditorMsgListCtrl final : public QTableView {
 
   static constexpr std::size_t kMaxTextChars = 255;
 
+  // Its context menu (Copy), opened by the right button, Shift+F10 and the Menu key.
+  QMenu& ContextMenu() const { return *menu_; }
+  QString SelectedLinesText() const;
+  void CopySelectedLines();
+
  protected:
   // A close request clears the list, as the clearing command does.
   void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void ReadShowLastMessage();
+  void OpenContextMenu(const QPoint& globalPos);
 
   CKelLuventoEditorMsgListModel* model_;
   CRegistryAccess* userStore_;
@@ -52,4 +62,6 @@ class CKelLuventoEditorMsgListCtrl final : public QTableView {
   std::uint16_t maximum_ = 1000;
   std::uint32_t nextNumber_ = 1;
   bool showLastMessage_ = false;
+  QMenu* menu_;
+  QAction* copy_;
 };

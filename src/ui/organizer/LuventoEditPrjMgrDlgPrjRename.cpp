@@ -52,5 +52,8 @@ void CLuventoEditPrjMgrDlgPrjRename::accept() {
     QDialog::accept();
     return;
   }
-  ShowTask();
+  // What was typed stays, to be mended beside the reason.
+  status_->setText(QString::fromStdString(task_.GetStatus()));
+  ok_->setEnabled(task_.IsOkEnabled());
+  name_->setFocus();
 }

@@ -156,10 +156,15 @@ constexpr std::size_t kListHeight = 1;
 }  // namespace
 
 void CLuventoEditPrjMgrFrameWnd::RestorePlacement() {
-  if (!surroundings_.userSettings) return;
-  const auto placement = CWindowPlacement::Parse(
-      surroundings_.userSettings->ReadText(kPlacementSection, kPlacementValue, ""), kPlacementExtra);
-  if (!placement) return;
+  const auto placement =
+      surroundings_.userSettings
+          ? CWindowPlacement::Parse(surroundings_.userSettings->ReadText(kPlacementSection, kPlacementValue, ""),
+                                    kPlacementExtra)
+          : std::nullopt;
+  if (!placement) {
+    CentreOn(*this, surroundings_.mainWindow);
+    return;
+  }
   ApplyNormalRect(*this, *placement);
   maximised_ = placement->showCmd == CWindowPlacement::kShowMaximized;
   pendingListHeight_ = static_cast<int>(placement->extra[kListHeight]);

@@ -1,6 +1,7 @@
 #include "ui/report/LuventoEditReportFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 
@@ -112,7 +113,8 @@ void CLuventoEditReportFrame::UpdateTitle() {
 void CLuventoEditReportFrame::RestorePlacement() {
   if (!userStore_) return;
   const auto placement = CWindowPlacement::Parse(userStore_->ReadText(kPlacementSection, kPlacementValue, ""));
-  if (placement) ApplyNormalRect(*this, *placement);
+  // Without one it opens over the window the report was asked for from.
+  if (!placement || !ApplyNormalRect(*this, *placement)) CentreOn(*this, QApplication::activeWindow());
 }
 
 void CLuventoEditReportFrame::WritePlacement() {

@@ -34,7 +34,10 @@ bool CGroupTreeNodeMainGroup::GetEditText(QString* text) const {
 
 void CGroupTreeNodeMainGroup::Rename(const QString& text) {
   if (!View().MayEdit()) return;
-  if (CLuventoInstallation* installation = Find()) installation->SetName(text.toStdString());
+  CLuventoInstallation* installation = Find();
+  if (!installation || installation->GetName() == text.toStdString()) return;
+  installation->SetName(text.toStdString());
+  View().Document().MarkModified();
 }
 
 void CGroupTreeNodeMainGroup::OnSelected() {
@@ -54,10 +57,34 @@ void CGroupTreeNodeMainGroup::OnContextMenu(const QPoint& globalPos) {
   if (View().MayEdit()) View().Frame().ShowContextMenu(QStringLiteral("InstallationMenu"), globalPos);
 }
 
+CGroupTreeNodeMainGroup::Availability CGroupTreeNodeMainGroup::AvailabilityOf(
+    const CLuventoInstallation& installation) {
+  if (!installation.IsConnected()) return Availability::kNotConnected;
+  return installation.LastRequestFailed() ? Availability::kNotAnswering : Availability::kOnline;
+}
+
+QString CGroupTreeNodeMainGroup::AvailabilityText(Availability availability) {
+  switch (availability) {
+    case Availability::kOnline:
+      return QStringLiteral("online");
+    case Availability::kNotAnswering:
+      return QStringLiteral("not answering");
+    case Availability::kNotConnected:
+    default:
+      return QStringLiteral("not connected");
+  }
+}
+
 QVariant CGroupTreeNodeMainGroup::data(int column, int role) const {
   QVariant base = CGroupTreeNode::data(column, role);
+  if (column == 0 && role == Qt::ToolTipRole)
+    if (const CLuventoInstallation* installation = Find())
+      return QString::fromStdString(installation->GetName()) + QStringLiteral(": ") +
+             AvailabilityText(AvailabilityOf(*installation));
   const CLuventoInstallation* installation = column == 0 && role == Qt::DecorationRole ? Find() : nullptr;
   if (!installation) return base;
+  static const QColor kDot[] = {QColor(0, 160, 0), QColor(255, 0, 0), QColor(150, 150, 150)};
+  const QColor dot = kDot[static_cast<int>(AvailabilityOf(*installation))];
   const InstallationColour c = ColourOf(*installation);
   const QColor swatch(c.red, c.green, c.blue);
   QIcon icon;
@@ -72,6 +99,9 @@ QVariant CGroupTreeNodeMainGroup::data(int column, int role) const {
     painter.setPen(QColor(64, 64, 64));
     painter.setBrush(swatch);
     painter.drawRect(QRect(8, 8, 7, 7));
+    // Beside the swatch, the box's availability.
+    painter.setBrush(dot);
+    painter.drawEllipse(QRect(9, 0, 6, 6));
     painter.end();
     icon.addPixmap(pixmap, mode);
   }

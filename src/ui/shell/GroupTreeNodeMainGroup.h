@@ -7,6 +7,11 @@ class CLuventoInstallation;
 
 class CGroupTreeNodeMainGroup final : public CGroupTreeNode {
  public:
+  // How the installation's box is reached: its node shows it beside the swatch.
+  enum class Availability { kOnline = 0, kNotAnswering = 1, kNotConnected = 2 };
+  static Availability AvailabilityOf(const CLuventoInstallation& installation);
+  static QString AvailabilityText(Availability availability);
+
   CGroupTreeNodeMainGroup(CGroupTreeView& view, const GUID& installation)
       : CGroupTreeNode(view), installation_(installation) {}
 

@@ -11,7 +11,10 @@
 #include "app/KelLuventoEditorDoc.h"
 #include "app/LuventoEditAppModel.h"
 #include "app/UpdateMessage.h"
+#include "model/ModelGenerations.h"
 #include "support/TraceSink.h"
+#include "ui/common/KelContextMenuKey.h"
+#include "ui/shell/GroupTreeNameDelegate.h"
 #include "ui/shell/GroupTreeNodeMainGroup.h"
 #include "ui/shell/GroupTreeNodeProject.h"
 #include "ui/shell/LuventoEditArtwork.h"
@@ -28,6 +31,7 @@ CGroupTreeView::CGroupTreeView(CMainFrame& frame, CKelLuventoEditorDoc& doc, CLu
   setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
   setIconSize(QSize(16, 16));
   setContextMenuPolicy(Qt::DefaultContextMenu);
+  setItemDelegate(new CGroupTreeNameDelegate(this));
   // The selection stays visible while another pane has the focus.
   QPalette p = palette();
   p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
@@ -84,6 +88,13 @@ void CGroupTreeView::RedrawGroupTree() {
   for (QTreeWidgetItemIterator it(this); *it; ++it)
     if (CGroupTreeNode* node = Node(*it)) node->Refresh();
   viewport()->update();
+}
+
+void CGroupTreeView::FollowAvailability() {
+  const std::uint64_t links = LinkGeneration();
+  if (links == seenLinks_) return;
+  seenLinks_ = links;
+  RedrawGroupTree();
 }
 
 void CGroupTreeView::Rebuild() {
@@ -215,19 +226,27 @@ void CGroupTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CGroupTreeView::contextMenuEvent(QContextMenuEvent* event) {
-  // Clicks were handled on the press; the keyboard's menu key opens the selected node's.
+  // Clicks were handled on the press, the keys on theirs.
   event->accept();
-  if (event->reason() != QContextMenuEvent::Keyboard) return;
-  if (CGroupTreeNode* node = SelectedNode()) {
-    try {
-      node->OnContextMenu(viewport()->mapToGlobal(LabelRect(node).bottomLeft()));
-    } catch (...) {
-      KelUtil::TraceCaughtException("Group tree: context menu");
-    }
+}
+
+void CGroupTreeView::OpenContextMenuFromKeyboard() {
+  CGroupTreeNode* node = SelectedNode();
+  if (!node) return;
+  scrollToItem(node);
+  try {
+    node->OnContextMenu(viewport()->mapToGlobal(LabelRect(node).bottomLeft()));
+  } catch (...) {
+    KelUtil::TraceCaughtException("Group tree: context menu");
   }
 }
 
 void CGroupTreeView::keyPressEvent(QKeyEvent* event) {
+  if (CKelContextMenuKey::Opens(*event) && state() != QAbstractItemView::EditingState) {
+    event->accept();
+    OpenContextMenuFromKeyboard();
+    return;
+  }
   if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
     event->accept();
     if (SelectedNode() && doc_.HasProject()) frame_.PostCommand(ID_LUVENTO_DELETE_INSTALLATION);

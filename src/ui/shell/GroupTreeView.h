@@ -36,6 +36,9 @@ class CGroupTreeView final : public QTreeWidget, public CMvcObserver {
   GUID GetSelectedInstallation() const;
   // Every node's text and images are asked for again.
   void RedrawGroupTree();
+  // Redraws the nodes when an installation was connected, disconnected, or its box
+  // stopped or started answering since the last look (each node shows its availability).
+  void FollowAvailability();
   // All nodes anew; the project node selected (its reaction runs) and expanded.
   void Rebuild();
 
@@ -64,6 +67,8 @@ class CGroupTreeView final : public QTreeWidget, public CMvcObserver {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Shift+F10 and the Menu key: the selected node's menu below its label.
+  void OpenContextMenuFromKeyboard();
   void OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
   static CGroupTreeNode* Node(QTreeWidgetItem* item);
 
@@ -72,4 +77,5 @@ class CGroupTreeView final : public QTreeWidget, public CMvcObserver {
   CLuventoEditAppModel& app_;
   // Set while the nodes are made anew: selection changes then run no reactions.
   bool rebuilding_ = false;
+  std::uint64_t seenLinks_ = 0;
 };

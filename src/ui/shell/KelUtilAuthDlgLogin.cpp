@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "station/KelUtilAuthPort.h"
+#include "suite/KelStationLogin.h"
 #include "ui/shell/KelUtilAuthDlgLoginErr.h"
 
 CKelUtilAuthDlgLogin::CKelUtilAuthDlgLogin(CKelUtilAuthPort* port, QWidget* parent)
@@ -24,11 +25,21 @@ CKelUtilAuthDlgLogin::CKelUtilAuthDlgLogin(CKelUtilAuthPort* port, QWidget* pare
   auto* form = new QFormLayout(group);
   form->addRow(QStringLiteral("Name:"), name_);
   form->addRow(QStringLiteral("Password:"), password_);
+  // Where the users come from: nobody has to guess.
+  auto* howTo = new QLabel(
+      QStringLiteral("Station users are added with \"kelluvento users add NAME\" (the password is read from "
+                     "standard input). Without station users, OK with an empty name and password logs the user of this "
+                     "session (%1) in again.")
+          .arg(QString::fromStdString(CKelStationLogin::OperatingSystemUser())),
+      this);
+  howTo->setObjectName(QStringLiteral("HowToAddUsers"));
+  howTo->setWordWrap(true);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &CKelUtilAuthDlgLogin::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
+  layout->addWidget(howTo);
   layout->addWidget(buttons);
   setMinimumWidth(300);
   name_->setFocus();
@@ -38,8 +49,10 @@ void CKelUtilAuthDlgLogin::accept() {
   if (!port_) return;
   const std::string name = name_->text().toStdString();
   const std::string password = password_->text().toStdString();
-  // An empty name is asked too: the service decides.
-  if (port_->Login(name, password) != S_OK) {
+  // An empty name is the session's user where the station has no users; otherwise it is
+  // asked too: the service decides.
+  const bool sessionUser = name.empty() && password.empty() && port_->LoginSessionUser() == S_OK;
+  if (!sessionUser && port_->Login(name, password) != S_OK) {
     ++failures_;
     CKelUtilAuthDlgLoginErr error(this);
     error.exec();

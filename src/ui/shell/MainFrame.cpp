@@ -9,7 +9,9 @@
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -23,6 +25,7 @@
 #include "app/LuventoLoggedInUser.h"
 #include "app/LuventoShellCommands.h"
 #include "messages/LuventoMessageOutput.h"
+#include "platform/Colour.h"
 #include "resources/StringTable.h"
 #include "station/KelUtilAuthPort.h"
 #include "support/RegistryAccess.h"
@@ -30,6 +33,7 @@
 #include "ui/common/WindowPlacementWidget.h"
 #include "ui/messages/KelLuventoEditorMsgCommands.h"
 #include "ui/messages/KelLuventoEditorMsgListBar.h"
+#include "ui/shell/GroupTreeNode.h"
 #include "ui/shell/GroupTreeView.h"
 #include "ui/shell/KelLuventoEditorStartView.h"
 #include "ui/shell/KelUtilAuthDlgLogin.h"
@@ -369,7 +373,9 @@ void CMainFrame::UpdateCommandUI() {
 
 void CMainFrame::RefreshTitle() {
   const QString app = Text(IDS_APP_TITLE);
-  const QString doc = QString::fromStdString(doc_.GetTitle());
+  QString doc = QString::fromStdString(doc_.GetTitle());
+  // Changes not yet on the disk are marked, as editors mark them.
+  if (!doc.isEmpty() && doc_.HasUnsavedChanges()) doc += QLatin1Char('*');
   const QString title = doc.isEmpty() ? app : doc + QStringLiteral(" - ") + app;
   if (windowTitle() != title) setWindowTitle(title);
 }
@@ -380,13 +386,37 @@ void CMainFrame::PrintSetup() {
   dialog.exec();
 }
 
+// What keeps this desktop from showing a PDF file; empty when a program for it is set up.
+// xdg-open starts even without a viewer and then fails where nobody sees it.
+static QString MissingPdfViewer() {
+  if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+    return QStringLiteral("xdg-open is missing (package xdg-utils)");
+  QProcess query;
+  query.start(QStringLiteral("xdg-mime"),
+              {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/pdf")});
+  if (query.waitForFinished(3000) && query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty())
+    return {};
+  return QStringLiteral("no program to show PDF files is set up (a PDF viewer such as Evince or Okular)");
+}
+
 void CMainFrame::OpenHelp() {
-  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(helpDocument_));
-  // A document that cannot be opened shows nothing.
-  if (openUrlHook_)
-    openUrlHook_(url);
+  const QString file = QString::fromStdString(helpDocument_);
+  QString missing;
+  std::error_code ec;
+  if (helpDocument_.empty() || !std::filesystem::is_regular_file(helpDocument_, ec))
+    missing = QStringLiteral("the file is missing");
+  else if (openUrlHook_)
+    missing = openUrlHook_(QUrl::fromLocalFile(file)) ? QString() : QStringLiteral("no program to show PDF files");
+  else if ((missing = MissingPdfViewer()).isEmpty() && !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+    missing = QStringLiteral("the desktop could not start a program for it");
+  if (missing.isEmpty()) return;
+  const std::string text =
+      QStringLiteral("Error: The user manual '%1' cannot be shown: %2.").arg(file, missing).toStdString();
+  // Through the message output where there is one: the archive and the trace keep it too.
+  if (messages_)
+    messages_->AddSystemMessage(text, colours::kError);
   else
-    QDesktopServices::openUrl(url);
+    AddSystemMessage(text, colours::kError);
 }
 
 // --- Panes -------------------------------------------------------------------------------
@@ -422,6 +452,10 @@ void CMainFrame::ShowInstallationPane(const GUID& installation) {
 
 GUID CMainFrame::GetSelectedInstallation() const { return tree_->GetSelectedInstallation(); }
 
+void CMainFrame::SelectInstallation(const GUID& installation) {
+  if (CGroupTreeNode* node = tree_ ? tree_->InstallationNode(installation) : nullptr) tree_->setCurrentItem(node);
+}
+
 void CMainFrame::RedrawGroupTree() { tree_->RedrawGroupTree(); }
 
 void CMainFrame::AddSystemMessage(const std::string& text, std::uint32_t colour) { bar_->AddSystemMessage(text, colour); }
@@ -436,6 +470,7 @@ void CMainFrame::Tick() {
   doc_.Tick();
   app_.DeliverStationPackets();
   UpdateCommandUI();
+  if (tree_) tree_->FollowAvailability();
 }
 
 void CMainFrame::StartTimer(int intervalMs) {

@@ -98,6 +98,7 @@ class CMainFrame : public QMainWindow {
   // What the document's user interface needs of the tree.
   GUID GetSelectedInstallation() const;
   void RedrawGroupTree();
+  void SelectInstallation(const GUID& installation);
 
   // --- Messages -----------------------------------------------------------------------
   void AddSystemMessage(const std::string& text, std::uint32_t colour);

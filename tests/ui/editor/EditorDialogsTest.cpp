@@ -3,11 +3,14 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <QtTest>
 
+#include "BoxServer.h"
 #include "EditorTestSupport.h"
 #include "app/LuventoDocCommands.h"
 #include "ui/editor/DlgArchiveSettings.h"
@@ -78,6 +81,7 @@ class EditorDialogsTest : public QObject {
     QCOMPARE(dialog.windowTitle(), QString("Luvento installation settings"));
     QLineEdit* name = Control(&dialog, CDlgLuventoInstSettings::IDC_NAME);
     QLineEdit* room = Control(&dialog, CDlgLuventoInstSettings::IDC_ROOM);
+    Control(&dialog, CDlgLuventoInstSettings::IDC_ADDRESS)->setText("http://10.0.0.7/cmd");
     QCOMPARE(Control(&dialog, CDlgLuventoInstSettings::IDC_PASSWORD)->echoMode(), QLineEdit::Password);
     for (int id : {CDlgLuventoInstSettings::IDC_NAME, CDlgLuventoInstSettings::IDC_ADDRESS,
                    CDlgLuventoInstSettings::IDC_USER_NAME, CDlgLuventoInstSettings::IDC_PASSWORD})
@@ -110,6 +114,76 @@ class EditorDialogsTest : public QObject {
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.GetData().name, std::string("Hall"));
     QCOMPARE(dialog.GetData().room, 3u);
+  }
+
+  // The reason stands in the dialog, which stays open with the address focused.
+  void anAddressIsCheckedWhileTypedAndAtOk() {
+    CDlgLuventoInstSettings dialog;
+    dialog.show();
+    Control(&dialog, CDlgLuventoInstSettings::IDC_NAME)->setText("Store room");
+    QLineEdit* address = Control(&dialog, CDlgLuventoInstSettings::IDC_ADDRESS);
+    QTest::keyClicks(address, "lamp store room");
+    QVERIFY(dialog.AddressProblem().isVisible());
+    QVERIFY2(dialog.AddressProblem().text().contains("no spaces"), qPrintable(dialog.AddressProblem().text()));
+    QVERIFY(!dialog.TestButton().isEnabled());
+    dialog.setFocus();
+    ClickOk(&dialog);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.focusWidget(), address);
+
+    address->setText("https://10.0.0.7/cmd");  // set, not typed: OK checks it all the same
+    ClickOk(&dialog);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(dialog.AddressProblem().text().contains("Only http://"));
+
+    address->clear();
+    QTest::keyClicks(address, "10.0.0.7:8080/cmd");
+    QVERIFY(!dialog.AddressProblem().isVisible());
+    QVERIFY(dialog.TestButton().isEnabled());
+    ClickOk(&dialog);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.GetData().url, std::string("10.0.0.7:8080/cmd"));
+  }
+
+  // "Test" sends one request without parameters and shows how the box answered.
+  void testShowsTheAnswerOfTheBox() {
+    BoxServer box;
+    const QString base = QString("http://127.0.0.1:%1").arg(box.Port());
+    const QString refusing = QString("http://127.0.0.1:%1/box").arg(FreeLoopbackPort());
+    struct Case {
+      QString address, user, password;
+      QString answer;      // the start of the answer shown
+      QString seen;        // the box's last log line: the target and status; empty: nothing
+      std::size_t logged;  // Digest: the challenge, then the request with credentials
+    } cases[] = {
+        {base + "/box", "", "", "HTTP 200 after", "/box 200", 1},
+        {base + "/secure/box", BoxServer::kUser, BoxServer::kPassword, "HTTP 200 after", "/secure/box 200", 2},
+        {base + "/secure/box", BoxServer::kUser, "wrong", "HTTP 401 after", "/secure/box 401", 2},
+        {base + "/missing", "", "", "HTTP 404 after", "/missing 404", 1},
+        {refusing, "", "", "No answer after", "", 0},
+    };
+    for (const Case& c : cases) {
+      CDlgLuventoInstSettings dialog;
+      dialog.show();
+      Control(&dialog, CDlgLuventoInstSettings::IDC_ADDRESS)->setText(c.address);
+      Control(&dialog, CDlgLuventoInstSettings::IDC_USER_NAME)->setText(c.user);
+      Control(&dialog, CDlgLuventoInstSettings::IDC_PASSWORD)->setText(c.password);
+      const std::size_t mark = box.Mark();
+      dialog.TestButton().click();
+      QVERIFY(!dialog.TestButton().isEnabled());  // one test at a time
+      QTRY_VERIFY_WITH_TIMEOUT(dialog.TestButton().isEnabled(), 15000);
+      const QString answer = dialog.TestAnswer().text();
+      QVERIFY2(answer.startsWith(c.answer), qPrintable(c.address + ": " + answer));
+      if (c.seen.isEmpty()) {
+        QVERIFY2(answer.contains("Couldn't connect to server"), qPrintable(answer));
+        continue;
+      }
+      // Digest answers 401 first and then takes the request: the last line tells.
+      std::vector<AccessLogLine> lines = box.LinesSince(mark, c.logged);
+      QCOMPARE(lines.size(), c.logged);
+      const AccessLogLine& last = lines.back();
+      QCOMPARE(QString::fromStdString(last.Target()) + " " + QString::number(last.status), c.seen);
+    }
   }
 
   void theInstallationCommandsOpenTheDialog() {
@@ -195,6 +269,8 @@ class EditorDialogsTest : public QObject {
     QLineEdit* edit = Control(&dialog, id);
     QTest::keyClicks(edit, QString(kLimit + 10, QChar('a')));
     QCOMPARE(edit->text().size(), kLimit);
+    QCOMPARE(QToolTip::text(), QString("At most %1 characters.").arg(kLimit));  // not cut without a word
+    QToolTip::hideText();
     // A long value can be shortened, not lengthened.
     dialog.SetData({.name = std::get<0>(before), .url = std::get<1>(before), .userName = std::get<2>(before),
                     .password = std::get<3>(before)});
@@ -305,7 +381,7 @@ class EditorDialogsTest : public QObject {
     editor_test::WhenModal([&](QWidget* dialog) {
       QCOMPARE(dialog->windowTitle(), QString("Luvento Settings"));
       auto* box = Control<QCheckBox>(dialog, 1076);
-      QCOMPARE(box->text(), QString("Automatically connection establish to the servers when the project is open"));
+      QCOMPARE(box->text(), QString("Connect to the boxes automatically when the project is opened"));
       shownChecked = box->isChecked();
       box->click();
       ClickOk(dialog);

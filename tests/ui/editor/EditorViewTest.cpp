@@ -2,27 +2,32 @@
 // where data is sent, the box is a real HTTP server.
 #include <QAction>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QtTest>
-
 
 #include "BoxServer.h"
 #include "EditorTestSupport.h"
 #include "ReadFile.h"
+#include "TempDir.h"
 #include "ui/editor/KelLuventoEditorGridDelegate.h"
 #include "ui/editor/KelLuventoEditorGridModel.h"
 #include "ui/editor/KelLuventoEditorView.h"
 #include "ui/editor/LuventoEditColourDialog.h"
 #include "ui/editor/LuventoEditTabbedComboBoxWnd.h"
+#include "ui/editor/LuventoLiveControlPanel.h"
 
 using namespace testing_support;
 using View = CKelLuventoEditorView;
@@ -220,6 +225,41 @@ class EditorViewTest : public QObject {
     QCOMPARE(Point(2).GetName(), std::string("Blue"));
   }
 
+  // The "Sequence name" cell offers the files of the sequence folder; a name can still
+  // be typed.
+  void theSequenceNameCellOffersTheSequenceFiles() {
+    MakeView();
+    TempDir sequences;
+    sequences.Write("Wheel", "100;0;0;0;;;;;;1\n");
+    sequences.Write("Evening/Warm", "100;80;0;0;;;;;;1\n");
+    view_->SetSequenceDirectory(sequences.Str());
+    const int row = RowOf(LuventoTypeSequenceName);
+    Point(row).SetAccess(AccessReadWrite);
+    view_->setCurrentIndex(Cell(row, Grid::kValue));
+    view_->edit(Cell(row, Grid::kValue));
+    auto* names = qobject_cast<QComboBox*>(view_->GridDelegate().OpenEditor());
+    QVERIFY(names);
+    QStringList offered;
+    for (int i = 0; i < names->count(); ++i) offered << names->itemText(i);
+    QCOMPARE(offered, (QStringList{"Evening/Warm", "Wheel"}));
+    names->setCurrentIndex(1);
+    QTest::keyClick(names, Qt::Key_Return);  // the cell takes it once the loop runs
+    QTRY_COMPARE(Point(row).GetStringValue(), std::string("Wheel"));
+    QTRY_VERIFY(!view_->GridDelegate().OpenEditor());
+
+    view_->edit(Cell(row, Grid::kValue));
+    names = qobject_cast<QComboBox*>(view_->GridDelegate().OpenEditor());
+    QVERIFY(names);
+    QCOMPARE(names->currentText(), QString("Wheel"));
+    names->setEditText("Later");
+    QTest::keyClick(names, Qt::Key_Return);
+    QTRY_COMPARE(Point(row).GetStringValue(), std::string("Later"));
+    QTRY_VERIFY(!view_->GridDelegate().OpenEditor());
+    // Other cells keep their text edit.
+    view_->edit(Cell(row, Grid::kName));
+    QVERIFY(qobject_cast<QLineEdit*>(view_->GridDelegate().OpenEditor()));
+  }
+
   void theSequenceNameIsReportedToTheStationButNeverSentToTheBox() {
     ConnectToBox();
     MakeView();
@@ -295,12 +335,132 @@ class EditorViewTest : public QObject {
     QVERIFY(view_->OnCommand(ID_LUVENTO_WRITE));
     QVERIFY(server_->LinesSince(mark, 0).empty());
     QVERIFY(Drain(*rig_->port).empty());
+  }
 
-    // Only from the row-header column.
-    Point(2).SetAccess(AccessWrite);
-    SelectRows({0}, Grid::kName);
-    QVERIFY(view_->OnCommand(ID_LUVENTO_WRITE));
-    QVERIFY(Drain(*rig_->port).empty());
+  // Shift+F10 and the Menu key open the menu the right button opens on the current cell.
+  void theKeyboardOpensTheCellsContextMenu() {
+    ConnectToBox();
+    MakeView();
+    const int red = RowOf(LuventoTypeRed);
+    const int lightness = RowOf(LuventoTypeLightness);
+    struct Case {
+      int row, column;
+      QStringList items;  // empty: no menu
+    } cases[] = {
+        {red, Grid::kNo, {"Read (off)", "Write"}},
+        {red, Grid::kRights, {"None", "Read", "Write", "Read/Write"}},
+        {red, Grid::kValue, {"Colour..."}},
+        {lightness, Grid::kValue, {}},
+    };
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_F10, Qt::ShiftModifier},
+                                                              {Qt::Key_Menu, Qt::NoModifier}};
+    for (const auto& [key, modifiers] : keys)
+      for (const Case& c : cases) {
+        view_->setCurrentIndex(Cell(c.row, c.column));
+        if (c.items.isEmpty()) {
+          QVERIFY(!view_->ContextMenuForCurrentCell());  // the key then opens nothing
+          QTest::keyClick(view_.get(), key, modifiers);
+          continue;
+        }
+        QStringList items;
+        bool opened = false;
+        WhenPopup([&](QMenu* menu) {
+          opened = true;
+          for (QAction* a : menu->actions()) items << a->text() + (a->isEnabled() ? "" : " (off)");
+          menu->close();
+        });
+        QTest::keyClick(view_.get(), key, modifiers);
+        QVERIFY2(opened, qPrintable(QString("row %1 column %2").arg(c.row).arg(c.column)));
+        QCOMPARE(items, c.items);
+      }
+    // The menu shows Write's key.
+    QCOMPARE(view_->Action(ID_LUVENTO_WRITE)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+  }
+
+  // A slider sends as it moves; while the box is busy only the newest position waits, so
+  // a quick movement reaches the box as its first and its last position.
+  void theLivePanelSendsTheNewestPositionOfEachMovement() {
+    ConnectToBox();
+    CLuventoLiveControlPanel panel(rig_->doc);
+    panel.show();
+    panel.ShowInstallation(inst_->GetGid());
+    QSlider* lightness = panel.Slider(LuventoTypeLightness);
+    QVERIFY(lightness && lightness->isEnabled());
+    QCOMPARE(lightness->maximum(), 100);
+    QCOMPARE(panel.Slider(LuventoTypeColorTemperature)->minimum(), 2000);
+    std::size_t mark = server_->Mark();
+    for (int value = 1; value <= 60; ++value) lightness->setValue(value);  // faster than any box
+    QVERIFY(rig_->host.DriveUntil([&] { return !inst_->IsIdle(); }));
+    std::vector<AccessLogLine> lines = server_->LinesSince(mark, 2);
+    QCOMPARE(lines.size(), std::size_t{2});
+    QCOMPARE(lines[0].Query(), std::string("Room=2&Lightness=1"));
+    QCOMPARE(lines[1].Query(), std::string("Room=2&Lightness=60"));
+    QCOMPARE(Point(RowOf(LuventoTypeLightness)).GetValue(), 60.0);
+    std::vector<SentPacket> echoes = Drain(*rig_->port);
+    QVERIFY(!echoes.empty());
+    QCOMPARE(echoes.back().value, Variant(60.0));  // the station hears what the box got
+
+    // The switch turns the light off and back to where it was.
+    struct Step {
+      bool on;
+      const char* query;
+    } steps[] = {{false, "Room=2&Lightness=0"}, {true, "Room=2&Lightness=60"}};
+    for (const Step& step : steps) {
+      mark = server_->Mark();
+      panel.OnSwitch().setChecked(step.on);
+      QVERIFY(rig_->host.DriveUntil([&] { return !inst_->IsIdle(); }));
+      lines = server_->LinesSince(mark, 1);
+      QCOMPARE(lines.size(), std::size_t{1});
+      QCOMPARE(lines[0].Query(), std::string(step.query));
+      QCOMPARE(lightness->value(), step.on ? 60 : 0);
+    }
+
+    // "All off" darkens every installation of the project.
+    CLuventoInstallation* second = rig_->doc.GetInstallations().AddNew();
+    second->SetUrl(server_->OpenUrl());
+    second->SetRoom(5);
+    QVERIFY(second->Connect());
+    mark = server_->Mark();
+    panel.AllOffButton().click();
+    QVERIFY(rig_->host.DriveUntil([&] { return !inst_->IsIdle() || !second->IsIdle(); }));
+    std::vector<std::string> queries;
+    for (const AccessLogLine& line : server_->LinesSince(mark, 2)) queries.push_back(line.Query());
+    std::sort(queries.begin(), queries.end());
+    QCOMPARE(queries, (std::vector<std::string>{"Room=2&Lightness=0", "Room=5&Lightness=0"}));
+    QVERIFY(!panel.OnSwitch().isChecked());
+    QVERIFY(panel.Note().text().isEmpty());
+
+    // A box that is not connected keeps its light, and the panel says so; its controls
+    // wait for the connection.
+    second->GetDataPointByType(LuventoTypeLightness)->SetValue(40);
+    second->Disconnect();
+    panel.AllOff();
+    QVERIFY2(panel.Note().text().contains("1 of 2 installations"), qPrintable(panel.Note().text()));
+    QCOMPARE(second->GetDataPointByType(LuventoTypeLightness)->GetValue(), 40.0);
+    QVERIFY(rig_->host.DriveUntil([&] { return !inst_->IsIdle(); }));
+    panel.ShowInstallation(second->GetGid());
+    QVERIFY(!panel.Slider(LuventoTypeLightness)->isEnabled());
+    QVERIFY(panel.findChild<QLabel*>("Title")->text().contains("not connected"));
+  }
+
+  // Ctrl+Return writes from any cell: what is being typed is stored first and sent.
+  void writeRunsFromItsKeyWhileAValueIsTyped() {
+    ConnectToBox();
+    MakeView();
+    view_->activateWindow();
+    const int lightness = RowOf(LuventoTypeLightness);
+    QLineEdit* editor = EditCell(lightness, Grid::kValue);
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, "42");
+    const std::size_t mark = server_->Mark();
+    QVERIFY(view_->Action(ID_LUVENTO_WRITE)->isEnabled());
+    view_->Action(ID_LUVENTO_WRITE)->trigger();  // as its shortcut does
+    QCOMPARE(Point(lightness).GetValue(), 42.0);
+    QVERIFY(rig_->host.DriveUntil([&] { return !inst_->IsIdle(); }));
+    std::vector<AccessLogLine> lines = server_->LinesSince(mark, 1);
+    QCOMPARE(lines.size(), std::size_t{1});
+    QCOMPARE(lines[0].Query(), std::string("Room=2&Lightness=42"));
   }
 
   void theRowHeaderMenuWritesThroughTheMouse() {

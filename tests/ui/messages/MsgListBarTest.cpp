@@ -1,6 +1,8 @@
 // The message bar, its two lists and the menu commands around them, offscreen.
 #include <QAction>
+#include <QClipboard>
 #include <QMainWindow>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QtTest>
@@ -105,6 +107,38 @@ class MsgListBarTest : public QObject {
     QCOMPARE(RowColour(list, 1), QColor(255, 0, 0));
     QCOMPARE(bar_->SystemList().Model().rowCount(), 1);  // each list numbers its own rows
     QCOMPARE(Cell(bar_->SystemList(), 0, 0), QString("0001"));
+  }
+
+  // The context menu (Copy) opens by the keyboard too; Copy takes the selected lines as
+  // they are shown, in the list's order.
+  void theKeyboardOpensTheMenuAndCopyTakesTheSelectedLines() {
+    MakeBar();
+    frame_->show();
+    for (const char* text : {"first", "second", "third"}) bar_->AddLuventoMessage(text, colours::kNormal);
+    CKelLuventoEditorMsgListCtrl& list = bar_->LuventoList();
+    list.setCurrentIndex(list.Model().index(2, 0));
+    list.selectionModel()->select(list.Model().index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list.selectionModel()->select(list.Model().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_F10, Qt::ShiftModifier},
+                                                              {Qt::Key_Menu, Qt::NoModifier}};
+    for (const auto& [key, modifiers] : keys) {
+      QApplication::clipboard()->clear();
+      QStringList items;
+      QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* a : menu->actions()) items << a->text();
+        menu->actions().front()->trigger();
+        menu->close();
+      });
+      QTest::keyClick(&list, key, modifiers);
+      QCOMPARE(items, QStringList{"&Copy"});
+      const QStringList lines = QApplication::clipboard()->text().split('\n');
+      QCOMPARE(lines.size(), 2);
+      QVERIFY2(lines[0].startsWith("0001\t") && lines[0].endsWith("\tfirst"), qPrintable(lines[0]));
+      QVERIFY2(lines[1].startsWith("0003\t") && lines[1].endsWith("\tthird"), qPrintable(lines[1]));
+    }
+    QCOMPARE(list.ContextMenu().actions().front()->shortcut(), QKeySequence(QKeySequence::Copy));
   }
 
   void listsSettleAtMaximumPlusOne_data() {

@@ -194,7 +194,8 @@ class PrjMgrWindowTest : public QObject {
       dialog->findChild<QPushButton*>("create")->click();
     });
     frame->RunCommand(ID_PRJMGR_NEW);
-    QCOMPARE(refusal.split('\n'), (QStringList{"Error! Cannot create project:", "Name 'a/b' is invalid!"}));
+    QCOMPARE(refusal.split('\n'), (QStringList{"Error! Cannot create project:", "Name 'a/b' is invalid!",
+                                               "It holds '/'; a name holds none of / \\ : * ? \" < > |."}));
     QTRY_COMPARE(Rows(frame->GetProjectList()), QStringList{"Office"});
 
     WhenModal<CLuventoEditPrjMgrDlgPrjProcessNew>([](CLuventoEditPrjMgrDlgPrjProcessNew* dialog) {
@@ -245,7 +246,8 @@ class PrjMgrWindowTest : public QObject {
       dialog->accept();
     });
     frame->RunCommand(ID_PRJMGR_RENAME);
-    QCOMPARE(statuses, (QStringList{"Hall", "30", "Hall", "The name is already in use!", "1"}));
+    // The typed name stays beside the reason.
+    QCOMPARE(statuses, (QStringList{"Hall", "30", "office", "The name is already in use!", "1"}));
     QTRY_COMPARE(Rows(frame->GetProjectList()), (QStringList{"Foyer", "Office"}));
   }
 
@@ -281,9 +283,12 @@ class PrjMgrWindowTest : public QObject {
 
   void aStoredPlacementIsUsedOnlyWithTwelveNumbersAndWrittenOnClose() {
     settings_->store.WriteText("ProjectManagerPlacement", "Position", "0;1;-1;-1;-1;-1;30;40;730;640;100");
+    mainWindow_->setGeometry(100, 50, 700, 550);
     CLuventoEditPrjMgrFrameWnd* frame = Show();
-    // Eleven numbers: the default placement.
+    // Eleven numbers: the default placement, centred on the main window.
     QCOMPARE(frame->geometry().size(), QSize(600, 450));
+    const QPoint off = frame->frameGeometry().center() - mainWindow_->frameGeometry().center();
+    QVERIFY2(off.manhattanLength() <= 6, qPrintable(QString("%1,%2 off the centre").arg(off.x()).arg(off.y())));
     QTRY_COMPARE(frame->GetSplitter()->sizes().value(0), 200);
     frame->close();
     QTRY_VERIFY(!launcher_->GetOrganizer());

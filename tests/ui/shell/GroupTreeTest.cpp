@@ -9,10 +9,11 @@
 
 #include "ShellRig.h"
 #include "app/UpdateMessage.h"
+#include "ui/editor/KelLuventoEditorGridModel.h"
+#include "ui/editor/KelLuventoEditorView.h"
 #include "ui/shell/GroupTreeNodeMainGroup.h"
 #include "ui/shell/GroupTreeNodeProject.h"
 #include "ui/shell/GroupTreeView.h"
-#include "ui/editor/KelLuventoEditorView.h"
 #include "ui/shell/KelLuventoEditorStartView.h"
 
 using shell_test::RigOptions;
@@ -80,6 +81,27 @@ class GroupTreeTest : public QObject {
     QCOMPARE(swatch(), QColor(0, 0, 0));
   }
 
+  // Beside the swatch, whether the box is reached: not connected, online, not answering.
+  void eachInstallationShowsItsAvailability() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    CGroupTreeView& tree = frame.GroupTree();
+    const GUID hall = rig.CreateInstallation("Hall");  // a port where nothing listens
+    CLuventoInstallation& inst = *rig.doc.GetInstallations().Find(hall);
+    auto shown = [&] {
+      QTreeWidgetItem* node = tree.InstallationNode(hall);
+      const QColor dot = node->icon(0).pixmap(QSize(16, 16)).toImage().pixelColor(12, 3);
+      return std::make_pair(node->toolTip(0), dot);
+    };
+    QCOMPARE(shown(), std::make_pair(QString("Hall: not connected"), QColor(150, 150, 150)));
+    rig.doc.Connect();
+    frame.Tick();
+    QCOMPARE(shown(), std::make_pair(QString("Hall: online"), QColor(0, 160, 0)));
+    QCOMPARE(rig.host.SetAndSend(inst, LuventoTypeLightness, 50), std::optional<bool>(false));
+    frame.Tick();
+    QCOMPARE(shown(), std::make_pair(QString("Hall: not answering"), QColor(255, 0, 0)));
+  }
+
   void withoutAProjectTheRootSaysSo() {
     ShellRig rig(RigOptions{.withUsers = false, .openProject = false});
     CMainFrame& frame = rig.MakeFrame();
@@ -110,36 +132,51 @@ class GroupTreeTest : public QObject {
     QVERIFY(tree.editTriggers() & QAbstractItemView::SelectedClicked);
   }
 
-  void afterCreatingAnInstallationTheSelectionIsBackOnTheProject() {
+  // The new installation's node is selected; a connected project stays connected, and
+  // says so.
+  void aCreatedInstallationIsSelectedAndJoinsTheConnection() {
     ShellRig rig;
     CMainFrame& frame = rig.MakeFrame();
     CGroupTreeView& tree = frame.GroupTree();
+    frame.SetRightPaneFactory([&rig](QWidget* parent, CKelLuventoEditorDoc& doc, const GUID& installation) {
+      return new CKelLuventoEditorView(parent, doc, installation, &rig.app, &rig.userStore);
+    });
     const GUID first = rig.CreateInstallation("Hall");
-    tree.setCurrentItem(tree.InstallationNode(first));
     QCOMPARE(tree.GetSelectedInstallation(), first);
+    rig.doc.Connect();
+    QVERIFY(rig.doc.IsConnected());
+    const std::size_t lines = rig.host.lines.size();
     const GUID second = rig.CreateInstallation("Foyer");
     QVERIFY(!second.IsNull());
     CGroupTreeNodeProject* project = tree.ProjectNode();
     QCOMPARE(project->childCount(), 2);
     QCOMPARE(project->child(0)->text(0), QString("Hall"));
     QCOMPARE(project->child(1)->text(0), QString("Foyer"));
-    QVERIFY(project->isSelected());
-    QVERIFY(tree.GetSelectedInstallation().IsNull());
+    QCOMPARE(tree.GetSelectedInstallation(), second);
     QVERIFY(project->isExpanded());
-    QVERIFY(!project->child(0)->icon(0).isNull());
+    auto* grid = qobject_cast<CKelLuventoEditorView*>(frame.RightPane());
+    QVERIFY(grid);
+    QCOMPARE(grid->GetInstallationGid(), second);
+    QCOMPARE(grid->model()->rowCount(), 12);
+    QVERIFY(rig.doc.IsConnected());
+    QVERIFY(rig.doc.GetInstallations().AreAllConnected());
+    QCOMPARE(rig.host.lines.size(), lines + 1);
+    QCOMPARE(rig.host.lines.back().text,
+             std::string("Installation 'Foyer' created and connected: the project stays connected."));
   }
 
   void selectingAnInstallationSwitchesTheRightPaneAndTellsTheViews() {
     ShellRig rig;
     CMainFrame& frame = rig.MakeFrame();
     CGroupTreeView& tree = frame.GroupTree();
+    const GUID hall = rig.CreateInstallation("Hall");
+    const GUID foyer = rig.CreateInstallation("Foyer");
+    tree.setCurrentItem(tree.ProjectNode());  // a created installation is selected
     std::vector<GUID> made;
     frame.SetRightPaneFactory([&made](QWidget* parent, CKelLuventoEditorDoc&, const GUID& installation) -> QWidget* {
       made.push_back(installation);
       return new GridStandIn(parent, installation);
     });
-    const GUID hall = rig.CreateInstallation("Hall");
-    const GUID foyer = rig.CreateInstallation("Foyer");
     testing_support::RecordingObserver views;
     rig.doc.AddObserver(&views);
     QPointer<QWidget> start = frame.RightPane();
@@ -268,6 +305,18 @@ class GroupTreeTest : public QObject {
     QCOMPARE(rig.doc.GetInstallations().Find(hall)->GetName(), std::string("Main hall"));
     QCOMPARE(node->text(0), QString("Main hall"));
 
+    // Typing stays within the installation dialog's bound.
+    tree.editItem(node);
+    editor = Editor(tree);
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QString(CLuventoInstallationDialogData::kTextLimit + 30, QChar('n')));
+    QCOMPARE(editor->text().size(), CLuventoInstallationDialogData::kTextLimit);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(rig.doc.GetInstallations().Find(hall)->GetName().size(),
+                 std::size_t(CLuventoInstallationDialogData::kTextLimit));
+    QVERIFY(rig.doc.HasUnsavedChanges());
+
     // The project's label is never edited.
     tree.editItem(tree.ProjectNode());
     QVERIFY(!Editor(tree));
@@ -304,6 +353,7 @@ class GroupTreeTest : public QObject {
     frame.show();
     CGroupTreeView& tree = frame.GroupTree();
     const GUID hall = rig.CreateInstallation("Hall");
+    tree.setCurrentItem(tree.ProjectNode());
     std::vector<Popup> popups;
     RecordPopups(frame, popups);
 
@@ -389,16 +439,66 @@ class GroupTreeTest : public QObject {
     rig.doc.RemoveObserver(&views);
   }
 
-  void keyboardMenuKeyOpensTheSelectedNodesMenu() {
+  // Shift+F10 and the Menu key open the selected node's menu; a keyboard context-menu
+  // event (the window system's copy of the Menu key) opens it no second time.
+  void theKeyboardOpensTheSelectedNodesMenu() {
     ShellRig rig;
     CMainFrame& frame = rig.MakeFrame();
     frame.show();
+    CGroupTreeView& tree = frame.GroupTree();
+    const GUID hall = rig.CreateInstallation("Hall");
     std::vector<Popup> popups;
     RecordPopups(frame, popups);
+    struct Case {
+      CGroupTreeNode* node;
+      const char* menu;
+    } cases[] = {{tree.ProjectNode(), "ProjectNodeMenu"}, {tree.InstallationNode(hall), "InstallationMenu"}};
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_F10, Qt::ShiftModifier},
+                                                              {Qt::Key_Menu, Qt::NoModifier}};
+    for (const auto& [key, modifiers] : keys)
+      for (const Case& c : cases) {
+        tree.setCurrentItem(c.node);
+        popups.clear();
+        QTest::keyClick(&tree, key, modifiers);
+        QCOMPARE(popups.size(), size_t(1));
+        QCOMPARE(popups[0].name, QString(c.menu));
+        QCOMPARE(popups[0].at, tree.viewport()->mapToGlobal(tree.LabelRect(c.node).bottomLeft()));
+      }
+    popups.clear();
     QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), QPoint(1, 1));
-    QApplication::sendEvent(frame.GroupTree().viewport(), &event);
-    QCOMPARE(popups.size(), size_t(1));
-    QCOMPARE(popups[0].name, QString("ProjectNodeMenu"));
+    QApplication::sendEvent(tree.viewport(), &event);
+    QVERIFY(popups.empty());
+  }
+
+  // A lightness typed into the grid changes the swatch at once.
+  void aValueTypedIntoTheGridChangesTheSwatch() {
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    CGroupTreeView& tree = frame.GroupTree();
+    frame.SetRightPaneFactory([&rig](QWidget* parent, CKelLuventoEditorDoc& doc, const GUID& installation) {
+      return new CKelLuventoEditorView(parent, doc, installation, &rig.app, &rig.userStore);
+    });
+    const GUID hall = rig.CreateInstallation("Hall");
+    CLuventoInstallation& inst = *rig.doc.GetInstallations().Find(hall);
+    inst.GetDataPointByType(LuventoTypeRed)->SetValue(100);
+    inst.GetDataPointByType(LuventoTypeLightness)->SetValue(100);
+    tree.setCurrentItem(tree.InstallationNode(hall));
+    auto* grid = qobject_cast<CKelLuventoEditorView*>(frame.RightPane());
+    QVERIFY(grid);
+    auto swatch = [&] {
+      return tree.InstallationNode(hall)->icon(0).pixmap(QSize(16, 16)).toImage().pixelColor(12, 12);
+    };
+    QCOMPARE(swatch(), QColor(255, 0, 0));
+    int row = 0;
+    while (inst.GetDataPointAt(row)->GetLuventoType() != LuventoTypeLightness) ++row;
+    QVERIFY(grid->model()->setData(grid->model()->index(row, CKelLuventoEditorGridModel::kValue), "0", Qt::EditRole));
+    QCOMPARE(swatch(), QColor(0, 0, 0));
+    QVERIFY2(rig.doc.HasUnsavedChanges(), "the change waits for its save");
+    frame.UpdateCommandUI();
+    QVERIFY2(frame.windowTitle().startsWith("Office* - "), qPrintable(frame.windowTitle()));
+    QCOMPARE(rig.doc.Save(), S_OK);
+    frame.UpdateCommandUI();
+    QVERIFY2(frame.windowTitle().startsWith("Office - "), qPrintable(frame.windowTitle()));
   }
 
   void vanishedInstallationShowsQuestionMarks() {

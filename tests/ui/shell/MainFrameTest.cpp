@@ -426,14 +426,39 @@ class MainFrameTest : public QObject {
     QVERIFY(box->width() > box->fontMetrics().horizontalAdvance(title));
   }
 
-  void helpOpensTheManual() {
+  // The manual opens in the desktop's viewer; without one (or without the file) a red
+  // System line says what is missing.
+  void helpOpensTheManualOrSaysWhatIsMissing() {
     ShellRig rig;
     CMainFrame& frame = rig.MakeFrame();
+    const QString manual = QStringLiteral(LUVENTO_HELP_PDF);
     QList<QUrl> opened;
-    frame.SetOpenUrlHook([&](const QUrl& url) { return opened << url, false; });
-    frame.SetHelpDocument("/opt/kelc/Help/KelLuventoEditor.pdf");
+    bool viewer = true;
+    frame.SetOpenUrlHook([&](const QUrl& url) { return opened << url, viewer; });
+    frame.SetHelpDocument(manual.toStdString());
+    CKelLuventoEditorMsgListCtrl& system = frame.MessageBar().SystemList();
+    const int before = system.Model().rowCount();
     QVERIFY(frame.ExecuteCommand(ID_HELP_INDEX));
-    QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile("/opt/kelc/Help/KelLuventoEditor.pdf")}));
+    QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(manual)}));
+    QCOMPARE(system.Model().rowCount(), before);
+
+    struct Case {
+      bool viewer;
+      std::string document;
+      QString says;
+    } cases[] = {{false, manual.toStdString(), "no program to show PDF files"},
+                 {true, "/opt/kelc/Help/KelLuventoEditor.pdf", "the file is missing"}};
+    for (const Case& c : cases) {
+      viewer = c.viewer;
+      frame.SetHelpDocument(c.document);
+      const int rows = system.Model().rowCount();
+      QVERIFY(frame.ExecuteCommand(ID_HELP_INDEX));
+      QCOMPARE(system.Model().rowCount(), rows + 1);
+      const QModelIndex line = system.Model().index(rows, 2);
+      QVERIFY2(line.data().toString().contains(c.says), qPrintable(line.data().toString()));
+      QVERIFY(line.data().toString().contains(QString::fromStdString(c.document)));
+      QCOMPARE(line.data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+    }
     // F1 is the same command.
     QCOMPARE(frame.Action(ID_HELP_INDEX)->shortcut(), QKeySequence(Qt::Key_F1));
   }

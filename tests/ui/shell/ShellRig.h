@@ -31,6 +31,9 @@ class FrameUi : public testing_support::RecordingUi {
     ++treeRedraws;
     if (frame) frame->RedrawGroupTree();
   }
+  void SelectInstallation(const GUID& installation) override {
+    if (frame) frame->SelectInstallation(installation);
+  }
   CMainFrame* frame = nullptr;
 };
 

@@ -43,6 +43,7 @@ class FakeLogin final : public ComObject<IKelALogin> {
     if (raise) throw ComError(raise, IKelALogin::IID);
     return rightResult;
   }
+  HRESULT LoginSessionUser() override { return E_ACCESSDENIED; }
 
   std::string user;
   HRESULT loginResult = S_OK;
@@ -237,6 +238,45 @@ class UserLoginTest : public QObject {
     QVERIFY(!frame.IsCommandEnabled(32773));
     QVERIFY(!frame.Action(32773)->isEnabled());
     QVERIFY(!frame.ExecuteCommand(32773));
+  }
+
+  // Without station users, the session's user comes back after a logout through the
+  // dialog with an empty name; another name is refused. The dialog says how users are added.
+  void withoutStationUsersTheSessionUserLogsInAgain() {
+    ShellRig rig;  // no user database
+    CMainFrame& frame = rig.MakeFrame();
+    const std::string os = CKelStationLogin::OperatingSystemUser();
+    QVERIFY(frame.ExecuteCommand(32773));
+    QVERIFY(rig.TickUntil([&] { return frame.GetLoggedInUser().empty(); }));
+    QVERIFY(!rig.app.GetMayEdit());
+
+    struct Case {
+      QString name;
+      bool refused;
+    } cases[] = {{"mallory", true}, {"", false}};
+    for (const Case& c : cases) {
+      QString howTo;
+      bool errorShown = false;
+      OnNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<CKelUtilAuthDlgLogin*>(modal);
+        if (!dialog) return;
+        if (auto* label = dialog->findChild<QLabel*>("HowToAddUsers")) howTo = label->text();
+        dialog->NameEdit().setText(c.name);
+        if (c.refused)
+          OnNextModal([&, dialog](QWidget* error) {
+            errorShown = error && error != dialog;
+            if (error) error->close();
+            dialog->reject();
+          });
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+      });
+      QVERIFY(frame.ExecuteCommand(32772));
+      QVERIFY2(howTo.contains("kelluvento users add NAME") && howTo.contains(QString::fromStdString(os)),
+               qPrintable(howTo));
+      QCOMPARE(errorShown, c.refused);
+    }
+    QVERIFY(rig.TickUntil([&] { return frame.GetLoggedInUser() == os; }));
+    QVERIFY(rig.app.GetMayEdit());
   }
 
   void userWithoutTheRightIsShownButMayNotEdit() {
