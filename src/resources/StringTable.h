@@ -48,6 +48,8 @@ enum StringId : unsigned {
   IDS_BOX_FAILED,
   IDS_BOX_HTTP_STATUS,
   IDS_BOX_DROPPED,
+  IDS_FADE_SENT,
+  IDS_FADE_ENDED,
 
   // Loading and playing colour sequences.
   IDS_SEQ_LOAD_FAILED = 1120,

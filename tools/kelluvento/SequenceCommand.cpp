@@ -46,7 +46,8 @@ int RunSequenceParse(const std::vector<std::string>& args) {
                      {"lightness", s.lightness},
                      {"x", s.x},
                      {"y", s.y},
-                     {"waitTime", s.waitTime}});
+                     {"waitTime", s.waitTime},
+                     {"fadeMs", s.fadeMs}});
   }
   PrintJson(std::cout, nlohmann::ordered_json{{"file", file}, {"steps", steps}});
   return 0;
