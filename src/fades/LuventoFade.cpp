@@ -18,8 +18,12 @@ double CutTowards(double value, double from, double to) {
 
 void CLuventoFade::Glide(int group, std::vector<int> types, std::vector<double> from, std::vector<double> to,
                          FileTime now, FileTime duration) {
+  // The quantities of one command arrive one by one: a write that comes before the track
+  // has sent anything, from the same values, joins it instead of starting it later.
+  FileTime start = now;
+  if (const Track* old = FindTrack(group); old && old->sent == old->from && old->from == from) start = old->start;
   EndTrack(group);
-  Track track{group, std::move(types), std::move(from), std::move(to), {}, now, now + std::max<FileTime>(duration, 1)};
+  Track track{group, std::move(types), std::move(from), std::move(to), {}, start, start + std::max<FileTime>(duration, 1)};
   track.sent = track.from;
   tracks_.push_back(std::move(track));
   if (nextSlot_ == 0) nextSlot_ = start_ + period_;

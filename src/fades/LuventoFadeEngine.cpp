@@ -99,7 +99,7 @@ void CLuventoFadeEngine::Run() {
   const FileTime now = clock_->Now();
   if (now < nextDue_) return;
   FileTime next = CLuventoFade::kNever;
-  std::vector<GUID> finished;
+  std::vector<std::pair<GUID, bool>> finished;  // with whether it was cut short
   for (auto& [gid, fade] : fades_) {
     if (fade.NextDueAt() > now) {
       next = std::min(next, fade.NextDueAt());
@@ -107,28 +107,25 @@ void CLuventoFadeEngine::Run() {
     }
     CLuventoInstallation* installation = installations_->Find(gid);
     if (!installation || !installation->IsConnected()) {
-      finished.push_back(gid);
+      finished.emplace_back(gid, true);
       continue;
     }
-    if (std::optional<CLuventoFade::Step> step = fade.TakeStep(now)) Send(*installation, fade, *step);
+    std::optional<CLuventoFade::Step> step = fade.TakeStep(now);
+    if (step && !Send(*installation, fade, *step)) {
+      finished.emplace_back(gid, true);  // the write right was taken away meanwhile
+      continue;
+    }
     if (fade.Empty()) {
-      finished.push_back(gid);
+      finished.emplace_back(gid, false);  // its last request said what it sent
       continue;
     }
     next = std::min(next, fade.NextDueAt());
   }
   nextDue_ = next;
-  for (const GUID& gid : finished) {
-    auto it = fades_.find(gid);
-    if (it == fades_.end()) continue;
-    CLuventoInstallation* installation = installations_->Find(gid);
-    // A fade that ran to its end said so with its last request; one cut short says so now.
-    const bool early = !installation || !installation->IsConnected();
-    Finish(gid, installation, early && it->second.RequestCount() > 0);
-  }
+  for (const auto& [gid, early] : finished) Finish(gid, installations_->Find(gid), early);
 }
 
-void CLuventoFadeEngine::Send(CLuventoInstallation& installation, CLuventoFade& fade, const CLuventoFade::Step& step) {
+bool CLuventoFadeEngine::Send(CLuventoInstallation& installation, CLuventoFade& fade, const CLuventoFade::Step& step) {
   const GUID gid = installation.GetGid();
   std::vector<GUID> points;
   for (std::size_t i = 0; i < step.types.size(); ++i) {
@@ -147,9 +144,9 @@ void CLuventoFadeEngine::Send(CLuventoInstallation& installation, CLuventoFade& 
       reports->SendValue(points[i], kValueCode, kStatusGood,
                          Variant(static_cast<std::int32_t>(std::lround(sent[i].value))));
   };
-  // Refused (too many waiting, the write right taken away): the data points keep the
-  // value and the queue said why; the next slot tries again with a newer one.
-  installation.SendFadeStep(step.group, report, step.first || step.last);
+  // A request of the group is always let in (it takes the waiting one's place); only a
+  // group that may no longer be written is refused, and that ends the fade.
+  return installation.SendFadeStep(step.group, report, step.first || step.last);
 }
 
 void CLuventoFadeEngine::Summarise(const CLuventoInstallation& installation, const CLuventoFade& fade, bool early) {

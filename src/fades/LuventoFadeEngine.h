@@ -73,7 +73,8 @@ class CLuventoFadeEngine final : public ILuventoFadeWatch {
  private:
   // Ends the fade with a line that says what it sent; the installation loses its watch.
   void Finish(const GUID& installation, CLuventoInstallation* found, bool early);
-  void Send(CLuventoInstallation& installation, CLuventoFade& fade, const CLuventoFade::Step& step);
+  // False when the installation refused the request.
+  bool Send(CLuventoInstallation& installation, CLuventoFade& fade, const CLuventoFade::Step& step);
   void Summarise(const CLuventoInstallation& installation, const CLuventoFade& fade, bool early);
 
   CLuventoInstallationMgr* installations_;

@@ -194,6 +194,26 @@ TEST(FadeEngine, AFastFadeKeepsToTheRate) {
   }
 }
 
+// Home Assistant's colour comes as four writes, one after the other: they glide as one,
+// on the pace of the first.
+TEST(FadeEngine, TheQuantitiesOfOneCommandGlideAsOne) {
+  FadeRig rig;
+  CLuventoInstallation& inst = rig.Add();
+  const std::pair<int, double> writes[] = {
+      {LuventoTypeRed, 100}, {LuventoTypeGreen, 50}, {LuventoTypeBlue, 0}, {LuventoTypeWhite, 20}};
+  for (auto [type, value] : writes) {
+    ASSERT_TRUE(rig.engine.FadeTo(inst, {{type, value}}, 1s));
+    rig.clock.AdvanceMs(1);
+  }
+  rig.Run(inst, LuventoTypeRed, 1200, 1);
+  ASSERT_EQ(rig.sent.size(), 10u);
+  for (std::size_t k = 1; k <= rig.sent.size(); ++k) {
+    const Sent& s = rig.sent[k - 1];
+    EXPECT_EQ(s.values, (std::vector<double>{10.0 * k, 5.0 * k, 0, 2.0 * k})) << k;
+    EXPECT_NEAR(s.atMs, 100.0 * k, 1.0) << k;
+  }
+}
+
 // A write by another road ends the glide of its quantities where they stand: the box
 // keeps the written value and the fade sends nothing more. A fade of other quantities
 // goes on.
@@ -237,6 +257,23 @@ TEST(FadeEngine, AWriteDuringAFadeEndsItWhereItStood) {
     }
   }
   EXPECT_EQ(inst.GetDataPointByType(LuventoTypeLightness)->GetValue(), 0);
+}
+
+// Starting or stopping a sequence ends every glide of the installation where it stands.
+TEST(FadeEngine, ASequenceStopEndsTheWholeFade) {
+  FadeRig rig;
+  CLuventoInstallation& inst = rig.Add();
+  ASSERT_TRUE(rig.engine.FadeTo(inst, {{LuventoTypeRed, 100}, {LuventoTypeLightness, 100}}, 10s));
+  rig.Run(inst, LuventoTypeRed, 1000);
+  CLuventoDataPoint* start = inst.GetDataPointByType(LuventoTypeStartSequence);
+  start->SetValue(0);
+  ASSERT_TRUE(inst.SendDataPoint(start->GetGid()));
+  EXPECT_EQ(rig.host.stopped, std::vector<GUID>{inst.GetGid()});
+  EXPECT_FALSE(rig.engine.IsFading(inst.GetGid()));
+  EXPECT_EQ(inst.GetFadeWatch(), nullptr);
+  const std::size_t requests = rig.box_.Requests();
+  rig.Run(inst, LuventoTypeRed, 2000);
+  EXPECT_EQ(rig.box_.Requests(), requests);
 }
 
 // A box that stops answering mid-fade holds one request and has one more waiting (the
