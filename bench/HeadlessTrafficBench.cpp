@@ -46,18 +46,18 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "DocTestSupport.h"
 #include "LoopbackBoxHosts.h"
@@ -825,7 +825,8 @@ bool Fades() {
     CKelLuventoEditorDoc doc(bench.host, bench.host);
     doc.SetApplication(&bench.suite.app);
     doc.OpenProjectAtStart(bench.project);
-    for (int i = 0; i < doc.GetInstallations().GetCount(); ++i) installations.push_back(doc.GetInstallations().GetAt(i)->GetGid());
+    for (int i = 0; i < doc.GetInstallations().GetCount(); ++i)
+      installations.push_back(doc.GetInstallations().GetAt(i)->GetGid());
     doc.CloseDocument();
   }
   Listener listener(bench.broker.Port(), "bench-h", "luvento/" + bench.project.ToString36() + "/+/state");
@@ -862,8 +863,8 @@ bool Fades() {
   cpuBefore = CpuSeconds(bench.pid);
   for (int i = 0; i < kBoxes; ++i) {
     sentAt[static_cast<std::size_t>(i)] = Clock::now();
-    listener.Publish("luvento/" + bench.project.ToString36() + "/" + installations[static_cast<std::size_t>(i)].ToString36() +
-                         "/light/set",
+    listener.Publish("luvento/" + bench.project.ToString36() + "/" +
+                         installations[static_cast<std::size_t>(i)].ToString36() + "/light/set",
                      command);
   }
   std::this_thread::sleep_for(std::chrono::seconds(seconds) + 2s);
@@ -896,12 +897,15 @@ bool Fades() {
   const double oneOffUs = oneOffRequests ? oneOffCpu * 1e6 / static_cast<double>(oneOffRequests) : 0;
   std::printf("(h) %d fades of %d s at once: %zu requests (%.0f a second), %zu of %d fades reached red 100\n", kBoxes,
               seconds, fadeRequests, static_cast<double>(fadeRequests) / seconds, reached, kBoxes);
-  std::printf("(h) lateness against the schedule: median %.1f ms, 99th percentile %.1f ms (goal <= 50 ms), max %.1f ms\n",
-              Percentile(lateMs, 0.5), p99, lateMs.empty() ? 0.0 : *std::max_element(lateMs.begin(), lateMs.end()));
-  std::printf("(h) the last request after the fade's end: %.1f ms to %.1f ms (goal: within 100 ms)\n", lastMin, lastMax);
-  std::printf("(h) service CPU per request: fades %.1f us (%zu requests, %.2f s), one-off writes %.1f us (%zu requests, "
-              "%.2f s); ratio fade / one-off %.2f\n",
-              fadeUs, fadeRequests, fadeCpu, oneOffUs, oneOffRequests, oneOffCpu, oneOffUs > 0 ? fadeUs / oneOffUs : 0.0);
+  std::printf(
+      "(h) lateness against the schedule: median %.1f ms, 99th percentile %.1f ms (goal <= 50 ms), max %.1f ms\n",
+      Percentile(lateMs, 0.5), p99, lateMs.empty() ? 0.0 : *std::max_element(lateMs.begin(), lateMs.end()));
+  std::printf("(h) the last request after the fade's end: %.1f ms to %.1f ms (goal: within 100 ms)\n", lastMin,
+              lastMax);
+  std::printf(
+      "(h) service CPU per request: fades %.1f us (%zu requests, %.2f s), one-off writes %.1f us (%zu requests, "
+      "%.2f s); ratio fade / one-off %.2f\n",
+      fadeUs, fadeRequests, fadeCpu, oneOffUs, oneOffRequests, oneOffCpu, oneOffUs > 0 ? fadeUs / oneOffUs : 0.0);
   return reached == static_cast<std::size_t>(kBoxes) && p99 <= 50 && lastMax <= 100;
 }
 

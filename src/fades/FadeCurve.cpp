@@ -44,18 +44,24 @@ namespace {
 // The glide is a straight line on the scale's own axis.
 double OnScale(Scale scale, double value) {
   switch (scale) {
-    case Scale::Lightness: return LStarOfPercent(value);
-    case Scale::Mired: return Mired(value);
-    case Scale::Linear: break;
+    case Scale::Lightness:
+      return LStarOfPercent(value);
+    case Scale::Mired:
+      return Mired(value);
+    case Scale::Linear:
+      break;
   }
   return value;
 }
 
 double OffScale(Scale scale, double position) {
   switch (scale) {
-    case Scale::Lightness: return PercentOfLStar(position);
-    case Scale::Mired: return 1e6 / std::max(position, 1e-9);
-    case Scale::Linear: break;
+    case Scale::Lightness:
+      return PercentOfLStar(position);
+    case Scale::Mired:
+      return 1e6 / std::max(position, 1e-9);
+    case Scale::Linear:
+      break;
   }
   return position;
 }

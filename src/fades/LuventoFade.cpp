@@ -23,7 +23,8 @@ void CLuventoFade::Glide(int group, std::vector<int> types, std::vector<double> 
   FileTime start = now;
   if (const Track* old = FindTrack(group); old && old->sent == old->from && old->from == from) start = old->start;
   EndTrack(group);
-  Track track{group, std::move(types), std::move(from), std::move(to), {}, start, start + std::max<FileTime>(duration, 1)};
+  Track track{
+      group, std::move(types), std::move(from), std::move(to), {}, start, start + std::max<FileTime>(duration, 1)};
   track.sent = track.from;
   tracks_.push_back(std::move(track));
   if (nextSlot_ == 0) nextSlot_ = start_ + period_;

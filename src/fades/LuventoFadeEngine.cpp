@@ -14,9 +14,7 @@ namespace {
 constexpr std::int32_t kValueCode = 1;
 constexpr std::int32_t kStatusGood = 192;
 
-FileTime Ticks(std::chrono::milliseconds ms) {
-  return static_cast<FileTime>(ms.count()) * filetime::kPerMillisecond;
-}
+FileTime Ticks(std::chrono::milliseconds ms) { return static_cast<FileTime>(ms.count()) * filetime::kPerMillisecond; }
 
 }  // namespace
 
@@ -26,7 +24,8 @@ CLuventoFadeEngine::CLuventoFadeEngine(CLuventoInstallationMgr& installations, I
 
 CLuventoFadeEngine::~CLuventoFadeEngine() {
   for (const auto& [gid, fade] : fades_)
-    if (CLuventoInstallation* installation = installations_->Find(gid); installation && installation->GetFadeWatch() == this)
+    if (CLuventoInstallation* installation = installations_->Find(gid);
+        installation && installation->GetFadeWatch() == this)
       installation->SetFadeWatch(nullptr);
 }
 
@@ -62,7 +61,8 @@ bool CLuventoFadeEngine::FadeTo(CLuventoInstallation& installation, const std::v
     for (const CLuventoFadeTarget& target : targets) {
       if (LuventoParameterGroup(target.type) != group) continue;
       const CLuventoDataPoint* point = installation.GetDataPointByType(target.type);
-      const std::size_t i = static_cast<std::size_t>(std::find(types.begin(), types.end(), target.type) - types.begin());
+      const std::size_t i =
+          static_cast<std::size_t>(std::find(types.begin(), types.end(), target.type) - types.begin());
       to[i] = std::round(std::clamp(target.value, point->GetMinimum(), point->GetMaximum()));
     }
     fade.Glide(group, std::move(types), std::move(from), std::move(to), now, Ticks(duration));
@@ -91,8 +91,7 @@ void CLuventoFadeEngine::WriteArrived(CLuventoInstallation& installation, int ty
     Finish(it->first, &installation, true);
     return;
   }
-  if (it->second.EndTrack(LuventoParameterGroup(type)) && it->second.Empty())
-    Finish(it->first, &installation, true);
+  if (it->second.EndTrack(LuventoParameterGroup(type)) && it->second.Empty()) Finish(it->first, &installation, true);
 }
 
 void CLuventoFadeEngine::Run() {

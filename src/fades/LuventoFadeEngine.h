@@ -18,9 +18,9 @@
 #include "fades/LuventoFade.h"
 #include "model/LuventoBoxHost.h"
 #include "model/LuventoFadeWatch.h"
+#include "model/LuventoValueReports.h"
 #include "platform/Clock.h"
 #include "platform/Guid.h"
-#include "model/LuventoValueReports.h"
 
 class CLuventoInstallation;
 class CLuventoInstallationMgr;

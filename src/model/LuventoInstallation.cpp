@@ -170,12 +170,12 @@ bool CLuventoInstallation::Connect() {
   if (requests_) return true;
   std::shared_ptr<CLuventoBoxSession> session = OpenSession();
   if (!session) return false;
-  requests_ =
-      std::make_unique<CLuventoBoxRequestQueue>(host_->GetBoxTransport(), std::move(session), RequestUrl(),
-                                                [this](const CLuventoBoxResult& result, const CLuventoBoxRequest& request) {
-                                                  SetLastRequestFailed(!Judge(result, request));
-                                                  return !lastRequestFailed_;
-                                                });
+  requests_ = std::make_unique<CLuventoBoxRequestQueue>(
+      host_->GetBoxTransport(), std::move(session), RequestUrl(),
+      [this](const CLuventoBoxResult& result, const CLuventoBoxRequest& request) {
+        SetLastRequestFailed(!Judge(result, request));
+        return !lastRequestFailed_;
+      });
   NoteLinkChanged();
   return true;
 }

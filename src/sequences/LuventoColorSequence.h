@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
-#include <utility>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Clock.h"

@@ -140,7 +140,8 @@ TEST_F(ApplicationStart, FirstStartWritesEveryUserDefault) {
 TEST_F(ApplicationStart, StoredValuesAreClampedAndKept) {
   dir.Write("user.reg",
             "[Software\\Morvanti\\KelC\\KelLuventoEditor\\Luvento Settings]\n\"PvCmdPollCycleMax\"=dword:00001388\n"
-            "\"CmdL\"=\"L\"\n\"ConnectTimeout\"=dword:00000000\n\"RequestTimeout\"=dword:ffffffff\n\"FadeRate\"=dword:000003e8\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\UI Settings]\n\"AskForQuit\"=dword:00000007\n"
+            "\"CmdL\"=\"L\"\n\"ConnectTimeout\"=dword:00000000\n\"RequestTimeout\"=dword:ffffffff\n\"FadeRate\"=dword:"
+            "000003e8\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\UI Settings]\n\"AskForQuit\"=dword:00000007\n"
             "[Software\\Morvanti\\KelC\\KelLuventoEditor\\Settings]\n\"RegVersion\"=dword:00000003\n");
   WriteMachineHive(Machine(), "");
   machine = std::make_unique<RegistryHive>(dir.Path() / "machine.reg", true);

@@ -98,7 +98,8 @@ TEST(FadePeer, AHomeAssistantTransitionArrivesAsASeriesOfRequestsEndingInTheTarg
   EXPECT_EQ(inst.GetDataPointByType(LuventoTypeLightness)->GetValue(), 80);
   // Home Assistant's light ends at the target.
   EXPECT_TRUE(ha.WaitFor([](const auto& messages) {
-    return !messages.empty() && nlohmann::json::parse(messages.back().payload, nullptr, false).value("brightness", -1) == 80;
+    return !messages.empty() &&
+           nlohmann::json::parse(messages.back().payload, nullptr, false).value("brightness", -1) == 80;
   })) << (ha.Messages().empty() ? "" : ha.Messages().back().payload);
   gateway.Stop();
 }
@@ -116,7 +117,8 @@ TEST(FadePeer, ASequenceWithFadesPlaysOnTheSimulator) {
   const std::vector<int> red = ValuesSent(sim, "R");
   ASSERT_GE(red.size(), 20u) << sim.Output();
   // One second from 0 to 100 at ten requests a second.
-  EXPECT_EQ(std::vector<int>(red.begin(), red.begin() + 10), (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+  EXPECT_EQ(std::vector<int>(red.begin(), red.begin() + 10),
+            (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
   // Down towards 0 over five seconds, cut after about one by the next round's first step.
   auto lowest = std::min_element(red.begin() + 10, red.end());
   EXPECT_GE(*lowest, 75) << sim.Output();
@@ -128,11 +130,13 @@ TEST(FadePeer, ASequenceWithFadesPlaysOnTheSimulator) {
   // Listed: each fade's first and last request and what it sent; the cut one says so.
   const std::vector<std::string> texts = rig.Texts();
   auto has = [&](const std::string& part) {
-    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& t) { return t.find(part) != std::string::npos; });
   };
   EXPECT_TRUE(has("fade over 1 s: 10 requests")) << ::testing::PrintToString(texts);
   EXPECT_TRUE(has("fade ended after 1 s: 10 requests")) << ::testing::PrintToString(texts);
-  const auto gets = std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.find("GET") != std::string::npos; });
+  const auto gets = std::count_if(texts.begin(), texts.end(),
+                                  [](const std::string& t) { return t.find("GET") != std::string::npos; });
   EXPECT_LT(static_cast<std::size_t>(gets), red.size());
   rig.doc.StopAllSequences();
 }

@@ -91,9 +91,9 @@ class FadeRig {
 
 struct Glide {
   const char* name;
-  int type;           // the quantity written
-  double from, to;    // its value before and the target
-  std::uint64_t ms;   // the fade's length
+  int type;          // the quantity written
+  double from, to;   // its value before and the target
+  std::uint64_t ms;  // the fade's length
 };
 
 class FadeReachesItsTarget : public ::testing::TestWithParam<Glide> {};
@@ -135,15 +135,14 @@ TEST_P(FadeReachesItsTarget, AtItsEndAndNotBefore) {
   EXPECT_EQ(reported, g.to);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Quantities, FadeReachesItsTarget,
-    ::testing::Values(Glide{"LightnessUp", LuventoTypeLightness, 0, 100, 3000},
-                      Glide{"LightnessDown", LuventoTypeLightness, 80, 5, 2000},
-                      Glide{"RedDown", LuventoTypeRed, 100, 0, 2000},
-                      Glide{"ColourTemperature", LuventoTypeColorTemperature, 2700, 6500, 1500},
-                      Glide{"Y", LuventoTypeY, 300, 420, 2500},
-                      Glide{"Shortest", LuventoTypeAcv, 0, 100, 100}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Quantities, FadeReachesItsTarget,
+                         ::testing::Values(Glide{"LightnessUp", LuventoTypeLightness, 0, 100, 3000},
+                                           Glide{"LightnessDown", LuventoTypeLightness, 80, 5, 2000},
+                                           Glide{"RedDown", LuventoTypeRed, 100, 0, 2000},
+                                           Glide{"ColourTemperature", LuventoTypeColorTemperature, 2700, 6500, 1500},
+                                           Glide{"Y", LuventoTypeY, 300, 420, 2500},
+                                           Glide{"Shortest", LuventoTypeAcv, 0, 100, 100}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FadeCurve, LightnessGlidesEvenlyForTheEyeAndColourTemperatureInMired) {
   using namespace fade_curve;

@@ -80,12 +80,8 @@ TEST(SequenceLine, EachLineGivesItsStep) {
 // the step jumps). A reader of the ten plain fields reads the same step without it.
 TEST(SequenceLine, TheEleventhFieldIsTheFadeTimeAndAPlainReaderSkipsIt) {
   const std::pair<const char*, int> cases[] = {
-      {"100;0;0;0;;;;;;5;2500", 2500},
-      {"100;0;0;0;;;;;;5", 0},
-      {"100;0;0;0;;;;;;5;", 0},
-      {"100;0;0;0;;;;;;5;abc", 0},
-      {"100;0;0;0;;;;;;5;-7", 0},
-      {"100;0;0;0;;;;;;5;99999999999", 86400000},
+      {"100;0;0;0;;;;;;5;2500", 2500},    {"100;0;0;0;;;;;;5", 0},    {"100;0;0;0;;;;;;5;", 0},
+      {"100;0;0;0;;;;;;5;abc", 0},        {"100;0;0;0;;;;;;5;-7", 0}, {"100;0;0;0;;;;;;5;99999999999", 86400000},
       {"1;2;3;4;5;6;7;8;9;10;11;12", 11},
   };
   for (const auto& [line, fadeMs] : cases) {

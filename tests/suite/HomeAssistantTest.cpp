@@ -100,7 +100,8 @@ TEST_F(HomeAssistant, CommandsBecomeDataPointWrites) {
       {R"({"state":"ON","color":{"x":0.3,"y":0.4},"transition":0.25})",
        {{kitchen.x, 300, std::nullopt, 250}, {kitchen.y, 400, std::nullopt, 250}}},
       {R"({"state":"OFF","transition":5})", {{kitchen.lightness, 0, std::nullopt, 5000}}},
-      {R"({"state":"ON","color_temp":250,"transition":1e9})", {{kitchen.colourTemperature, 4000, std::nullopt, 86400000}}},
+      {R"({"state":"ON","color_temp":250,"transition":1e9})",
+       {{kitchen.colourTemperature, 4000, std::nullopt, 86400000}}},
       {R"({"brightness":10,"transition":-3})", {{kitchen.lightness, 10}}},
       {R"({"brightness":10,"transition":"slow"})", {{kitchen.lightness, 10}}},
   };

@@ -30,7 +30,8 @@ std::uint32_t TransitionMs(const json& command) {
   if (!IsNumber(command, "transition")) return 0;
   const double seconds = command["transition"].get<double>();
   if (!(seconds > 0)) return 0;
-  return static_cast<std::uint32_t>(std::lround(std::min(seconds * 1000.0, static_cast<double>(CKelHaWrite::kMaxFadeMs))));
+  return static_cast<std::uint32_t>(
+      std::lround(std::min(seconds * 1000.0, static_cast<double>(CKelHaWrite::kMaxFadeMs))));
 }
 
 std::string Text(const json& j, const char* key) {

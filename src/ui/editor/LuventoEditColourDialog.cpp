@@ -12,7 +12,10 @@
 
 CLuventoEditColourDialog::CLuventoEditColourDialog(QWidget* parent, double red, double green, double blue,
                                                    bool whiteWritable)
-    : CKelDialog(parent), picker_(new QColorDialog(this)), white_(new QCheckBox(this)), fade_(new QDoubleSpinBox(this)) {
+    : CKelDialog(parent),
+      picker_(new QColorDialog(this)),
+      white_(new QCheckBox(this)),
+      fade_(new QDoubleSpinBox(this)) {
   setWindowTitle(QStringLiteral("Colour"));
   // Qt's own dialog, embedded so that the white option sits beside it under one OK.
   picker_->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);

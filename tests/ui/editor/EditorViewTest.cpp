@@ -2,9 +2,9 @@
 // where data is sent, the box is a real HTTP server.
 #include <QAction>
 #include <QCheckBox>
-#include <QDoubleSpinBox>
-#include <QColorDialog>
 #include <QClipboard>
+#include <QColorDialog>
+#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -14,7 +14,6 @@
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QtTest>
-
 
 #include "BoxServer.h"
 #include "EditorTestSupport.h"
