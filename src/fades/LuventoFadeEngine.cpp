@@ -126,22 +126,26 @@ void CLuventoFadeEngine::Run() {
 
 bool CLuventoFadeEngine::Send(CLuventoInstallation& installation, CLuventoFade& fade, const CLuventoFade::Step& step) {
   const GUID gid = installation.GetGid();
-  std::vector<GUID> points;
+  // Only the quantities whose value moved are reported on the way (a colour fade that
+  // moves red alone does not report green, blue and white ten times a second); the last
+  // request reports them all.
+  std::vector<std::pair<GUID, int>> moved;
   for (std::size_t i = 0; i < step.types.size(); ++i) {
     CLuventoDataPoint* point = installation.GetDataPointByType(step.types[i]);
+    if (point->GetValue() == step.values[i] && !step.last) continue;
     point->SetValue(step.values[i]);
-    points.push_back(point->GetGid());
+    moved.emplace_back(point->GetGid(), step.types[i]);
   }
-  for (const GUID& point : points) reports_->NotifyDataPointChanged(gid, point);
+  for (const auto& [point, type] : moved) reports_->NotifyDataPointChanged(gid, point);
   if (step.last) Summarise(installation, fade, false);
   // The reports name the owner and the data points, never the fade, which may be gone by
   // the time the box answers.
   ILuventoValueReports* reports = reports_;
-  auto report = [reports, points](bool ok, const std::vector<CLuventoBoxSentValue>& sent) {
+  auto report = [reports, moved](bool ok, const std::vector<CLuventoBoxSentValue>& sent) {
     if (!ok) return;
-    for (std::size_t i = 0; i < points.size() && i < sent.size(); ++i)
-      reports->SendValue(points[i], kValueCode, kStatusGood,
-                         Variant(static_cast<std::int32_t>(std::lround(sent[i].value))));
+    for (const auto& [point, type] : moved)
+      if (const std::optional<double> value = SentValueOf(sent, type))
+        reports->SendValue(point, kValueCode, kStatusGood, Variant(static_cast<std::int32_t>(std::lround(*value))));
   };
   // A request of the group is always let in (it takes the waiting one's place); only a
   // group that may no longer be written is refused, and that ends the fade.
