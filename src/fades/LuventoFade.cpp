@@ -121,3 +121,13 @@ std::optional<CLuventoFade::Step> CLuventoFade::TakeStep(FileTime now) {
   std::erase_if(tracks_, [now](const Track& t) { return now >= t.end && Arrived(t); });
   return step;
 }
+
+void CLuventoFade::ShiftBack(FileTime by) {
+  start_ -= by;
+  if (nextSlot_ != 0) nextSlot_ -= by;
+  for (Track& track : tracks_) {
+    track.start -= by;
+    track.end -= by;
+    track.sentAt -= std::min(track.sentAt, by);
+  }
+}

@@ -44,6 +44,9 @@ class CLuventoFade {
   // Tracks at their end leave the fade.
   std::optional<Step> TakeStep(FileTime now);
 
+  // The clock was set back by `by`: the fade keeps its pace from where it was.
+  void ShiftBack(FileTime by);
+
   FileTime StartedAt() const { return start_; }
   int RequestCount() const { return requests_; }
 

@@ -96,6 +96,16 @@ void CLuventoFadeEngine::WriteArrived(CLuventoInstallation& installation, int ty
 
 void CLuventoFadeEngine::Run() {
   const FileTime now = clock_->Now();
+  if (now < lastRunAt_) {
+    // The system clock went back (a manual setting, a large correction): the fades would
+    // stand still for as long; they go on from where they were instead.
+    nextDue_ = CLuventoFade::kNever;
+    for (auto& [gid, fade] : fades_) {
+      fade.ShiftBack(lastRunAt_ - now);
+      nextDue_ = std::min(nextDue_, fade.NextDueAt());
+    }
+  }
+  lastRunAt_ = now;
   if (now < nextDue_) return;
   FileTime next = CLuventoFade::kNever;
   std::vector<std::pair<GUID, bool>> finished;  // with whether it was cut short

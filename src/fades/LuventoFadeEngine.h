@@ -84,4 +84,5 @@ class CLuventoFadeEngine final : public ILuventoFadeWatch {
   std::uint32_t rate_ = kDefaultRate;
   std::unordered_map<GUID, CLuventoFade> fades_;
   FileTime nextDue_ = CLuventoFade::kNever;
+  FileTime lastRunAt_ = 0;  // a clock set back moves the fades with it
 };

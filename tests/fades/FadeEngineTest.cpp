@@ -297,6 +297,19 @@ TEST(FadeEngine, ADeadBoxLeavesAtMostOneRequestWaiting) {
   EXPECT_EQ(rig.reports.values[rig.reports.values.size() - 4].second, 100);
 }
 
+// The system clock set back an hour mid-fade: the fade goes on at its pace, not an hour later.
+TEST(FadeEngine, AClockSetBackDoesNotHoldTheFade) {
+  FadeRig rig;
+  CLuventoInstallation& inst = rig.Add();
+  ASSERT_TRUE(rig.engine.FadeTo(inst, {{LuventoTypeAcv, 100}}, 2s));
+  rig.Run(inst, LuventoTypeAcv, 1000);
+  EXPECT_EQ(inst.GetDataPointByType(LuventoTypeAcv)->GetValue(), 50);
+  rig.clock.Set(rig.clock.Now() - 3600 * filetime::kPerSecond);
+  rig.Run(inst, LuventoTypeAcv, 1100);
+  EXPECT_EQ(inst.GetDataPointByType(LuventoTypeAcv)->GetValue(), 100);
+  EXPECT_FALSE(rig.engine.IsFading(inst.GetGid()));
+}
+
 // A fade cut short says so; one that cannot start leaves the write to the caller.
 TEST(FadeEngine, DisconnectingEndsTheFadeAndSaysWhatItSent) {
   FadeRig rig;
