@@ -466,6 +466,14 @@ bool CKelLuventoEditorDoc::FadeTo(CLuventoInstallation& installation,
   return fades_.FadeTo(installation, targets, duration);
 }
 
+std::optional<std::chrono::milliseconds> CKelLuventoEditorDoc::FadeDueIn() const {
+  const FileTime due = fades_.NextDueAt();
+  if (due == CLuventoFade::kNever) return std::nullopt;
+  const FileTime now = clock_->Now();
+  if (due <= now) return std::chrono::milliseconds(0);
+  return std::chrono::milliseconds((due - now + filetime::kPerMillisecond - 1) / filetime::kPerMillisecond);
+}
+
 const CLuventoColorSequence* CKelLuventoEditorDoc::GetRunningSequenceAt(int index) const {
   return index >= 0 && index < GetRunningSequenceCount() ? running_[static_cast<std::size_t>(index)].get() : nullptr;
 }

@@ -8,6 +8,7 @@
 // thread.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -132,10 +133,11 @@ class CKelLuventoEditorDoc : public CMvcModel,
   // The main frame's timer: at most "PvCmdPollCycleMax" + 1 queued packets, the fades,
   // then the sequences when every installation is connected, then the archive's check.
   void Tick();
-  // The fades' requests that are due; the loop also runs this at NextFadeDueAt, so that a
-  // fade keeps its pace between ticks.
+  // The fades' requests that are due; the loop also runs this when FadeDueIn says, so
+  // that a fade keeps its pace between ticks.
   void RunFades() { fades_.Run(); }
-  FileTime NextFadeDueAt() const { return fades_.NextDueAt(); }
+  // How long until the fades have a request due (0: now); none while no fade runs.
+  std::optional<std::chrono::milliseconds> FadeDueIn() const;
   CLuventoFadeEngine& Fades() { return fades_; }
   // One pass over the queued packets, at most "PvCmdPollCycleMax" + 1 of them: on the
   // tick and whenever packets arrive.

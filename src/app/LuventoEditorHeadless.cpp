@@ -201,12 +201,7 @@ void CLuventoEditorHeadless::Loop() {
 }
 
 std::optional<std::chrono::milliseconds> CLuventoEditorHeadless::FadeDueIn() {
-  if (!core_.HasDocument()) return std::nullopt;
-  const FileTime due = core_.Document().NextFadeDueAt();
-  if (due == CLuventoFade::kNever) return std::nullopt;
-  const FileTime now = core_.Clock().Now();
-  if (due <= now) return std::chrono::milliseconds(0);
-  return std::chrono::milliseconds((due - now + filetime::kPerMillisecond - 1) / filetime::kPerMillisecond);
+  return core_.HasDocument() ? core_.Document().FadeDueIn() : std::nullopt;
 }
 
 void CLuventoEditorHeadless::TellGateway() {
