@@ -22,8 +22,11 @@
 //  (g) a campus: 10,000 installations in one service, each box a loopback host of its own,
 //      500 of them silent, a sequence stepping every second on each (LUVENTO_CAMPUS_SECONDS,
 //      default 60, three runs), beside the 9,500 live boxes alone and 1,000 of them.
+//  (h) fades: 200 boxes gliding at once at ten requests a second each (2,000 a second):
+//      each request's lateness against its schedule and each fade's last request against
+//      its end, and the CPU per request beside one-off writes (LUVENTO_FADE_SECONDS).
 // Run by hand (LUVENTO_SOAK_ONLY=1 runs only (d), LUVENTO_BUILDING_ONLY=1 only (e),
-// LUVENTO_FLOOD_ONLY=1 only (f), LUVENTO_CAMPUS_ONLY=1 only (g); (g) runs with the others
+// LUVENTO_FLOOD_ONLY=1 only (f), LUVENTO_CAMPUS_ONLY=1 only (g), LUVENTO_FADE_ONLY=1 only (h); (g) runs with the others
 // only with LUVENTO_CAMPUS=1):
 //               cmake --build --preset ci --target headless_traffic_bench KelLuventoEditor
 //               ./build/ci/bench/headless_traffic_bench   (LUVENTO_SOAK_SECONDS=3600 for an hour of (d))
@@ -41,19 +44,20 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "DocTestSupport.h"
 #include "LoopbackBoxHosts.h"
@@ -791,6 +795,132 @@ bool Campus() {
   return met;
 }
 
+// (h) Fades: 200 boxes, each a loopback host of its own, red gliding from 0 to 100 over
+// LUVENTO_FADE_SECONDS (default 10) on all of them at once through Home Assistant's
+// transition: ten requests a second per box, 2,000 a second in all. Red = k is the fade's
+// k-th slot, so each request's schedule is the fade's start plus k periods (the start
+// told apart from the command's way through the broker). Goals: the 99th percentile
+// of the lateness at most 50 ms, every fade's last request (red = 100) within 100 ms of
+// its end. Beside it, the service's CPU per request for one-off writes of red to the same
+// boxes at the same rate; the ratio is printed.
+bool Fades() {
+  const char* configured = std::getenv("LUVENTO_FADE_SECONDS");
+  const int seconds = std::max(2, configured ? std::atoi(configured) : 10);
+  constexpr int kBoxes = 200;
+  constexpr double kPeriodMs = 100;  // FadeRate at its default
+  Bench bench;
+  {
+    std::ifstream machine(bench.dir.Path() / "machine.reg");
+    std::stringstream text;
+    text << machine.rdbuf() << "\"HomeAssistantDiscovery\"=dword:00000001\n";
+    bench.dir.Write("machine.reg", text.str());
+  }
+  LoopbackBoxHosts hosts(kBoxes, [](int) { return false; });
+  std::vector<std::string> urls;
+  for (int i = 0; i < kBoxes; ++i) urls.push_back(hosts.Url(i));
+  bench.WriteProject(urls);
+  const std::vector<GUID> red = bench.PointsOf({LuventoTypeRed}).at(LuventoTypeRed);
+  std::vector<GUID> installations;
+  {
+    CKelLuventoEditorDoc doc(bench.host, bench.host);
+    doc.SetApplication(&bench.suite.app);
+    doc.OpenProjectAtStart(bench.project);
+    for (int i = 0; i < doc.GetInstallations().GetCount(); ++i)
+      installations.push_back(doc.GetInstallations().GetAt(i)->GetGid());
+    doc.CloseDocument();
+  }
+  Listener listener(bench.broker.Port(), "bench-h", "luvento/" + bench.project.ToString36() + "/+/state");
+  if (!bench.StartEditor(listener, red[0])) {
+    std::printf("(h) the service did not start\n");
+    return false;
+  }
+  auto requestsIn = [](const std::vector<std::vector<LoopbackBoxHosts::Arrival>>& arrivals) {
+    std::size_t n = 0;
+    for (const auto& box : arrivals) n += box.size();
+    return n;
+  };
+
+  // One-off writes: every box's red written ten times a second, each write a request.
+  hosts.TakeArrivals();
+  double cpuBefore = CpuSeconds(bench.pid);
+  const auto oneOffStart = Clock::now();
+  for (int round = 0; round < seconds * 10; ++round) {
+    std::this_thread::sleep_until(oneOffStart + std::chrono::milliseconds(100 * round));
+    const std::string value = round % 2 ? "100" : "50";
+    for (const GUID& point : red) listener.Publish(bench.Topic(point, "set"), value);
+  }
+  std::this_thread::sleep_for(2s);
+  const double oneOffCpu = CpuSeconds(bench.pid) - cpuBefore;
+  const std::size_t oneOffRequests = requestsIn(hosts.TakeArrivals());
+
+  // Every box back to dark, then the fades, all at once.
+  for (const GUID& point : red) listener.Publish(bench.Topic(point, "set"), "0");
+  std::this_thread::sleep_for(2s);
+  hosts.TakeArrivals();
+  const std::string command =
+      R"({"state":"ON","color":{"r":255,"g":0,"b":0,"w":0},"transition":)" + std::to_string(seconds) + "}";
+  std::vector<Clock::time_point> sentAt(kBoxes);
+  cpuBefore = CpuSeconds(bench.pid);
+  for (int i = 0; i < kBoxes; ++i) {
+    sentAt[static_cast<std::size_t>(i)] = Clock::now();
+    listener.Publish("luvento/" + bench.project.ToString36() + "/" +
+                         installations[static_cast<std::size_t>(i)].ToString36() + "/light/set",
+                     command);
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(seconds) + 2s);
+  const double fadeCpu = CpuSeconds(bench.pid) - cpuBefore;
+  const auto arrivals = hosts.TakeArrivals();
+  bench.StopEditor();
+
+  // Each fade's schedule starts when the service took its command: estimated as the
+  // earliest (arrival - k periods) of its requests, so that the broker's delivery and the
+  // service's queue of 800 writes are shown apart ("taken") rather than as lateness.
+  const double slots = seconds * 1000.0 / kPeriodMs;
+  std::vector<double> lateMs, lastLateMs, takenMs;
+  std::size_t fadeRequests = 0, reached = 0;
+  for (int i = 0; i < kBoxes; ++i) {
+    const auto& box = arrivals[static_cast<std::size_t>(i)];
+    auto slotOf = [&](const LoopbackBoxHosts::Arrival& a) { return std::ceil(a.red * slots / 100.0 - 1e-9); };
+    auto msOf = [&](const LoopbackBoxHosts::Arrival& a) {
+      return std::chrono::duration<double, std::milli>(a.at - sentAt[static_cast<std::size_t>(i)]).count();
+    };
+    double origin = 1e18;
+    for (const LoopbackBoxHosts::Arrival& a : box)
+      if (a.red >= 1) origin = std::min(origin, msOf(a) - slotOf(a) * kPeriodMs);
+    if (origin < 1e18) takenMs.push_back(origin);
+    bool done = false;
+    for (const LoopbackBoxHosts::Arrival& a : box) {
+      if (a.red < 1) continue;
+      ++fadeRequests;
+      lateMs.push_back(msOf(a) - origin - slotOf(a) * kPeriodMs);
+      if (a.red == 100 && !done) {
+        done = true;
+        lastLateMs.push_back(msOf(a) - origin - seconds * 1000.0);
+      }
+    }
+    reached += done ? 1 : 0;
+  }
+  const double p99 = Percentile(lateMs, 0.99);
+  const double lastMax = lastLateMs.empty() ? 1e9 : *std::max_element(lastLateMs.begin(), lastLateMs.end());
+  const double lastMin = lastLateMs.empty() ? 0 : *std::min_element(lastLateMs.begin(), lastLateMs.end());
+  const double fadeUs = fadeRequests ? fadeCpu * 1e6 / static_cast<double>(fadeRequests) : 0;
+  const double oneOffUs = oneOffRequests ? oneOffCpu * 1e6 / static_cast<double>(oneOffRequests) : 0;
+  std::printf("(h) %d fades of %d s at once: %zu requests (%.0f a second), %zu of %d fades reached red 100\n", kBoxes,
+              seconds, fadeRequests, static_cast<double>(fadeRequests) / seconds, reached, kBoxes);
+  std::printf(
+      "(h) lateness against the schedule: median %.1f ms, 99th percentile %.1f ms (goal <= 50 ms), max %.1f ms\n",
+      Percentile(lateMs, 0.5), p99, lateMs.empty() ? 0.0 : *std::max_element(lateMs.begin(), lateMs.end()));
+  std::printf("(h) the last request after the fade's end: %.1f ms to %.1f ms (goal: within 100 ms)\n", lastMin,
+              lastMax);
+  std::printf("(h) from the command's publish to the fade's start: median %.1f ms, max %.1f ms\n",
+              Percentile(takenMs, 0.5), takenMs.empty() ? 0.0 : *std::max_element(takenMs.begin(), takenMs.end()));
+  std::printf(
+      "(h) service CPU per request: fades %.1f us (%zu requests, %.2f s), one-off writes %.1f us (%zu requests, "
+      "%.2f s); ratio fade / one-off %.2f\n",
+      fadeUs, fadeRequests, fadeCpu, oneOffUs, oneOffRequests, oneOffCpu, oneOffUs > 0 ? fadeUs / oneOffUs : 0.0);
+  return reached == static_cast<std::size_t>(kBoxes) && p99 <= 50 && lastMax <= 100;
+}
+
 bool MeasureTraffic(Bench& bench, const std::vector<std::string>& instantUrls);
 
 }  // namespace
@@ -806,7 +936,10 @@ int main() {
   // LUVENTO_BUILDING_ONLY=1: only the building (e).
   // LUVENTO_FLOOD_ONLY=1: only the flood (f).
   // LUVENTO_CAMPUS_ONLY=1: only the campus (g); LUVENTO_CAMPUS=1 adds it to the others.
-  if (std::getenv("LUVENTO_CAMPUS_ONLY"))
+  // LUVENTO_FADE_ONLY=1: only the fades (h).
+  if (std::getenv("LUVENTO_FADE_ONLY"))
+    met = Fades();
+  else if (std::getenv("LUVENTO_CAMPUS_ONLY"))
     met = Campus();
   else if (std::getenv("LUVENTO_SOAK_ONLY"))
     met = SoakMemory(bench, instantUrls);
@@ -820,6 +953,7 @@ int main() {
     met = SoakMemory(bench, instantUrls) && met;
     met = Building(bench) && met;
     met = Flood(bench, instantUrls) && met;
+    met = Fades() && met;
     if (std::getenv("LUVENTO_CAMPUS")) met = Campus() && met;
   }
   std::printf("%s\n", met ? "all goals met" : "a goal was MISSED");

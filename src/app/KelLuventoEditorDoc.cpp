@@ -16,6 +16,7 @@
 #include "platform/StrPrintf.h"
 #include "resources/StringTable.h"
 #include "station/LuventoPackets.h"
+#include "suite/IKelAPacketFade.h"
 #include "suite/IKelAPacketValue.h"
 #include "suite/SuiteIds.h"
 
@@ -210,6 +211,8 @@ void CKelLuventoEditorDoc::UnregisterPacketSink() {
 HRESULT CKelLuventoEditorDoc::CloseProject() {
   HRESULT saved = S_OK;
   if (model_) {
+    // The fades end where they stand, and that is what the project keeps.
+    fades_.EndAll();
     StopAllSequences();
     saved = Save();
     UnregisterPacketSink();
@@ -500,6 +503,22 @@ void CKelLuventoEditorDoc::StepAllSequences() {
   }
 }
 
+bool CKelLuventoEditorDoc::FadeTo(CLuventoInstallation& installation,
+                                  const std::vector<std::pair<int, std::int32_t>>& values,
+                                  std::chrono::milliseconds duration) {
+  std::vector<CLuventoFadeTarget> targets;
+  for (const auto& [type, value] : values) targets.push_back({type, static_cast<double>(value)});
+  return fades_.FadeTo(installation, targets, duration);
+}
+
+std::optional<std::chrono::milliseconds> CKelLuventoEditorDoc::FadeDueIn() const {
+  const FileTime due = fades_.NextDueAt();
+  if (due == CLuventoFade::kNever) return std::nullopt;
+  const FileTime now = clock_->Now();
+  if (due <= now) return std::chrono::milliseconds(0);
+  return std::chrono::milliseconds((due - now + filetime::kPerMillisecond - 1) / filetime::kPerMillisecond);
+}
+
 const CLuventoColorSequence* CKelLuventoEditorDoc::GetRunningSequenceAt(int index) const {
   return index >= 0 && index < GetRunningSequenceCount() ? running_[static_cast<std::size_t>(index)].get() : nullptr;
 }
@@ -532,6 +551,7 @@ void CKelLuventoEditorDoc::ReportStopped(const CLuventoColorSequence& sequence) 
 
 void CKelLuventoEditorDoc::Tick() {
   ProcessPackets();
+  fades_.Run();
   if (installations_.AreAllConnected()) StepAllSequences();
   if (model_ && saveDueAt_ != 0 && clock_->Now() >= saveDueAt_) SaveInBackground();
   ReportBackgroundSaveFailures();
@@ -601,6 +621,9 @@ void CKelLuventoEditorDoc::ApplyWrite(const GUID& dataPoint, const Variant& carr
   Variant value;
   ThrowIfFailed(packetValue->get_Value(&value), IKelAPacketValue::IID);
   if (value.IsEmpty() || value.GetType() == Variant::Type::Null) return;
+  // A write may ask to glide there (Home Assistant's transition); most writers do not know it.
+  std::uint32_t fadeMs = 0;
+  if (ComPtr<IKelAPacketFade> fade; SUCCEEDED(packetValue.As(fade)) && fade) fade->get_FadeMs(&fadeMs);
 
   const CLuventoInstallationMgr::DataPointRef found = installations_.FindDataPoint(dataPoint);
   if (!found.dataPoint) return;
@@ -622,6 +645,8 @@ void CKelLuventoEditorDoc::ApplyWrite(const GUID& dataPoint, const Variant& carr
                                   colours::kError);
       return;
     }
+    // The fade reports each value the box took, the last one the target.
+    if (fadeMs > 0 && FadeWrite(installation, *point, *number, fadeMs)) return;
     point->SetValue(*number);
     echo = Variant(point->GetValue());  // what the box received: the value after clamping
   }
@@ -653,6 +678,11 @@ bool CKelLuventoEditorDoc::WriteValue(const GUID& dataPoint, double value) {
     return false;
   found.dataPoint->SetValue(value);
   return SendAndEcho(*found.installation, *found.dataPoint, Variant(found.dataPoint->GetValue()), "live");
+}
+
+bool CKelLuventoEditorDoc::FadeWrite(CLuventoInstallation& installation, const CLuventoDataPoint& point, double value,
+                                     std::uint32_t fadeMs) {
+  return fades_.FadeTo(installation, {{point.GetLuventoType(), value}}, std::chrono::milliseconds(fadeMs));
 }
 
 bool CKelLuventoEditorDoc::MayStoreText(const CLuventoDataPoint& point, std::string_view text) {

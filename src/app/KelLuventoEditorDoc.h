@@ -21,6 +21,7 @@
 #include "app/LuventoProjectSaveWorker.h"
 #include "app/MvcModel.h"
 #include "app/MvcObserver.h"
+#include "fades/LuventoFadeEngine.h"
 #include "model/LuventoEditPrjXMLDocument.h"
 #include "model/LuventoEditProjectModel.h"
 #include "model/LuventoInstallationMgr.h"
@@ -55,7 +56,10 @@ class CKelLuventoEditorDoc : public CMvcModel,
   // The application model (may edit, project lock, project root), the settings, the
   // windows and the archive maker; each may be left unset in tests that do not need it.
   void SetApplication(CLuventoEditAppModel* app) { app_ = app; }
-  void SetSettings(ILuventoDocSettings* settings) { settings_ = settings ? settings : &defaultSettings_; }
+  void SetSettings(ILuventoDocSettings* settings) {
+    settings_ = settings ? settings : &defaultSettings_;
+    fades_.SetRate(settings_->GetFadeRate());
+  }
   void SetUserInterface(ILuventoDocUserInterface* ui) { ui_ = ui; }
   void SetArchiveFactory(LuventoDocArchiveFactory factory) { archiveFactory_ = std::move(factory); }
 
@@ -127,6 +131,10 @@ class CKelLuventoEditorDoc : public CMvcModel,
   void StopRunningSequence(const GUID& installation);
   void StopAllSequences();
   void StepAllSequences();
+  // ILuventoSequenceOwner: a step's values glide through the document's fades.
+  bool FadeTo(CLuventoInstallation& installation, const std::vector<std::pair<int, std::int32_t>>& values,
+              std::chrono::milliseconds duration) override;
+  void EndFade(const GUID& installation) override { fades_.End(installation); }
   int GetRunningSequenceCount() const { return static_cast<int>(running_.size()); }
   const CLuventoColorSequence* GetRunningSequenceAt(int index) const;
   // Where the sequence playing on an installation is: the step last sent (0 before the
@@ -142,9 +150,15 @@ class CKelLuventoEditorDoc : public CMvcModel,
   std::optional<SequenceProgress> GetSequenceProgress(const GUID& installation) const;
 
   // --- Periodic processing and packets -------------------------------------------------
-  // The main frame's timer: at most "PvCmdPollCycleMax" + 1 queued packets, then the
-  // sequences when every installation is connected, then the archive's check.
+  // The main frame's timer: at most "PvCmdPollCycleMax" + 1 queued packets, the fades,
+  // then the sequences when every installation is connected, then the archive's check.
   void Tick();
+  // The fades' requests that are due; the loop also runs this when FadeDueIn says, so
+  // that a fade keeps its pace between ticks.
+  void RunFades() { fades_.Run(); }
+  // How long until the fades have a request due (0: now); none while no fade runs.
+  std::optional<std::chrono::milliseconds> FadeDueIn() const;
+  CLuventoFadeEngine& Fades() { return fades_; }
   // One pass over the queued packets, at most "PvCmdPollCycleMax" + 1 of them: on the
   // tick and whenever packets arrive.
   void ProcessPackets();
@@ -207,6 +221,9 @@ class CKelLuventoEditorDoc : public CMvcModel,
   void ProcessPacket(IKelAPacket* packet);
   void AnswerRead(const GUID& dataPoint);
   void ApplyWrite(const GUID& dataPoint, const Variant& carried);
+  // A write that asks for a fade glides there; false when it cannot (then it jumps).
+  bool FadeWrite(CLuventoInstallation& installation, const CLuventoDataPoint& point, double value,
+                 std::uint32_t fadeMs);
 
   HRESULT NewInstallation();
   HRESULT DeleteInstallation();
@@ -263,6 +280,7 @@ class CKelLuventoEditorDoc : public CMvcModel,
     std::uint64_t start;
   };
   std::unordered_map<GUID, Playing> playing_;
+  CLuventoFadeEngine fades_{installations_, *messages_, *this, *clock_};
   CLuventoSequenceSchedule schedule_;
   std::uint64_t starts_ = 0;
   FileTime lastStepAt_ = 0;

@@ -26,6 +26,9 @@ class ILuventoDocSettings {
   virtual std::uint32_t GetSaveDelayMs() const { return kDefaultSaveDelayMs; }
 
   static constexpr std::uint32_t kDefaultSaveDelayMs = 1000;
+  // How many requests a second a fade sends to one box at most.
+  virtual std::uint32_t GetFadeRate() const { return kDefaultFadeRate; }
+  static constexpr std::uint32_t kDefaultFadeRate = 10;
 };
 
 // The settings' values alone, with the defaults of a first start.
@@ -40,9 +43,11 @@ class CLuventoDocSettingsValues final : public ILuventoDocSettings {
   }
   std::string GetReportHtmlPath() const override { return reportHtmlPath; }
   std::uint32_t GetSaveDelayMs() const override { return saveDelayMs; }
+  std::uint32_t GetFadeRate() const override { return fadeRate; }
 
   std::uint32_t pvCmdPollCycleMax = 10;
   std::uint32_t saveDelayMs = kDefaultSaveDelayMs;
+  std::uint32_t fadeRate = kDefaultFadeRate;
   std::uint32_t maxFileSize = 1000000;
   std::uint32_t maxArchiveSize = 0;
   std::string reportHtmlPath;

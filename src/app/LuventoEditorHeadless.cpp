@@ -174,7 +174,9 @@ void CLuventoEditorHeadless::Loop() {
   using Clock = std::chrono::steady_clock;
   Clock::time_point nextTick = Clock::now() + kTickInterval;
   while (!ui_.QuitRequested()) {
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextTick - Clock::now());
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextTick - Clock::now());
+    // A fade's next request may be due before the tick: it keeps its own pace.
+    if (const std::optional<std::chrono::milliseconds> fade = FadeDueIn(); fade && *fade < wait) wait = *fade;
     pollfd fds[] = {{signals, POLLIN, 0}, {core_.BoxCompletionFd(), POLLIN, 0}, {core_.PacketArrivalFd(), POLLIN, 0}};
     if (poll(fds, 3, wait.count() > 0 ? static_cast<int>(wait.count()) : 0) < 0) {
       if (errno == EINTR) continue;
@@ -185,6 +187,8 @@ void CLuventoEditorHeadless::Loop() {
     if (fds[0].revents & POLLIN) break;
     if (fds[1].revents & POLLIN) core_.DispatchBoxCompletions();
     if (fds[2].revents & POLLIN) core_.ProcessArrivedPackets();
+    if (const std::optional<std::chrono::milliseconds> fade = FadeDueIn(); fade && fade->count() <= 0)
+      core_.Document().RunFades();
     const Clock::time_point now = Clock::now();
     if (now < nextTick) continue;
     core_.Tick();
@@ -194,6 +198,10 @@ void CLuventoEditorHeadless::Loop() {
     nextTick = std::max(nextTick + kTickInterval, Clock::now());
   }
   close(signals);
+}
+
+std::optional<std::chrono::milliseconds> CLuventoEditorHeadless::FadeDueIn() {
+  return core_.HasDocument() ? core_.Document().FadeDueIn() : std::nullopt;
 }
 
 void CLuventoEditorHeadless::TellGateway() {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ class CLuventoEditorHeadless {
   void StartGateway();
   void Loop();
   void PrintGatewayReports();
+  // How long until the fades have a request due; none while no fade runs.
+  std::optional<std::chrono::milliseconds> FadeDueIn();
   // Hands the gateway what it shows of the boxes: their availability and the effects.
   void TellGateway();
 

@@ -1,5 +1,7 @@
 #include "app/LuventoEditorSettings.h"
 
+#include <algorithm>
+
 #include "model/LuventoEditPrjXMLPassword.h"
 #include "model/LuventoEditPrjXMLReader.h"
 #include "platform/RegistryHive.h"
@@ -59,6 +61,12 @@ void CLuventoEditorSettings::ReadAll() {
   saveDelayMs_ = user_.ReadNumber(kLuvento, "SaveDelay", kDefaultSaveDelayMs);
   if (saveDelayMs_ == 0) saveDelayMs_ = kDefaultSaveDelayMs;
   user_.WriteNumber(kLuvento, "SaveDelay", saveDelayMs_);
+
+  // Requests a second a fade sends to one box; 0 (or a negative dword) means the default.
+  fadeRate_ = user_.ReadNumber(kLuvento, "FadeRate", kDefaultFadeRate);
+  if (fadeRate_ == 0 || fadeRate_ > 0x7fffffffu) fadeRate_ = kDefaultFadeRate;
+  fadeRate_ = std::min(fadeRate_, kMaxFadeRate);
+  user_.WriteNumber(kLuvento, "FadeRate", fadeRate_);
 
   askForQuit_ = user_.ReadNumber("UI Settings", "AskForQuit", 1) != 0;
   user_.WriteNumber("UI Settings", "AskForQuit", askForQuit_ ? 1 : 0);

@@ -52,6 +52,9 @@ class CLuventoEditorSettings final : public ILuventoDocSettings {
   std::string GetProjectPasswordKey() const override { return projectPasswordKey_; }
   std::uint64_t GetMaxProjectFileSize() const override { return maxProjectFileSize_; }
   std::uint32_t GetSaveDelayMs() const override { return saveDelayMs_; }
+  std::uint32_t GetFadeRate() const override { return fadeRate_; }
+  // A box takes one request at a time: beyond this a fade would only queue.
+  static constexpr std::uint32_t kMaxFadeRate = 100;
 
  private:
   CRegistryAccess& machine_;
@@ -63,6 +66,7 @@ class CLuventoEditorSettings final : public ILuventoDocSettings {
   CLuventoBoxSettings box_;
   std::uint32_t pollCycleMax_ = 10;
   std::uint32_t saveDelayMs_ = kDefaultSaveDelayMs;
+  std::uint32_t fadeRate_ = kDefaultFadeRate;
   bool askForQuit_ = true;
   std::string projectPasswordKey_;
   std::uint64_t maxProjectFileSize_ = CLuventoEditPrjXMLReader::kDefaultMaxFileSize;

@@ -57,6 +57,6 @@ void CLuventoBoxRequestQueue::Finished(const CLuventoBoxResult& result) {
   Pending done = std::move(*inFlight_);
   inFlight_.reset();
   StartNext();  // the box gets the next request before the callers hear of this one
-  const bool ok = judge_(result, done.request.query);
+  const bool ok = judge_(result, done.request);
   for (KeyedCompletion& completion : done.completions) completion.run(ok, done.request.sent);
 }

@@ -31,6 +31,9 @@ struct CLuventoBoxRequest {
   int group = kNoGroup;  // requests of one group replace each other while waiting
   std::string query;     // sent to the box's address current when the request starts
   std::vector<CLuventoBoxSentValue> sent;
+  // False for the requests in the middle of a fade: counted by the fade, not listed one
+  // by one when they go through (a failure is listed all the same).
+  bool listed = true;
 };
 
 class CLuventoBoxRequestQueue {
@@ -39,7 +42,7 @@ class CLuventoBoxRequestQueue {
   // ok: the box took the request; sent: what the request that was made carried.
   using Completion = std::function<void(bool ok, const std::vector<CLuventoBoxSentValue>& sent)>;
   // Judges a finished request and reports it; true when it counts as carried out.
-  using Judge = std::function<bool(const CLuventoBoxResult& result, const std::string& query)>;
+  using Judge = std::function<bool(const CLuventoBoxResult& result, const CLuventoBoxRequest& request)>;
 
   CLuventoBoxRequestQueue(CLuventoBoxTransport& transport, std::shared_ptr<CLuventoBoxSession> session,
                           std::string address, Judge judge);

@@ -58,35 +58,33 @@ class CNullBoxHost final : public ILuventoBoxHost {
 
 std::string Parameter(const std::string& name, double value) { return name + "=" + FormatWholeC(value); }
 
-// Requests of one group carry the same quantities and replace each other while waiting.
-int ParameterGroup(int type) {
+}  // namespace
+
+int LuventoParameterGroup(int type) {
   switch (type) {
     case LuventoTypeRed:
     case LuventoTypeGreen:
     case LuventoTypeBlue:
     case LuventoTypeWhite:
-      return 1;
+      return LuventoTypeRed;
     case LuventoTypeX:
     case LuventoTypeY:
-      return 8;
+      return LuventoTypeX;
     default:
       return type;
   }
 }
 
-// The quantities a request for the written quantity carries, in the order they are sent.
-std::vector<int> SentTypes(int type) {
-  switch (ParameterGroup(type)) {
-    case 1:
+std::vector<int> LuventoGroupTypes(int type) {
+  switch (LuventoParameterGroup(type)) {
+    case LuventoTypeRed:
       return {LuventoTypeRed, LuventoTypeGreen, LuventoTypeBlue, LuventoTypeWhite};
-    case 8:
+    case LuventoTypeX:
       return {LuventoTypeX, LuventoTypeY};
     default:
       return {type};
   }
 }
-
-}  // namespace
 
 ILuventoBoxHost& NullBoxHost() {
   static CNullBoxHost host;
@@ -172,12 +170,12 @@ bool CLuventoInstallation::Connect() {
   if (requests_) return true;
   std::shared_ptr<CLuventoBoxSession> session = OpenSession();
   if (!session) return false;
-  requests_ =
-      std::make_unique<CLuventoBoxRequestQueue>(host_->GetBoxTransport(), std::move(session), RequestUrl(),
-                                                [this](const CLuventoBoxResult& result, const std::string& query) {
-                                                  SetLastRequestFailed(!Judge(result, query));
-                                                  return !lastRequestFailed_;
-                                                });
+  requests_ = std::make_unique<CLuventoBoxRequestQueue>(
+      host_->GetBoxTransport(), std::move(session), RequestUrl(),
+      [this](const CLuventoBoxResult& result, const CLuventoBoxRequest& request) {
+        SetLastRequestFailed(!Judge(result, request));
+        return !lastRequestFailed_;
+      });
   NoteLinkChanged();
   return true;
 }
@@ -209,7 +207,8 @@ bool CLuventoInstallation::Submit(CLuventoBoxRequest request, Completion done, c
   return false;
 }
 
-bool CLuventoInstallation::Judge(const CLuventoBoxResult& result, const std::string& query) {
+bool CLuventoInstallation::Judge(const CLuventoBoxResult& result, const CLuventoBoxRequest& request) {
+  const std::string& query = request.query;
   const std::string url = UrlWithoutPassword(url_);
   if (result.code == 0) {
     // The box carried the request out only when it said so: a 401 refused the credentials
@@ -220,8 +219,9 @@ bool CLuventoInstallation::Judge(const CLuventoBoxResult& result, const std::str
           StrPrintfV(LoadResourceString(IDS_BOX_HTTP_STATUS).c_str(), url.c_str(), result.httpStatus), colours::kError);
       return false;
     }
-    host_->AddLuventoMessage(StrPrintfV(LoadResourceString(IDS_BOX_GET).c_str(), url.c_str(), query.c_str()),
-                             colours::kTraffic);
+    if (request.listed)
+      host_->AddLuventoMessage(StrPrintfV(LoadResourceString(IDS_BOX_GET).c_str(), url.c_str(), query.c_str()),
+                               colours::kTraffic);
     return true;
   }
   if (result.code == 23) return true;  // the reply body could not be taken: the box got the request
@@ -272,18 +272,25 @@ std::optional<std::string> CLuventoInstallation::BuildQuery(const CLuventoDataPo
   return "Room=" + std::to_string(room_) + "&" + *parameters;
 }
 
-bool CLuventoInstallation::SendDataPoint(const GUID& dataPointGid, Completion done, const std::string& answerer) {
-  CLuventoDataPoint* written = FindDataPoint(dataPointGid);
-  if (!written) return false;
-  // The value is stored whether or not the box hears of it now.
-  switch (written->GetLuventoType()) {
+void CLuventoInstallation::NoteColourType(int type) {
+  switch (type) {
     case LuventoTypeRed: case LuventoTypeGreen: case LuventoTypeBlue: case LuventoTypeWhite:
     case LuventoTypeColorTemperature: case LuventoTypeX: case LuventoTypeY:
-      lastColourType_ = written->GetLuventoType();
+      lastColourType_ = type;
       break;
     default:
       break;
   }
+}
+
+bool CLuventoInstallation::SendDataPoint(const GUID& dataPointGid, Completion done, const std::string& answerer) {
+  CLuventoDataPoint* written = FindDataPoint(dataPointGid);
+  if (!written) return false;
+  // The value is stored whether or not the box hears of it now.
+  NoteColourType(written->GetLuventoType());
+  // A newer write ends a fade of the same quantities where it stands (a start or stop of
+  // a sequence ends every quantity's); the watch may take itself away here.
+  if (fadeWatch_) fadeWatch_->WriteArrived(*this, written->GetLuventoType());
   if (!requests_) return false;
   if (written->GetLuventoType() == LuventoTypeStartSequence) {
     const CLuventoDataPoint* name = GetDataPointByType(LuventoTypeSequenceName);
@@ -293,12 +300,25 @@ bool CLuventoInstallation::SendDataPoint(const GUID& dataPointGid, Completion do
     if (ok && done) done(true, {});
     return ok;
   }
-  std::optional<std::string> query = BuildQuery(*written);
+  return SendWritten(*written, std::move(done), answerer + dataPointGid.ToRegistryString(), true);
+}
+
+bool CLuventoInstallation::SendFadeStep(int type, Completion done, bool listed) {
+  const CLuventoDataPoint* written = GetDataPointByType(type);
+  if (!written || !requests_) return false;
+  NoteColourType(type);
+  return SendWritten(*written, std::move(done), "fade", listed);
+}
+
+bool CLuventoInstallation::SendWritten(const CLuventoDataPoint& written, Completion done, const std::string& answerKey,
+                                       bool listed) {
+  std::optional<std::string> query = BuildQuery(written);
   if (!query) return false;
   CLuventoBoxRequest request;
-  request.group = ParameterGroup(written->GetLuventoType());
+  request.group = LuventoParameterGroup(written.GetLuventoType());
   request.query = std::move(*query);
-  for (int type : SentTypes(written->GetLuventoType()))
+  request.listed = listed;
+  for (int type : LuventoGroupTypes(written.GetLuventoType()))
     request.sent.push_back({type, GetDataPointByType(type)->GetValue()});
-  return Submit(std::move(request), std::move(done), answerer + dataPointGid.ToRegistryString());
+  return Submit(std::move(request), std::move(done), answerKey);
 }

@@ -6,14 +6,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/LuventoBoxHost.h"
 #include "model/LuventoDataPoint.h"
+#include "model/LuventoFadeWatch.h"
 #include "platform/Utf8.h"
 
 #include "box/BoxRequestQueue.h"
 
 class CLuventoBoxSession;
+
+// The quantities one request carries are a parameter group: red, green, blue and white
+// together, X and Y together, every other quantity alone. Its number is that of the group's
+// first quantity; its quantities come in the order they are sent.
+int LuventoParameterGroup(int type);
+std::vector<int> LuventoGroupTypes(int type);
 
 // Texts are repaired as the data points' are (Utf8Repair); the password is not.
 class CLuventoInstallation {
@@ -80,6 +88,13 @@ class CLuventoInstallation {
   // caller's name for what its completion reports) replaces this one's completion: the
   // data point is answered once, with the value the box got.
   bool SendDataPoint(const GUID& dataPointGid, Completion done = {}, const std::string& answerer = {});
+  // A fade's request for the parameter group of `type`, with the values the data points
+  // hold now: the fade watch is not told (it is the fade's own), and a request that is not
+  // `listed` goes through without a line of its own. False when nothing was queued.
+  bool SendFadeStep(int type, Completion done, bool listed);
+  // The fade running on this installation, told of every other write; none when none runs.
+  void SetFadeWatch(ILuventoFadeWatch* watch) { fadeWatch_ = watch; }
+  ILuventoFadeWatch* GetFadeWatch() const { return fadeWatch_; }
   // No request of this installation in flight or waiting.
   bool IsIdle() const { return !requests_ || requests_->IsIdle(); }
   // The last request that completed was not carried out (no answer, refused credentials);
@@ -100,7 +115,9 @@ class CLuventoInstallation {
   void ChangeSessionText(std::string& field, std::string value);
   // The address the requests go to: without any credentials.
   std::string RequestUrl() const;
-  bool Judge(const CLuventoBoxResult& result, const std::string& query);
+  bool Judge(const CLuventoBoxResult& result, const CLuventoBoxRequest& request);
+  bool SendWritten(const CLuventoDataPoint& written, Completion done, const std::string& answerKey, bool listed);
+  void NoteColourType(int type);
 
   std::array<CLuventoDataPoint, kDataPointCount> dataPoints_;
   GUID gid_;
@@ -116,6 +133,7 @@ class CLuventoInstallation {
   std::unique_ptr<CLuventoBoxRequestQueue> requests_;
   bool lastRequestFailed_ = false;
   int lastColourType_ = 0;
+  ILuventoFadeWatch* fadeWatch_ = nullptr;
 };
 
 // The url as it may be shown: a password in "user:password@" is left out.

@@ -53,6 +53,8 @@ const std::unordered_map<unsigned, std::string>& Table() {
       {IDS_INSTALLATION_NOT_JOINED,
        "Error: Installation '%s' created but not connected: the project is no longer connected."},
       {IDS_BOX_DROPPED, "[%s]: the box is not answering; request dropped: GET %s"},
+      {IDS_FADE_SENT, "[%s]: fade over %s s: %d requests"},
+      {IDS_FADE_ENDED, "[%s]: fade ended after %s s: %d requests"},
 
       {IDS_SEQ_LOAD_FAILED, "Error occurred while loading the sequence '%s'!"},
       {IDS_SEQ_LOADED, "Sequence '%s': %d entries loaded"},

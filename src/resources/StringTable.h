@@ -50,6 +50,8 @@ enum StringId : unsigned {
   IDS_BOX_DROPPED,
   IDS_INSTALLATION_JOINED,
   IDS_INSTALLATION_NOT_JOINED,
+  IDS_FADE_SENT,
+  IDS_FADE_ENDED,
 
   // Loading and playing colour sequences.
   IDS_SEQ_LOAD_FAILED = 1120,

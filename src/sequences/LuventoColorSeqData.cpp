@@ -14,4 +14,5 @@ const std::array<std::pair<CLuventoColorSeqData::Accessor, CLuventoColorSeqData:
         {[](CLuventoColorSeqData* s) { return &s->x; }, {100, 1000}},
         {[](CLuventoColorSeqData* s) { return &s->y; }, {100, 1000}},
         {[](CLuventoColorSeqData* s) { return &s->waitTime; }, {1, 86400}},
+        {[](CLuventoColorSeqData* s) { return &s->fadeMs; }, {0, kLongestFadeMs}},
     }};

@@ -1,7 +1,8 @@
 #pragma once
 // One colour step of a sequence: nine channels (-1: the step says nothing about that
-// quantity) and the time to wait before the step is played. The fields keep the order of
-// the fields of a line in a sequence file.
+// quantity), the time to wait before the step is played and the time the step takes to
+// glide to its values (0: it jumps). The fields keep the order of the fields of a line in
+// a sequence file; the fade time, the eleventh, is one that readers of ten fields skip.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,12 @@
 class CLuventoColorSeqData {
  public:
   static constexpr std::int32_t kNotSet = -1;
-  static constexpr int kFieldCount = 10;
+  static constexpr int kFieldCount = 11;
+  // The fields of the format without fades: a reader of these ignores the fade time.
+  static constexpr int kPlainFieldCount = 10;
+  static constexpr int kWaitTimeField = 9;
+  static constexpr int kFadeTimeField = 10;
+  static constexpr std::int32_t kLongestFadeMs = 24 * 60 * 60 * 1000;
 
   CLuventoColorSeqData() = default;
   virtual ~CLuventoColorSeqData() = default;
@@ -35,6 +41,7 @@ class CLuventoColorSeqData {
   std::int32_t x = kNotSet;
   std::int32_t y = kNotSet;
   std::int32_t waitTime = 1;
+  std::int32_t fadeMs = 0;
 
  private:
   using Accessor = std::int32_t* (*)(CLuventoColorSeqData*);

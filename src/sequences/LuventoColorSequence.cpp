@@ -94,27 +94,32 @@ FileTime CLuventoColorSequence::DueAt() const {
 
 void CLuventoColorSequence::Apply(const CLuventoColorSeqData& step, CLuventoInstallation& installation) {
   using S = CLuventoColorSeqData;
+  // A fade of the step before that outlasts its wait is cut here, where it stands.
+  owner_->EndFade(installation.GetGid());
+  const std::chrono::milliseconds fade(step.fadeMs);
   if (S::IsSet(step.red) && S::IsSet(step.green) && S::IsSet(step.blue) && S::IsSet(step.white)) {
     StoreAndSend(installation,
                  {{LuventoTypeRed, step.red},
                   {LuventoTypeGreen, step.green},
                   {LuventoTypeBlue, step.blue},
                   {LuventoTypeWhite, step.white}},
-                 false);
+                 false, fade);
   } else if (S::IsSet(step.acv)) {
-    StoreAndSend(installation, {{LuventoTypeAcv, step.acv}}, true);
+    StoreAndSend(installation, {{LuventoTypeAcv, step.acv}}, true, fade);
   } else if (S::IsSet(step.x) && S::IsSet(step.y)) {
-    StoreAndSend(installation, {{LuventoTypeX, step.x}, {LuventoTypeY, step.y}}, false);
+    StoreAndSend(installation, {{LuventoTypeX, step.x}, {LuventoTypeY, step.y}}, false, fade);
   } else {
     if (S::IsSet(step.colorTemperature))
-      StoreAndSend(installation, {{LuventoTypeColorTemperature, step.colorTemperature}}, false);
-    if (S::IsSet(step.lightness)) StoreAndSend(installation, {{LuventoTypeLightness, step.lightness}}, false);
+      StoreAndSend(installation, {{LuventoTypeColorTemperature, step.colorTemperature}}, false, fade);
+    if (S::IsSet(step.lightness)) StoreAndSend(installation, {{LuventoTypeLightness, step.lightness}}, false, fade);
   }
 }
 
 void CLuventoColorSequence::StoreAndSend(CLuventoInstallation& installation,
-                                         std::initializer_list<std::pair<int, std::int32_t>> values,
-                                         bool notifyAlways) {
+                                         std::initializer_list<std::pair<int, std::int32_t>> values, bool notifyAlways,
+                                         std::chrono::milliseconds fade) {
+  // A gliding step stores, sends and reports through the owner's fade, request by request.
+  if (fade.count() > 0 && owner_->FadeTo(installation, std::vector<std::pair<int, std::int32_t>>(values), fade)) return;
   for (auto [type, value] : values) installation.GetDataPointByType(type)->SetValue(value);
   // The reports follow the box's answer; they name the owner and the installation, never
   // this sequence, which may be stopped and gone by then.

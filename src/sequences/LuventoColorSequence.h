@@ -1,12 +1,13 @@
 #pragma once
 // A colour sequence loaded from a file of the sequence directory, and its playing state:
 // which installation it plays on, the next step and when the previous one was played.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
-#include <utility>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -57,8 +58,9 @@ class CLuventoColorSequence {
   void Apply(const CLuventoColorSeqData& step, CLuventoInstallation& installation);
   // Stores each (type, value) pair, sends the first type's data point and, when the box
   // got it, reports the stored values; the views hear of it on success or when `always`.
+  // With a fade time the values glide there instead.
   void StoreAndSend(CLuventoInstallation& installation, std::initializer_list<std::pair<int, std::int32_t>> values,
-                    bool notifyAlways);
+                    bool notifyAlways, std::chrono::milliseconds fade);
 
   const IClock* clock_;
   std::string filePath_;

@@ -1,16 +1,24 @@
 #pragma once
 // What a playing sequence tells its owner (the main document) after a step reached the
-// box: the new values go to the station, the changed data points to the views.
+// box: the new values go to the station, the changed data points to the views. A step
+// with a fade time has its values glide there through the owner's fades.
+#include <chrono>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
-#include "platform/Guid.h"
-#include "platform/Variant.h"
+#include "model/LuventoValueReports.h"
 
-class ILuventoSequenceOwner {
+class CLuventoInstallation;
+
+class ILuventoSequenceOwner : public ILuventoValueReports {
  public:
-  virtual ~ILuventoSequenceOwner() = default;
-  // A value packet for the station: data point, packet code, status and value.
-  virtual void SendValue(const GUID& dataPoint, std::int32_t code, std::int32_t status, const Variant& value) = 0;
-  // An update of type 50 for the views: this data point of this installation changed.
-  virtual void NotifyDataPointChanged(const GUID& installation, const GUID& dataPoint) = 0;
+  // The (quantity, value) pairs glide over `duration` instead of jumping; false when they
+  // cannot (no fades here, the box not connected): the step then jumps.
+  virtual bool FadeTo(CLuventoInstallation&, const std::vector<std::pair<int, std::int32_t>>&,
+                      std::chrono::milliseconds) {
+    return false;
+  }
+  // The next step cuts the fade of the one before where it stands.
+  virtual void EndFade(const GUID&) {}
 };

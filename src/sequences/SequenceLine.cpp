@@ -1,11 +1,11 @@
 #include "sequences/SequenceLine.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
 
 constexpr std::string_view kSeparators = "\t;,";
-constexpr int kWaitTimeField = CLuventoColorSeqData::kFieldCount - 1;
 
 std::string_view Trim(std::string_view text) {
   std::size_t first = text.find_first_not_of(kSequenceBlanks);
@@ -34,18 +34,21 @@ std::int32_t ParseSequenceField(std::string_view field, std::int32_t lower, std:
   return static_cast<std::int32_t>(value);
 }
 
-int ParseSequenceLine(std::string_view line, CLuventoColorSeqData& step) {
+int ParseSequenceLine(std::string_view line, CLuventoColorSeqData& step, int fieldsRead) {
+  fieldsRead = std::min(fieldsRead, CLuventoColorSeqData::kFieldCount);
   std::string_view rest = Trim(line);
   if (rest.empty()) return 0;
   int count = 0;
   for (;;) {
     std::size_t cut = rest.find_first_of(kSeparators);
     std::string_view field = rest.substr(0, cut);
-    if (count < CLuventoColorSeqData::kFieldCount) {
+    if (count < fieldsRead) {
       std::int32_t value = ParseSequenceField(field, CLuventoColorSeqData::LowerBound(count),
                                               CLuventoColorSeqData::UpperBound(count));
-      // An empty or non-numeric waiting time means the default of one second.
-      if (count == kWaitTimeField && value == CLuventoColorSeqData::kNotSet) value = 1;
+      // An empty or non-numeric waiting time means the default of one second, an empty
+      // fade time a jump.
+      if (count == CLuventoColorSeqData::kWaitTimeField && value == CLuventoColorSeqData::kNotSet) value = 1;
+      if (count == CLuventoColorSeqData::kFadeTimeField && value == CLuventoColorSeqData::kNotSet) value = 0;
       step.FieldAt(count) = value;
     }
     ++count;

@@ -13,9 +13,10 @@ CKelVisualisationPort::CKelVisualisationPort(const GUID& project, const IClock& 
 
 CKelVisualisationPort::~CKelVisualisationPort() { channel_->DetachConsumer(); }
 
-HRESULT CKelVisualisationPort::WriteDataPoint(const GUID& dataPoint, const Variant& value) {
+HRESULT CKelVisualisationPort::WriteDataPoint(const GUID& dataPoint, const Variant& value, std::uint32_t fadeMs) {
   auto v = MakeCom<CKelAPacketValue>();
   v->put_Value(value);
+  if (fadeMs > 0) v->put_FadeMs(fadeMs);
   v->put_Status(suite::kStatusValue);
   v->put_Time(clock_.Now());
   return SendPacket(2, dataPoint, Variant(ComPtr<IUnknown>(static_cast<IKelAPacketValue*>(v.Get()))));

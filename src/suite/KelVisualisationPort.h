@@ -17,8 +17,9 @@ class CKelVisualisationPort {
   CKelVisualisationPort(const CKelVisualisationPort&) = delete;
   CKelVisualisationPort& operator=(const CKelVisualisationPort&) = delete;
 
-  // A write request (code 2) carrying the value in a packet value.
-  HRESULT WriteDataPoint(const GUID& dataPoint, const Variant& value);
+  // A write request (code 2) carrying the value in a packet value; with a fade time the
+  // value glides there over that many milliseconds.
+  HRESULT WriteDataPoint(const GUID& dataPoint, const Variant& value, std::uint32_t fadeMs = 0);
   // A read request (code 1, 3 or 4).
   HRESULT ReadDataPoint(const GUID& dataPoint, std::int32_t code = 1);
   // Any packet list, e.g. an empty one.

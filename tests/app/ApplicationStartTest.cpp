@@ -121,6 +121,7 @@ TEST_F(ApplicationStart, FirstStartWritesEveryUserDefault) {
   const std::tuple<const char*, const char*, std::uint32_t> numbers[] = {{"Luvento Settings", "PvCmdPollCycleMax", 10},
                                                                          {"Luvento Settings", "ConnectTimeout", 5000},
                                                                          {"Luvento Settings", "RequestTimeout", 10000},
+                                                                         {"Luvento Settings", "FadeRate", 10},
                                                                          {"Archives", "ArchiveLuvento", 0},
                                                                          {"Archives", "MaxFileSize", 1000000},
                                                                          {"Archives", "MaxArchiveSize[MB]", 0},
@@ -139,7 +140,8 @@ TEST_F(ApplicationStart, FirstStartWritesEveryUserDefault) {
 TEST_F(ApplicationStart, StoredValuesAreClampedAndKept) {
   dir.Write("user.reg",
             "[Software\\Morvanti\\KelC\\KelLuventoEditor\\Luvento Settings]\n\"PvCmdPollCycleMax\"=dword:00001388\n"
-            "\"CmdL\"=\"L\"\n\"ConnectTimeout\"=dword:00000000\n\"RequestTimeout\"=dword:ffffffff\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\UI Settings]\n\"AskForQuit\"=dword:00000007\n"
+            "\"CmdL\"=\"L\"\n\"ConnectTimeout\"=dword:00000000\n\"RequestTimeout\"=dword:ffffffff\n\"FadeRate\"=dword:"
+            "000003e8\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\UI Settings]\n\"AskForQuit\"=dword:00000007\n"
             "[Software\\Morvanti\\KelC\\KelLuventoEditor\\Settings]\n\"RegVersion\"=dword:00000003\n");
   WriteMachineHive(Machine(), "");
   machine = std::make_unique<RegistryHive>(dir.Path() / "machine.reg", true);
@@ -152,11 +154,14 @@ TEST_F(ApplicationStart, StoredValuesAreClampedAndKept) {
     // A time-out of 0 or less would let a silent box hold a request for ever.
     EXPECT_EQ(app.GetBoxSettings().connectTimeoutMs, 5000);
     EXPECT_EQ(app.GetBoxSettings().requestTimeoutMs, 10000);
+    // A box takes one request at a time: a fade faster than the loop can pace is held.
+    EXPECT_EQ(app.Settings().GetFadeRate(), 100u);
     EXPECT_TRUE(app.Settings().GetAskForQuit());
   }
   EXPECT_EQ(UserValue("Luvento Settings", "PvCmdPollCycleMax"), RegistryValue::Dword(1000));
   EXPECT_EQ(UserValue("Luvento Settings", "ConnectTimeout"), RegistryValue::Dword(5000));
   EXPECT_EQ(UserValue("Luvento Settings", "RequestTimeout"), RegistryValue::Dword(10000));
+  EXPECT_EQ(UserValue("Luvento Settings", "FadeRate"), RegistryValue::Dword(100));
   EXPECT_EQ(UserValue("UI Settings", "AskForQuit"), RegistryValue::Dword(1));
 
   user.SetValue("Software\\Morvanti\\KelC\\KelLuventoEditor\\Luvento Settings", "PvCmdPollCycleMax",

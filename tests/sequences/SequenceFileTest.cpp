@@ -1,6 +1,7 @@
 // Reading sequence files: the line format, its clamping and the file-level rules.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -75,6 +76,23 @@ TEST(SequenceLine, EachLineGivesItsStep) {
   }
 }
 
+// The eleventh field is the fade time in milliseconds (0 to a day; empty or not a number:
+// the step jumps). A reader of the ten plain fields reads the same step without it.
+TEST(SequenceLine, TheEleventhFieldIsTheFadeTimeAndAPlainReaderSkipsIt) {
+  const std::pair<const char*, int> cases[] = {
+      {"100;0;0;0;;;;;;5;2500", 2500},    {"100;0;0;0;;;;;;5", 0},    {"100;0;0;0;;;;;;5;", 0},
+      {"100;0;0;0;;;;;;5;abc", 0},        {"100;0;0;0;;;;;;5;-7", 0}, {"100;0;0;0;;;;;;5;99999999999", 86400000},
+      {"1;2;3;4;5;6;7;8;9;10;11;12", 11},
+  };
+  for (const auto& [line, fadeMs] : cases) {
+    CLuventoColorSeqData faded, plain;
+    EXPECT_EQ(ParseSequenceLine(line, faded), ParseSequenceLine(line, plain, CLuventoColorSeqData::kPlainFieldCount));
+    EXPECT_EQ(faded.fadeMs, fadeMs) << line;
+    EXPECT_EQ(plain.fadeMs, 0) << line;
+    EXPECT_EQ(Of(plain), Of(faded)) << line;
+  }
+}
+
 class SequenceFile : public ::testing::Test {
  protected:
   // The steps of a file of these bytes, which must load.
@@ -127,10 +145,35 @@ TEST_F(SequenceFile, LinesLongerThan2047CharactersAreReadInPieces) {
 
 TEST(SampleSequences, InstalledSamplesLoadCompletely) {
   const std::filesystem::path samples = LUVENTO_SAMPLE_SEQUENCES;
-  for (auto [name, count] : {std::pair{"ColourWheel", 12}, std::pair{"DaylightCycle", 9}}) {
+  for (auto [name, count] : {std::pair{"ColourWheel", 12}, std::pair{"DaylightCycle", 9}, std::pair{"GlidingWheel", 6},
+                             std::pair{"Sunrise", 6}}) {
     CLuventoColorSequence s;
     ASSERT_TRUE(s.LoadFromFile((samples / name).string())) << name;
     EXPECT_EQ(s.GetStepCount(), count) << name;
+  }
+}
+
+// The samples that glide still play, step for step and without their fades, where the
+// fade time is not known: a reader of ten fields takes the same steps from them.
+TEST(SampleSequences, GlidingSamplesReadTheSameWithoutTheirFades) {
+  const std::filesystem::path samples = LUVENTO_SAMPLE_SEQUENCES;
+  for (const char* name : {"GlidingWheel", "Sunrise"}) {
+    CLuventoColorSequence faded;
+    ASSERT_TRUE(faded.LoadFromFile((samples / name).string())) << name;
+    std::ifstream file(samples / name);
+    std::vector<Fields> plain;
+    bool anyFade = false;
+    for (std::string line; std::getline(file, line);) {
+      CLuventoColorSeqData step;
+      if (ParseSequenceLine(line, step, CLuventoColorSeqData::kPlainFieldCount) >= 9) plain.push_back(Of(step));
+    }
+    std::vector<Fields> withFades;
+    for (const auto& step : faded.GetSteps()) {
+      withFades.push_back(Of(step));
+      anyFade = anyFade || step.fadeMs > 0;
+    }
+    EXPECT_TRUE(anyFade) << name;
+    EXPECT_EQ(plain, withFades) << name;
   }
 }
 

@@ -53,6 +53,9 @@ TEST_F(HomeAssistant, EachInstallationIsALightOfTheJsonSchemaWithTwoNumbers) {
   EXPECT_EQ(light["supported_color_modes"], json({"rgbw", "color_temp", "xy"}));
   EXPECT_EQ(light["brightness"], true);
   EXPECT_EQ(light["brightness_scale"], 100);
+  // The boxes glide through the program's fades; they cannot flash by themselves.
+  EXPECT_EQ(light["transition"], true);
+  EXPECT_EQ(light["flash"], false);
   EXPECT_EQ(light["unique_id"], id);
   EXPECT_EQ(light["name"], "Kitchen");
   EXPECT_EQ(light["command_topic"], ha.CommandTopic(kitchen.gid));
@@ -92,6 +95,15 @@ TEST_F(HomeAssistant, CommandsBecomeDataPointWrites) {
       {R"({"state":"ON","color_temp":250})", {{kitchen.colourTemperature, 4000}}},
       {R"({"state":"ON","color_temp":0})", {{kitchen.lightness, 100}}},
       {R"({"state":7,"brightness":"high"})", {}},
+      // A transition in seconds makes every value of the command glide.
+      {R"({"state":"ON","brightness":80,"transition":2})", {{kitchen.lightness, 80, std::nullopt, 2000}}},
+      {R"({"state":"ON","color":{"x":0.3,"y":0.4},"transition":0.25})",
+       {{kitchen.x, 300, std::nullopt, 250}, {kitchen.y, 400, std::nullopt, 250}}},
+      {R"({"state":"OFF","transition":5})", {{kitchen.lightness, 0, std::nullopt, 5000}}},
+      {R"({"state":"ON","color_temp":250,"transition":1e9})",
+       {{kitchen.colourTemperature, 4000, std::nullopt, 86400000}}},
+      {R"({"brightness":10,"transition":-3})", {{kitchen.lightness, 10}}},
+      {R"({"brightness":10,"transition":"slow"})", {{kitchen.lightness, 10}}},
   };
   for (const Case& c : cases) EXPECT_EQ(Command(c.payload), c.writes) << c.payload;
 

@@ -104,15 +104,16 @@ TEST_F(KelluventoCommands, UsersKeepNoPasswordInTheClear) {
 }
 
 TEST_F(KelluventoCommands, SequenceParse) {
-  std::ofstream(dir_ / "wheel") << "10;20;30;40;50;4000;60;300;400;2\r\n1,2\n100\t0\t0\t0\t;;;;;1\n";
+  std::ofstream(dir_ / "wheel") << "10;20;30;40;50;4000;60;300;400;2;1500\r\n1,2\n100\t0\t0\t0\t;;;;;1\n";
   auto parsed = Run({"sequence", "parse", (dir_ / "wheel").string()});
   ASSERT_EQ(parsed.exitCode, 0) << parsed.err;
   json out = json::parse(parsed.out);
   ASSERT_EQ(out["steps"].size(), 2u);
   EXPECT_EQ(out["steps"][0], json::parse(R"({"red":10,"green":20,"blue":30,"white":40,"acv":50,
-      "colorTemperature":4000,"lightness":60,"x":300,"y":400,"waitTime":2})"));
+      "colorTemperature":4000,"lightness":60,"x":300,"y":400,"waitTime":2,"fadeMs":1500})"));
   EXPECT_EQ(out["steps"][1]["red"], 100);
   EXPECT_EQ(out["steps"][1]["waitTime"], 1);
+  EXPECT_EQ(out["steps"][1]["fadeMs"], 0);
 
   auto missing = Run({"sequence", "parse", (dir_ / "nothing").string()});
   EXPECT_EQ(missing.exitCode, 1);

@@ -38,15 +38,16 @@ int RunSequenceParse(const std::vector<std::string>& args) {
   nlohmann::ordered_json steps = nlohmann::ordered_json::array();
   for (const CLuventoColorSeqData& s : sequence.GetSteps()) {
     steps.push_back(nlohmann::ordered_json{{"red", s.red},
-                     {"green", s.green},
-                     {"blue", s.blue},
-                     {"white", s.white},
-                     {"acv", s.acv},
-                     {"colorTemperature", s.colorTemperature},
-                     {"lightness", s.lightness},
-                     {"x", s.x},
-                     {"y", s.y},
-                     {"waitTime", s.waitTime}});
+                                           {"green", s.green},
+                                           {"blue", s.blue},
+                                           {"white", s.white},
+                                           {"acv", s.acv},
+                                           {"colorTemperature", s.colorTemperature},
+                                           {"lightness", s.lightness},
+                                           {"x", s.x},
+                                           {"y", s.y},
+                                           {"waitTime", s.waitTime},
+                                           {"fadeMs", s.fadeMs}});
   }
   PrintJson(std::cout, nlohmann::ordered_json{{"file", file}, {"steps", steps}});
   return 0;

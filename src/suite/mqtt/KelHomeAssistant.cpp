@@ -25,6 +25,15 @@ std::int32_t Channel(double percent) { return Rounded(percent * 255.0 / 100.0, 0
 
 bool IsNumber(const json& j, const char* key) { return j.contains(key) && j[key].is_number(); }
 
+// Home Assistant's transition is in seconds; anything but a positive number is none.
+std::uint32_t TransitionMs(const json& command) {
+  if (!IsNumber(command, "transition")) return 0;
+  const double seconds = command["transition"].get<double>();
+  if (!(seconds > 0)) return 0;
+  return static_cast<std::uint32_t>(
+      std::lround(std::min(seconds * 1000.0, static_cast<double>(CKelHaWrite::kMaxFadeMs))));
+}
+
 std::string Text(const json& j, const char* key) {
   return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
 }
@@ -91,6 +100,9 @@ std::vector<CKelMqttMessage> CKelHomeAssistant::Discovery() const {
                   {"brightness", true},
                   {"brightness_scale", 100},
                   {"supported_color_modes", {"rgbw", "color_temp", "xy"}},
+                  // The boxes glide (the program sends the steps); they cannot flash by themselves.
+                  {"transition", true},
+                  {"flash", false},
                   {"availability", json::array({gatewayAvailability, {{"topic", AvailabilityTopic(in.gid)}}})},
                   {"availability_mode", "all"},
                   {"device", device}};
@@ -132,8 +144,9 @@ std::optional<std::vector<CKelHaWrite>> CKelHomeAssistant::Command(std::string_v
   if (!command.is_object()) return std::nullopt;
 
   std::vector<CKelHaWrite> writes;
+  std::uint32_t fadeMs = 0;
   auto write = [&](const GUID& point, std::int32_t value) {
-    if (!point.IsNull()) writes.push_back({point, value, std::nullopt});
+    if (!point.IsNull()) writes.push_back({point, value, std::nullopt, fadeMs});
   };
   const std::string effect = Text(command, "effect");
   if (!effect.empty() && !in->startSequence.IsNull() && !in->sequenceName.IsNull()) {
@@ -153,6 +166,7 @@ std::optional<std::vector<CKelHaWrite>> CKelHomeAssistant::Command(std::string_v
   }
   // The sequence's next step would undo the command.
   if (running) write(in->startSequence, 0);
+  fadeMs = TransitionMs(command);
   // Off is lightness 0; whatever else came with it would light the box again.
   if (Text(command, "state") == "OFF") {
     write(in->lightness, 0);

@@ -32,11 +32,15 @@ struct CKelHaInstallation {
 };
 
 // One data point write (kind 2, code 2); percent, Kelvin or per mille as the data point
-// counts, or a text for the sequence name.
+// counts, or a text for the sequence name; with a fade time (the light's transition) the
+// value glides there.
 struct CKelHaWrite {
   GUID dataPoint;
   std::int32_t value = 0;
   std::optional<std::string> text{};
+  std::uint32_t fadeMs = 0;
+  // The longest transition a command may ask for: a day.
+  static constexpr std::uint32_t kMaxFadeMs = 24u * 60 * 60 * 1000;
   bool operator==(const CKelHaWrite&) const = default;
 };
 
@@ -60,6 +64,7 @@ class CKelHomeAssistant {
   // The writes a light's JSON command asks for, in the order they are to be sent; nothing
   // when the topic is no light of ours or the payload is no JSON object. An effect is a
   // sequence started by name; any other command stops the light's running sequence first.
+  // A "transition" (seconds, at most a day) makes the light's values glide there.
   std::optional<std::vector<CKelHaWrite>> Command(std::string_view topic, std::string_view payload) const;
 
   // After a data point's state message: the light's new state when the data point is

@@ -354,7 +354,8 @@ void CKelMqttGateway::HandOn(const mosquitto_message& message) {
     ReportIgnored(message.topic, payload);
     return;
   }
-  for (const CKelHaWrite& w : *writes) port_.WriteDataPoint(w.dataPoint, w.text ? Variant(*w.text) : Variant(w.value));
+  for (const CKelHaWrite& w : *writes)
+    port_.WriteDataPoint(w.dataPoint, w.text ? Variant(*w.text) : Variant(w.value), w.fadeMs);
 }
 
 void CKelMqttGateway::ReportIgnored(std::string_view topic, std::string_view payload) {

@@ -348,6 +348,13 @@ void CKelLuventoEditorView::PickColour() {
   if (!installation || installation->GetGid() != installationGid || !MayPickColour()) return;
 
   const LuventoEditColourChoice choice = dialog.Choice();
+  if (choice.fadeMs > 0) {
+    // The fade stores, sends and reports the colour on its way there.
+    std::vector<CLuventoFadeTarget> targets{
+        {LuventoTypeRed, choice.red}, {LuventoTypeGreen, choice.green}, {LuventoTypeBlue, choice.blue}};
+    if (choice.setWhite) targets.push_back({LuventoTypeWhite, choice.white});
+    if (document_->Fades().FadeTo(*installation, targets, std::chrono::milliseconds(choice.fadeMs))) return;
+  }
   std::vector<const CLuventoDataPoint*> stored;
   auto store = [&](int type, double percent) {
     CLuventoDataPoint* point = channel(type);

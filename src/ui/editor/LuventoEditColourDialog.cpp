@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -10,7 +12,10 @@
 
 CLuventoEditColourDialog::CLuventoEditColourDialog(QWidget* parent, double red, double green, double blue,
                                                    bool whiteWritable)
-    : CKelDialog(parent), picker_(new QColorDialog(this)), white_(new QCheckBox(this)) {
+    : CKelDialog(parent),
+      picker_(new QColorDialog(this)),
+      white_(new QCheckBox(this)),
+      fade_(new QDoubleSpinBox(this)) {
   setWindowTitle(QStringLiteral("Colour"));
   // Qt's own dialog, embedded so that the white option sits beside it under one OK.
   picker_->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
@@ -22,6 +27,15 @@ CLuventoEditColourDialog::CLuventoEditColourDialog(QWidget* parent, double red, 
   white_->setChecked(whiteWritable);
   if (!whiteWritable) white_->setToolTip(QStringLiteral("White may not be written"));
 
+  // Tenths of a second up to a day, the range of a fade; 0 sends the colour at once.
+  fade_->setRange(0.0, 86400.0);
+  fade_->setDecimals(1);
+  fade_->setSingleStep(0.5);
+  fade_->setSuffix(QStringLiteral(" s"));
+  fade_->setValue(0.0);
+  auto* fadeRow = new QFormLayout;
+  fadeRow->addRow(QStringLiteral("&Fade over"), fade_);
+
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -29,6 +43,7 @@ CLuventoEditColourDialog::CLuventoEditColourDialog(QWidget* parent, double red, 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(picker_);
   layout->addWidget(white_);
+  layout->addLayout(fadeRow);
   layout->addWidget(buttons);
 }
 
@@ -49,5 +64,6 @@ LuventoEditColourChoice CLuventoEditColourDialog::Choice() const {
   choice.blue = PercentOfByte(colour.blue());
   choice.setWhite = white_->isEnabled() && white_->isChecked();
   if (choice.setWhite) choice.white = std::min({choice.red, choice.green, choice.blue});
+  choice.fadeMs = static_cast<std::uint32_t>(std::lround(fade_->value() * 1000.0));
   return choice;
 }

@@ -115,6 +115,13 @@ CMainFrame::CMainFrame(CKelLuventoEditorDoc& doc, CLuventoEditAppModel& app, CRe
   timer_ = new QTimer(this);
   timer_->setTimerType(Qt::CoarseTimer);
   connect(timer_, &QTimer::timeout, this, &CMainFrame::Tick);
+  fadeTimer_ = new QTimer(this);
+  fadeTimer_->setTimerType(Qt::PreciseTimer);
+  fadeTimer_->setSingleShot(true);
+  connect(fadeTimer_, &QTimer::timeout, this, [this] {
+    doc_.RunFades();
+    ArmFadeTimer();
+  });
   StartTimer(kTimerInterval);
 }
 
@@ -468,6 +475,7 @@ void CMainFrame::AddLuventoMessage(const std::string& text, std::uint32_t colour
 
 void CMainFrame::Tick() {
   doc_.Tick();
+  ArmFadeTimer();
   app_.DeliverStationPackets();
   UpdateCommandUI();
   if (tree_) tree_->FollowAvailability();
@@ -479,6 +487,13 @@ void CMainFrame::StartTimer(int intervalMs) {
 }
 
 bool CMainFrame::IsTimerActive() const { return timer_->isActive(); }
+
+void CMainFrame::ArmFadeTimer() {
+  const std::optional<std::chrono::milliseconds> due = doc_.FadeDueIn();
+  // Within a tick the tick itself runs them.
+  if (!due || *due >= std::chrono::milliseconds(kTimerInterval)) return;
+  fadeTimer_->start(static_cast<int>(due->count()));
+}
 
 // --- User --------------------------------------------------------------------------------
 

@@ -131,6 +131,8 @@ class CMainFrame : public QMainWindow {
   void Tick();
   // Kills a running timer and starts it with the interval; 0 only stops it.
   void StartTimer(int intervalMs);
+  // A fade's requests keep their own pace between the ticks: the next one is waited for.
+  void ArmFadeTimer();
   bool IsTimerActive() const;
 
   // --- User ---------------------------------------------------------------------------
@@ -184,6 +186,7 @@ class CMainFrame : public QMainWindow {
   QToolBar* secondToolBar_ = nullptr;
   QList<QMenu*> menus_;
   QTimer* timer_ = nullptr;
+  QTimer* fadeTimer_ = nullptr;
   std::map<unsigned, QAction*> actions_;
   std::unique_ptr<CLuventoLoggedInUser> user_;
   std::unique_ptr<CLuventoShellCommands> shellCommands_;

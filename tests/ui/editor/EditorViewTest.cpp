@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -487,7 +488,7 @@ class EditorViewTest : public QObject {
   // Picks `colour` in the next colour dialog (white option as given) and accepts it;
   // keeps the colour the dialog started at, and the text of a message box that follows.
   void AnswerColourDialog(QColor colour, bool white, QColor* started, bool* whiteOffered = nullptr,
-                          QString* warning = nullptr) {
+                          QString* warning = nullptr, double fadeSeconds = 0) {
     editor_test::WhenModal([=](QWidget* w) {
       auto* dialog = qobject_cast<CLuventoEditColourDialog*>(w);
       if (!dialog) return;
@@ -495,6 +496,7 @@ class EditorViewTest : public QObject {
       if (whiteOffered) *whiteOffered = dialog->WhiteOption().isEnabled();
       dialog->Picker().setCurrentColor(colour);
       dialog->WhiteOption().setChecked(white);
+      dialog->FadeSeconds().setValue(fadeSeconds);
       if (warning) editor_test::AnswerMessageBox(warning, dialog);
       dialog->accept();
     });
@@ -550,6 +552,28 @@ class EditorViewTest : public QObject {
     QCOMPARE(lines.size(), std::size_t{1});
     QCOMPARE(lines[0].Query(), std::string("Room=2&R=0&G=0&B=100&W=20"));
     QCOMPARE(Drain(*rig_->port).size(), std::size_t{3});
+  }
+
+  // "Fade over" glides to the colour: requests on the way, the colour itself at the end.
+  void theColourDialogFadesOverTheTimeGiven() {
+    ConnectToBox();
+    MakeView();
+    view_->setCurrentIndex(Cell(RowOf(LuventoTypeRed), Grid::kValue));
+    QColor started;
+    AnswerColourDialog(QColor(255, 0, 0), false, &started, nullptr, nullptr, 1.0);
+    const std::size_t mark = server_->Mark();
+    QVERIFY(view_->OnCommand(ID_LUVENTO_COLOUR));
+    QVERIFY(rig_->doc.Fades().IsFading(inst_->GetGid()));
+    for (int ms = 0; ms < 1100; ms += 50) {
+      rig_->clock.AdvanceMs(50);
+      rig_->doc.RunFades();
+      QVERIFY(rig_->host.DriveUntil([&] { return !inst_->IsIdle(); }));
+    }
+    std::vector<AccessLogLine> lines = server_->LinesSince(mark, 10);
+    QCOMPARE(lines.size(), std::size_t{10});
+    QCOMPARE(lines.front().Query(), std::string("Room=2&R=10&G=0&B=0&W=0"));
+    QCOMPARE(lines.back().Query(), std::string("Room=2&R=100&G=0&B=0&W=0"));
+    QCOMPARE(Text(RowOf(LuventoTypeRed), Grid::kValue), QString("100"));
   }
 
   void theColourCommandFollowsTheEditingRules() {

@@ -1,0 +1,77 @@
+#pragma once
+// One installation's fade, as a plan without any sending: each parameter group written
+// with a fade time glides on a track of its own from where it stood to its target, and
+// the tracks share the box's pace. A request may go at the fade's slots only (one every
+// period, counted from the fade's start), carries one group, and goes only when a whole
+// number the box takes has changed. Values are cut towards where the track started, so
+// the target is reached at the track's end and not before.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/FileTime.h"
+
+class CLuventoFade {
+ public:
+  static constexpr FileTime kNever = ~FileTime{0};
+
+  // What a slot sends: the group's quantities and the whole values they take now.
+  struct Step {
+    int group;
+    std::vector<int> types;
+    std::vector<double> values;
+    bool first;  // the fade's first request
+    bool last;   // after it, every track stands at its target
+  };
+
+  CLuventoFade(FileTime start, FileTime period) : start_(start), period_(period > 0 ? period : 1) {}
+
+  // Starts the group's track anew: from the whole values `from` to the whole values `to`
+  // over `duration` from `now`; a track of the group already gliding ends where it stands.
+  void Glide(int group, std::vector<int> types, std::vector<double> from, std::vector<double> to, FileTime now,
+             FileTime duration);
+  // The group's track ends where it stands; false when it had none.
+  bool EndTrack(int group);
+  bool HasTrack(int group) const { return FindTrack(group) != nullptr; }
+  // The values the group's track glides to; none when it has no track.
+  std::optional<std::vector<double>> TargetOf(int group) const;
+  bool Empty() const { return tracks_.empty(); }
+
+  // When the next request may have to go: a slot at which a whole value has changed (or a
+  // track has come to its end); kNever when nothing is left to do.
+  FileTime NextDueAt() const;
+  // At `now`: the request of the slot, when one is due; the slots up to `now` are used up.
+  // Tracks at their end leave the fade.
+  std::optional<Step> TakeStep(FileTime now);
+
+  // The clock was set back by `by`: the fade keeps its pace from where it was.
+  void ShiftBack(FileTime by);
+
+  FileTime StartedAt() const { return start_; }
+  int RequestCount() const { return requests_; }
+
+ private:
+  struct Track {
+    int group;
+    std::vector<int> types;
+    std::vector<double> from, to, sent;
+    FileTime start, end;
+    FileTime sentAt = 0;  // when the track last had a request: the longest waiting goes first
+  };
+
+  const Track* FindTrack(int group) const;
+  static double Progress(const Track& track, FileTime now);
+  // The whole values of the track at `now`, each cut towards its start.
+  static std::vector<double> WholeValuesAt(const Track& track, FileTime now);
+  // When the track's whole values change next (its end at the latest).
+  static FileTime NextChangeAt(const Track& track);
+  static bool Arrived(const Track& track) { return track.sent == track.to; }
+  // The first slot at or after `t`.
+  FileTime SlotAtOrAfter(FileTime t) const;
+
+  FileTime start_;
+  FileTime period_;
+  FileTime nextSlot_ = 0;  // slots before it are used up
+  std::vector<Track> tracks_;
+  int requests_ = 0;
+};
