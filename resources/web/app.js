@@ -192,8 +192,19 @@ function showValue(card, type, value) {
   } else if (control) {
     control.output.textContent = Math.round(value);
   }
+  if (type >= T.red && type <= T.white) showPicker(card);
   if (type === T.sequenceName && value) card.element.querySelector('.sequence').value = value;
   if (type === T.startSequence) card.element.classList.toggle('playing', Number(value) !== 0);
+}
+
+// The picker shows the channels as they mix: white adds to each of the three.
+function showPicker(card) {
+  const v = (type) => Number(point(card, type) ? point(card, type).value : 0) || 0;
+  const hex = [T.red, T.green, T.blue].map((t) => {
+    const byte = Math.round(Math.min(100, v(t) + v(T.white)) * 2.55);
+    return byte.toString(16).padStart(2, '0');
+  });
+  card.element.querySelector('.picker').value = `#${hex.join('')}`;
 }
 
 function showSwatch(card, swatch) {

@@ -65,7 +65,7 @@ std::uint64_t CKelWebClient::Resent() const {
 
 std::shared_ptr<CKelWebClient> CKelWebClients::Add(const std::string& session) {
   std::lock_guard lock(mutex_);
-  if (clients_.size() >= kMaxClients) return nullptr;
+  if (closed_ || clients_.size() >= kMaxClients) return nullptr;
   clients_.push_back(std::make_shared<CKelWebClient>(session));
   return clients_.back();
 }
@@ -88,6 +88,7 @@ void CKelWebClients::CloseSession(const std::string& session) {
 
 void CKelWebClients::CloseAll() {
   std::lock_guard lock(mutex_);
+  closed_ = true;
   for (const auto& c : clients_) c->Close();
 }
 

@@ -46,17 +46,19 @@ class CKelWebClients {
  public:
   static constexpr std::size_t kMaxClients = 512;
 
-  // Nothing when kMaxClients pages listen already.
+  // Nothing when kMaxClients pages listen already, or once CloseAll has run.
   std::shared_ptr<CKelWebClient> Add(const std::string& session);
   void Remove(const std::shared_ptr<CKelWebClient>& client);
   void Broadcast(const CKelWebEvent& event);
   // The streams of a session that logged out end.
   void CloseSession(const std::string& session);
+  // Ends every stream for good: the server is stopping.
   void CloseAll();
   std::size_t Count() const;
 
  private:
   mutable std::mutex mutex_;
+  bool closed_ = false;
   std::vector<std::shared_ptr<CKelWebClient>> clients_;
 };
 

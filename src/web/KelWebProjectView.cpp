@@ -140,6 +140,8 @@ std::vector<CKelWebEvent> CKelWebProjectView::Apply(IKelAPacket* packet) {
     return events;
   Variant v;
   value->get_Value(&v);
+  FileTime sent = 0;
+  packet->get_Time(&sent);
   Installation& inst = installations_[found->second.first];
   CKelWebDataPoint& point = inst.description.dataPoints[found->second.second];
   point.value = v;
@@ -147,7 +149,11 @@ std::vector<CKelWebEvent> CKelWebProjectView::Apply(IKelAPacket* packet) {
   events.push_back({"value", Dump({{"installation", inst.description.gid.ToString36()},
                                    {"dataPoint", gid.ToString36()},
                                    {"value", ToJson(v)},
-                                   {"swatch", Swatch(inst)}})});
+                                   {"swatch", Swatch(inst)},
+                                   // When the program sent it (ms since 1970): how late a page is.
+                                   {"sent", sent > filetime::kUnixEpoch
+                                                ? (sent - filetime::kUnixEpoch) / filetime::kPerMillisecond
+                                                : 0}})});
   return events;
 }
 

@@ -482,7 +482,7 @@ CKelWebAnswer CKelWebServer::Write(const CKelWebSession& session, const CKelWebR
 }
 
 int CKelWebServer::StartStream(MHD_Connection* connection, const std::string& token) {
-  std::shared_ptr<CKelWebClient> client = stopping_.load() ? nullptr : clients_.Add(token);
+  std::shared_ptr<CKelWebClient> client = clients_.Add(token);
   if (!client) {
     const std::string body = R"({"error":"too many pages are listening"})";
     MHD_Response* busy = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()),
