@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
   RecordingBoxHost host;
   auto boxes = LoopbackBoxServer::AnsweringAfter(std::chrono::milliseconds(2));
   const GUID project = suite.CreateProject("Building");
+  json startAll = json::array();  // "Bench" on every installation, as the page's selection sends it
   {
     CKelLuventoEditorDoc doc(host, host);
     doc.SetApplication(&suite.app);
@@ -137,9 +138,10 @@ int main(int argc, char** argv) {
       CLuventoInstallation& inst = *doc.GetInstallations().AddNew();
       inst.SetName("Light " + std::to_string(i + 1));
       inst.SetUrl(boxes.Url(i));
-      // Playing after the start: a connecting installation resumes its sequence.
-      inst.GetDataPointByType(LuventoTypeSequenceName)->SetStringValue("Bench");
-      inst.GetDataPointByType(LuventoTypeStartSequence)->SetValue(1);
+      startAll.push_back({{"dataPoint", inst.GetDataPointByType(LuventoTypeSequenceName)->GetGid().ToString36()},
+                          {"value", "Bench"}});
+      startAll.push_back({{"dataPoint", inst.GetDataPointByType(LuventoTypeStartSequence)->GetGid().ToString36()},
+                          {"value", 1}});
     }
     doc.SetConnectAtStart(true);
     doc.CloseDocument();
@@ -159,11 +161,16 @@ int main(int argc, char** argv) {
   const std::string origin = "http://127.0.0.1:" + std::to_string(webPort);
   std::string cookie;
   for (int i = 0; i < 300 && cookie.empty(); ++i) {
-    cookie = Web({"POST", origin + "/api/login", R"({"user":"bert","password":"secret"})", origin}).SessionCookie();
+    cookie = Web({"POST", origin + "/api/login", R"({"user":"anna","password":"secret"})", origin}).SessionCookie();
     if (cookie.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (cookie.empty()) {
     std::fprintf(stderr, "the control page did not answer:\n%s%s\n", service.Out().c_str(), service.Err().c_str());
+    return 1;
+  }
+  const WebReply started = Web({"POST", origin + "/api/write", json{{"writes", startAll}}.dump(), origin, cookie});
+  if (started.status != 202) {
+    std::fprintf(stderr, "the sequences were not started: %ld %s\n", started.status, started.body.c_str());
     return 1;
   }
   std::this_thread::sleep_for(std::chrono::seconds(3));  // every sequence playing
@@ -206,6 +213,11 @@ int main(int argc, char** argv) {
   pages.clear();
   service.Signal(SIGTERM);
   service.WaitExit();
+  if (requestsAlone == 0 || toEveryPage.empty()) {
+    std::fprintf(stderr, "the sequences did not play or no change reached the pages; the service said:\n%s%s\n",
+                 service.Out().substr(0, 4000).c_str(), service.Err().c_str());
+    return 1;
+  }
 
   const double p95 = Percentile(toEveryPage, 0.95);
   const double ratio = alone > 0 ? withPages / alone : 0;

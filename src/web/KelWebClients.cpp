@@ -20,15 +20,23 @@ std::string CKelWebClient::Next(std::chrono::milliseconds wait, const std::funct
     return SseMessage("snapshot", snapshot());
   }
   if (queue_.empty()) return ": keep-alive\n\n";
+  // The rest of the batch: what comes within the window goes out in the same write.
+  changed_.wait_until(lock, firstQueuedAt_ + batchWindow_,
+                      [this] { return closed_ || needsSnapshot_ || queue_.size() >= kBatchEvents; });
+  if (closed_) return {};
+  if (needsSnapshot_) {
+    lock.unlock();
+    return Next(std::chrono::milliseconds(0), snapshot);
+  }
   std::string text;
   while (!queue_.empty() && text.size() < 64 * 1024) {
-    text += SseMessage(queue_.front().name, queue_.front().data);
+    text += *queue_.front();
     queue_.pop_front();
   }
   return text;
 }
 
-void CKelWebClient::Push(const CKelWebEvent& event) {
+void CKelWebClient::Push(const Message& message) {
   {
     std::lock_guard lock(mutex_);
     if (closed_) return;
@@ -38,7 +46,10 @@ void CKelWebClient::Push(const CKelWebEvent& event) {
       needsSnapshot_ = true;
       ++resent_;
     } else {
-      queue_.push_back(event);
+      if (queue_.empty()) firstQueuedAt_ = std::chrono::steady_clock::now();
+      queue_.push_back(message);
+      // Only the first of a batch and a full batch wake the page's thread.
+      if (queue_.size() != 1 && queue_.size() != kBatchEvents) return;
     }
   }
   changed_.notify_all();
@@ -66,7 +77,7 @@ std::uint64_t CKelWebClient::Resent() const {
 std::shared_ptr<CKelWebClient> CKelWebClients::Add(const std::string& session) {
   std::lock_guard lock(mutex_);
   if (closed_ || clients_.size() >= kMaxClients) return nullptr;
-  clients_.push_back(std::make_shared<CKelWebClient>(session));
+  clients_.push_back(std::make_shared<CKelWebClient>(session, batchWindow_));
   return clients_.back();
 }
 
@@ -76,8 +87,9 @@ void CKelWebClients::Remove(const std::shared_ptr<CKelWebClient>& client) {
 }
 
 void CKelWebClients::Broadcast(const CKelWebEvent& event) {
+  const auto message = std::make_shared<const std::string>(SseMessage(event.name, event.data));
   std::lock_guard lock(mutex_);
-  for (const auto& c : clients_) c->Push(event);
+  for (const auto& c : clients_) c->Push(message);
 }
 
 void CKelWebClients::CloseSession(const std::string& session) {

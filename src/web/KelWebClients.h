@@ -18,12 +18,15 @@
 
 class CKelWebClient {
  public:
-  explicit CKelWebClient(std::string session) : session_(std::move(session)) {}
+  CKelWebClient(std::string session, std::chrono::milliseconds batchWindow)
+      : session_(std::move(session)), batchWindow_(batchWindow) {}
 
   // The next text of the stream: queued events, the whole project when it fell behind,
   // or a keep-alive comment after `wait`; empty once closed.
   std::string Next(std::chrono::milliseconds wait, const std::function<std::string()>& snapshot);
-  void Push(const CKelWebEvent& event);
+  // The event as one Server-Sent Events message, formatted once for every page.
+  using Message = std::shared_ptr<const std::string>;
+  void Push(const Message& message);
   void Close();
   bool Closed() const;
   const std::string& Session() const { return session_; }
@@ -31,12 +34,15 @@ class CKelWebClient {
   std::uint64_t Resent() const;
 
   static constexpr std::size_t kMaxQueued = 1000;
+  static constexpr std::size_t kBatchEvents = 200;
 
  private:
   std::string session_;
+  const std::chrono::milliseconds batchWindow_;
+  std::chrono::steady_clock::time_point firstQueuedAt_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<CKelWebEvent> queue_;
+  std::deque<Message> queue_;
   bool needsSnapshot_ = true;
   bool closed_ = false;
   std::uint64_t resent_ = 0;
@@ -45,6 +51,9 @@ class CKelWebClient {
 class CKelWebClients {
  public:
   static constexpr std::size_t kMaxClients = 512;
+  static constexpr std::chrono::milliseconds kBatchWindow{50};
+
+  explicit CKelWebClients(std::chrono::milliseconds batchWindow = kBatchWindow) : batchWindow_(batchWindow) {}
 
   // Nothing when kMaxClients pages listen already, or once CloseAll has run.
   std::shared_ptr<CKelWebClient> Add(const std::string& session);
@@ -57,6 +66,7 @@ class CKelWebClients {
   std::size_t Count() const;
 
  private:
+  const std::chrono::milliseconds batchWindow_;
   mutable std::mutex mutex_;
   bool closed_ = false;
   std::vector<std::shared_ptr<CKelWebClient>> clients_;
