@@ -86,6 +86,8 @@ void CLuventoVisualisationServers::Start() {
   if (!core_.HasDocument() || core_.Document().GetProjectId().IsNull()) return;
   project_ = core_.Document().GetProjectId();
   availabilityToldAt_ = ~std::uint64_t{0};
+  installationsToldAt_ = GidGeneration();
+  installationsTold_ = core_.Document().GetInstallations().GetCount();
   nextSequenceScan_ = {};
   StartGateway();
   StartPage();
@@ -140,9 +142,21 @@ void CLuventoVisualisationServers::Tick() {
     project_ = GUID();
     Start();
   }
+  TellInstallations();
   TellAvailability();
   TellSequences();
   ShowReports();
+}
+
+void CLuventoVisualisationServers::TellInstallations() {
+  // The windowed editor adds and deletes installations while the page is open.
+  if (!web_) return;
+  CLuventoInstallationMgr& installations = core_.Document().GetInstallations();
+  if (GidGeneration() == installationsToldAt_ && installations.GetCount() == installationsTold_) return;
+  installationsToldAt_ = GidGeneration();
+  installationsTold_ = installations.GetCount();
+  web_->SetInstallations(PageInstallations(installations));
+  availabilityToldAt_ = ~std::uint64_t{0};  // the new ones start "not connected"
 }
 
 void CLuventoVisualisationServers::TellAvailability() {

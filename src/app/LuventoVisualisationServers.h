@@ -52,6 +52,7 @@ class CLuventoVisualisationServers {
   };
   void StartGateway();
   void StartPage();
+  void TellInstallations();
   void TellAvailability();
   void TellSequences();
   void Keep(const std::string& text, bool error);
@@ -68,6 +69,9 @@ class CLuventoVisualisationServers {
   static constexpr std::size_t kMaxSequences = 256;
   std::chrono::steady_clock::time_point nextSequenceScan_{};
   std::uint64_t availabilityToldAt_ = ~std::uint64_t{0};  // LinkGeneration when they last heard
+  // GidGeneration and the installation count when the page last got the installations.
+  std::uint64_t installationsToldAt_ = 0;
+  int installationsTold_ = 0;
   std::size_t sequencesFound_ = 0;  // the sequences found at the last scan
   // Filled on the servers' threads, emptied on the loop thread.
   std::mutex reportsMutex_;

@@ -55,6 +55,15 @@ void CKelWebClient::Push(const Message& message) {
   changed_.notify_all();
 }
 
+void CKelWebClient::Resend() {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.clear();
+    needsSnapshot_ = true;
+  }
+  changed_.notify_all();
+}
+
 void CKelWebClient::Close() {
   {
     std::lock_guard lock(mutex_);
@@ -90,6 +99,11 @@ void CKelWebClients::Broadcast(const CKelWebEvent& event) {
   const auto message = std::make_shared<const std::string>(SseMessage(event.name, event.data));
   std::lock_guard lock(mutex_);
   for (const auto& c : clients_) c->Push(message);
+}
+
+void CKelWebClients::ResendAll() {
+  std::lock_guard lock(mutex_);
+  for (const auto& c : clients_) c->Resend();
 }
 
 void CKelWebClients::CloseSession(const std::string& session) {

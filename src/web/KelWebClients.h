@@ -27,6 +27,8 @@ class CKelWebClient {
   // The event as one Server-Sent Events message, formatted once for every page.
   using Message = std::shared_ptr<const std::string>;
   void Push(const Message& message);
+  // What waits is dropped: the whole project goes next.
+  void Resend();
   void Close();
   bool Closed() const;
   const std::string& Session() const { return session_; }
@@ -59,6 +61,8 @@ class CKelWebClients {
   std::shared_ptr<CKelWebClient> Add(const std::string& session);
   void Remove(const std::shared_ptr<CKelWebClient>& client);
   void Broadcast(const CKelWebEvent& event);
+  // Every page is sent the whole project next (its structure changed).
+  void ResendAll();
   // The streams of a session that logged out end.
   void CloseSession(const std::string& session);
   // Ends every stream for good: the server is stopping.

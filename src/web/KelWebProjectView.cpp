@@ -53,6 +53,13 @@ const char* KelWebAvailabilityName(KelWebAvailability availability) {
 
 CKelWebProjectView::CKelWebProjectView(const GUID& project, std::vector<CKelWebInstallation> installations)
     : project_(project) {
+  Replace(std::move(installations));
+}
+
+void CKelWebProjectView::Replace(std::vector<CKelWebInstallation> installations) {
+  std::lock_guard lock(mutex_);
+  installations_.clear();
+  index_.clear();
   for (auto& description : installations) {
     Installation inst;
     inst.description = std::move(description);

@@ -51,6 +51,9 @@ class CKelWebProjectView {
  public:
   CKelWebProjectView(const GUID& project, std::vector<CKelWebInstallation> installations);
 
+  // The project's installations changed (added, removed, their data points renumbered):
+  // from now on these, each at first "not connected" until the program tells otherwise.
+  void Replace(std::vector<CKelWebInstallation> installations);
   // The whole project as one JSON document, for a page that (re)connects.
   std::string Snapshot() const;
   // The events a packet of the program brings: a value report ("value", with the

@@ -275,6 +275,11 @@ std::string CKelWebServer::Origin() const {
   return (settings_.UsesTls() ? "https://" : "http://") + host + ":" + std::to_string(listeningPort_);
 }
 
+void CKelWebServer::SetInstallations(std::vector<CKelWebInstallation> installations) {
+  view_.Replace(std::move(installations));
+  clients_.ResendAll();
+}
+
 void CKelWebServer::SetAvailability(const GUID& installation, KelWebAvailability availability,
                                     const std::string& lastRedLine) {
   if (auto event = view_.SetAvailability(installation, availability, lastRedLine)) Publish(*event);

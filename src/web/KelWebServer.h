@@ -58,6 +58,8 @@ class CKelWebServer {
   std::string Origin() const;
   std::size_t ListeningPages() const { return clients_.Count(); }
 
+  // The project's installations changed: every page gets the whole project again.
+  void SetInstallations(std::vector<CKelWebInstallation> installations);
   // What the program knows of its boxes and sequences, pushed to the pages on change.
   void SetAvailability(const GUID& installation, KelWebAvailability availability, const std::string& lastRedLine);
   void SetSequences(std::vector<std::string> names);

@@ -187,6 +187,22 @@ TEST_F(WebServerPeer, EveryOpenPageStartsWithTheProjectAndFollowsEveryChange) {
   EXPECT_EQ(server->ListeningPages(), 3u);
 }
 
+TEST_F(WebServerPeer, AnInstallationAddedInTheEditorReachesTheOpenPages) {
+  ASSERT_EQ(Start(), S_OK);
+  const std::string token = LogIn("viv", "viv-secret").SessionCookie();
+  WebStream page(Url("/api/events"), token);
+  ASSERT_TRUE(page.WaitFor("event: snapshot"));
+  const GUID stairs = CoCreateGuid(), stairsLightness = CoCreateGuid();
+  server->SetInstallations(
+      {{foyer, "Foyer", {{lightness, LuventoTypeLightness, "Lightness", 0, 100, true, Variant(100.0)}}},
+       {stairs, "Stairs", {{stairsLightness, LuventoTypeLightness, "Lightness", 0, 100, true, Variant(0.0)}}}});
+  EXPECT_TRUE(page.WaitFor("\"name\":\"Stairs\"")) << page.Received();
+  // Writes to the new installation are accepted, to the one gone refused.
+  const std::string ann = LogIn("ann", "ann-secret").SessionCookie();
+  EXPECT_EQ(WriteLightness(ann, server->Origin(), stairsLightness, 10).status, 202);
+  EXPECT_EQ(WriteLightness(ann, server->Origin(), red, 10).status, 404);
+}
+
 TEST_F(WebServerPeer, HttpsServesWithTheCertificateAndTheCookieIsSecure) {
   TempDir tls;
   const std::string cert = tls.File("cert.pem"), key = tls.File("key.pem");
