@@ -4,6 +4,8 @@
 
 const T = { red: 1, green: 2, blue: 3, white: 4, ct: 5, acv: 6, lightness: 7, x: 8, y: 9,
   startSequence: 10, sequenceName: 11 };
+// How long after the user's last move a slider ignores the program's reports.
+const MOVING_MS = 1500;
 const CHANNELS = [[T.red, 'Red'], [T.green, 'Green'], [T.blue, 'Blue'], [T.white, 'White']];
 
 const state = { session: null, project: null, byPoint: new Map(), cards: new Map(), events: null };
@@ -116,7 +118,7 @@ function labelled(element, label, id) {
 function makeCard(inst, index) {
   const element = $('card-template').content.firstElementChild.cloneNode(true);
   const q = (selector) => element.querySelector(selector);
-  const card = { gid: inst.gid, name: inst.name, element, points: new Map(), controls: new Map() };
+  const card = { gid: inst.gid, name: inst.name, element, points: new Map(), controls: new Map(), movedAt: new Map() };
   element.dataset.gid = inst.gid;
   element.setAttribute('aria-label', inst.name);
   q('.name').textContent = inst.name;
@@ -137,7 +139,13 @@ function makeCard(inst, index) {
     input.min = p.min; input.max = p.max;
     input.dataset.point = p.gid;
     card.controls.set(type, { input, output });
-    input.addEventListener('input', () => { output.textContent = input.value; });
+    input.addEventListener('input', () => {
+      output.textContent = input.value;
+      card.movedAt.set(type, Date.now());
+    });
+    // While a finger, the mouse or the arrow keys move the slider, reports do not move it back.
+    input.addEventListener('pointerdown', () => card.movedAt.set(type, Infinity));
+    for (const end of ['pointerup', 'pointercancel']) input.addEventListener(end, () => card.movedAt.set(type, Date.now()));
     input.addEventListener('change', () => write(pointWrite(card, type, Number(input.value)), q('.error')));
   };
   slider(q('.lightness'), q('.lightness-value'), T.lightness);
@@ -185,11 +193,15 @@ function showValue(card, type, value) {
   const p = point(card, type);
   if (p) p.value = value;
   const control = card.controls.get(type);
-  // A slider the user holds keeps the user's value; the report after the change follows.
-  if (control && document.activeElement !== control.input) {
-    control.input.value = value;
-    control.output.textContent = Math.round(value);
-  } else if (control) {
+  // A slider the user is moving keeps the user's value; reports after that follow.
+  if (control) {
+    const waitMs = (card.movedAt.get(type) || 0) + MOVING_MS - Date.now();
+    if (!(waitMs > 0)) {
+      control.input.value = value;
+    } else if (Number.isFinite(waitMs)) {
+      // Shown once the user has let go, unless a newer report comes first.
+      setTimeout(() => { if (point(card, type).value === value) showValue(card, type, value); }, waitMs + 10);
+    }
     control.output.textContent = Math.round(value);
   }
   if (type >= T.red && type <= T.white) showPicker(card);
