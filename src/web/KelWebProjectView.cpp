@@ -153,8 +153,9 @@ std::vector<CKelWebEvent> CKelWebProjectView::Apply(IKelAPacket* packet) {
   CKelWebDataPoint& point = inst.description.dataPoints[found->second.second];
   point.value = v;
   if (IsColourType(point.type)) inst.lastColourType = point.type;
-  events.push_back({"value", Dump({{"installation", inst.description.gid.ToString36()},
-                                   {"dataPoint", gid.ToString36()},
+  // Sent to every page: only what a page cannot know already
+  // (the data point names its installation).
+  events.push_back({"value", Dump({{"dataPoint", gid.ToString36()},
                                    {"value", ToJson(v)},
                                    {"swatch", Swatch(inst)},
                                    // When the program sent it (ms since 1970): how late a page is.

@@ -170,7 +170,6 @@ TEST(WebProjectView, AValueReportUpdatesTheValueAndTheSwatchOthersAreIgnored) {
   EXPECT_EQ(events[0].name, "value");
   auto data = nlohmann::json::parse(events[0].data);
   EXPECT_EQ(data["dataPoint"], red.ToString36());
-  EXPECT_EQ(data["installation"], inst.ToString36());
   EXPECT_EQ(data["value"], 100.0);
   EXPECT_EQ(data["swatch"], "#ff0000");
   EXPECT_TRUE(report(CoCreateGuid(), 5).empty());  // not a data point of this project

@@ -174,8 +174,8 @@ TEST_F(WebServerPeer, EveryOpenPageStartsWithTheProjectAndFollowsEveryChange) {
   EXPECT_NE(first.Received().find("\"name\":\"Foyer\""), std::string::npos);
   // A change the program reports (a grid edit, a sequence step, an MQTT write's echo).
   program->Report(lightness, 1, suite::kStatusValue, Variant(25.0));
-  const std::string change = "\"dataPoint\":\"" + lightness.ToString36() + "\",\"installation\":\"" +
-                             foyer.ToString36() + "\",\"sent\":0,\"swatch\":\"#000000\",\"value\":25.0";
+  const std::string change =
+      "\"dataPoint\":\"" + lightness.ToString36() + "\",\"sent\":0,\"swatch\":\"#000000\",\"value\":25.0";
   EXPECT_TRUE(first.WaitFor(change)) << first.Received();
   EXPECT_TRUE(second.WaitFor(change)) << second.Received();
   server->SetAvailability(foyer, KelWebAvailability::NotAnswering, "[http://10.0.0.5/cmd]: Timeout was reached");
