@@ -11,7 +11,7 @@ packages=(
   apache2 apache2-utils lighttpd
   xvfb xauth libgl1-mesa-dri unzip fonts-dejavu-core
   clang-14 libclang-rt-14-dev
-  libmicrohttpd-dev curl chromium
+  libmicrohttpd-dev curl chromium nodejs openssl
   mosquitto mosquitto-clients libmosquitto-dev
   dpkg-dev file lintian
   systemd util-linux
@@ -26,12 +26,26 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all packages present"
-  exit 0
+else
+  echo "install-deps: installing ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "install-deps: installing ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# npm comes with nodejs from NodeSource; Debian's own nodejs has it as a package of its own.
+if ! command -v npm >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends npm
+fi
+
+# puppeteer-core for the control page's browser tests, into the tests' own folder at the
+# versions of its lock file; it drives Debian's chromium, so it downloads no browser.
+browser_tests="$(dirname "$0")/../tests/browser"
+if [ ! -d "$browser_tests/node_modules/puppeteer-core" ]; then
+  echo "install-deps: installing the browser tests' npm packages"
+  (cd "$browser_tests" && npm ci --no-audit --no-fund --loglevel=error)
+fi

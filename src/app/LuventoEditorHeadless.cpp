@@ -13,11 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "model/LuventoInstallationMgr.h"
-#include "model/ModelGenerations.h"
 #include "platform/Colour.h"
-#include "sequences/SequenceDirectory.h"
-#include "suite/mqtt/KelMqttGateway.h"
 
 namespace {
 
@@ -30,48 +26,14 @@ sigset_t StopSignals() {
   return set;
 }
 
-// What the gateway announces to Home Assistant: each installation with its data points.
-std::vector<CKelHaInstallation> HomeAssistantInstallations(CLuventoInstallationMgr& installations) {
-  std::vector<CKelHaInstallation> out;
-  for (int i = 0; i < installations.GetCount(); ++i) {
-    const CLuventoInstallation& inst = *installations.GetAt(i);
-    auto gid = [&](int type) {
-      const CLuventoDataPoint* p = inst.GetDataPointByType(type);
-      return p ? p->GetGid() : GUID();
-    };
-    CKelHaInstallation h;
-    h.gid = inst.GetGid();
-    h.name = inst.GetName();
-    h.red = gid(LuventoTypeRed);
-    h.green = gid(LuventoTypeGreen);
-    h.blue = gid(LuventoTypeBlue);
-    h.white = gid(LuventoTypeWhite);
-    h.colourTemperature = gid(LuventoTypeColorTemperature);
-    h.acv = gid(LuventoTypeAcv);
-    h.lightness = gid(LuventoTypeLightness);
-    h.x = gid(LuventoTypeX);
-    h.y = gid(LuventoTypeY);
-    h.startSequence = gid(LuventoTypeStartSequence);
-    h.sequenceName = gid(LuventoTypeSequenceName);
-    if (const CLuventoDataPoint* p = inst.GetDataPointByType(LuventoTypeAcv)) h.acvName = p->GetName();
-    if (const CLuventoDataPoint* p = inst.GetDataPointByType(LuventoTypeLightness)) h.lightnessName = p->GetName();
-    if (const CLuventoDataPoint* p = inst.GetDataPointByType(LuventoTypeColorTemperature)) {
-      h.minKelvin = p->GetMinimum();
-      h.maxKelvin = p->GetMaximum();
-    }
-    out.push_back(std::move(h));
-  }
-  return out;
-}
-
 }  // namespace
 
 CLuventoEditorHeadless::CLuventoEditorHeadless(RegistryHive& userHive, RegistryHive& machineHive, const IClock& clock)
-    : console_(stdout, clock), machineHive_(&machineHive), core_(userHive, machineHive, clock) {}
+    : console_(stdout, clock), core_(userHive, machineHive, clock), servers_(core_, machineHive) {}
 
 CLuventoEditorHeadless::~CLuventoEditorHeadless() {
   core_.Exit();
-  if (gateway_) gateway_->Stop();
+  servers_.Stop();
   console_.WriteRepeatCounts();
 }
 
@@ -116,7 +78,7 @@ int CLuventoEditorHeadless::Run(const std::vector<std::string>& args) {
     core_.Exit();
     return 1;
   }
-  StartGateway();
+  servers_.Start();
   core_.ConnectForMode(commandLine);
   core_.Messages().AddSystemMessage("Running without windows: project " + core_.Document().GetProjectId().ToRegistryString(),
                                     colours::kNormal);
@@ -127,39 +89,10 @@ int CLuventoEditorHeadless::Run(const std::vector<std::string>& args) {
   // gateway before it leaves the broker.
   core_.Document().SetUserInterface(nullptr);
   const HRESULT closed = core_.Exit();
-  if (gateway_) gateway_->Stop();
-  PrintGatewayReports();
+  servers_.Stop();
   core_.Messages().SetLists(nullptr);
   if (ui_.QuitRequested()) return ui_.ExitCode();
   return FAILED(closed) ? kSaveFailedExitCode : 0;  // the red line above says why
-}
-
-void CLuventoEditorHeadless::StartGateway() {
-  CKelMqttSettings settings = CKelMqttSettings::Read(*machineHive_);
-  if (!settings.enabled) return;
-  std::string password;
-  if (!settings.passwordFile.empty()) {
-    std::string problem;
-    auto read = ReadMqttPasswordFile(settings.passwordFile, problem);
-    if (!read) {
-      core_.Messages().AddSystemMessage("MQTT: the password file cannot be used (" + problem + "); the gateway stays off",
-                                        colours::kError);
-      return;
-    }
-    password = std::move(*read);
-  }
-  gateway_ = std::make_unique<CKelMqttGateway>(core_.Document().GetProjectId(), settings, std::move(password),
-                                               [this](const std::string& text, bool error) {
-                                                 std::lock_guard lock(reportsMutex_);
-                                                 reports_.push_back({text, error});
-                                               });
-  gateway_->SetInstallations(HomeAssistantInstallations(core_.Document().GetInstallations()));
-  TellGateway();
-  if (FAILED(gateway_->Start())) {
-    gateway_.reset();
-    PrintGatewayReports();
-    core_.Messages().AddSystemMessage("MQTT: the gateway cannot be started", colours::kError);
-  }
 }
 
 void CLuventoEditorHeadless::Loop() {
@@ -192,8 +125,7 @@ void CLuventoEditorHeadless::Loop() {
     const Clock::time_point now = Clock::now();
     if (now < nextTick) continue;
     core_.Tick();
-    TellGateway();
-    PrintGatewayReports();
+    servers_.Tick();
     // A long tick shortens the next wait, so that the ticks keep their pace.
     nextTick = std::max(nextTick + kTickInterval, Clock::now());
   }
@@ -202,38 +134,4 @@ void CLuventoEditorHeadless::Loop() {
 
 std::optional<std::chrono::milliseconds> CLuventoEditorHeadless::FadeDueIn() {
   return core_.HasDocument() ? core_.Document().FadeDueIn() : std::nullopt;
-}
-
-void CLuventoEditorHeadless::TellGateway() {
-  if (!gateway_) return;
-  // Only after a box's state changed: a building of thousands is not walked every tick.
-  if (const std::uint64_t links = LinkGeneration(); links != availabilityToldAt_) {
-    availabilityToldAt_ = links;
-    CLuventoInstallationMgr& installations = core_.Document().GetInstallations();
-    for (int i = 0; i < installations.GetCount(); ++i) {
-      const CLuventoInstallation& inst = *installations.GetAt(i);
-      gateway_->SetAvailability(inst.GetGid(), inst.IsConnected() && !inst.LastRequestFailed());
-    }
-  }
-  // Sequence files come and go while the service runs: look again now and then.
-  const auto now = std::chrono::steady_clock::now();
-  if (now < nextSequenceScan_) return;
-  nextSequenceScan_ = now + kSequenceScanInterval;
-  SequenceNameList sequences = ListSequenceNames(core_.Sequences().GetSequenceDirectory(), kMaxEffects);
-  if (sequences.found > kMaxEffects && sequences.found != effectsFound_)
-    core_.Messages().AddSystemMessage("MQTT: the sequence folder holds " + std::to_string(sequences.found) +
-                                          " sequences; the first " + std::to_string(kMaxEffects) +
-                                          " are offered as effects, the others start by their name",
-                                      colours::kNormal);
-  effectsFound_ = sequences.found;
-  gateway_->SetEffects(std::move(sequences.names));
-}
-
-void CLuventoEditorHeadless::PrintGatewayReports() {
-  std::deque<GatewayReport> reports;
-  {
-    std::lock_guard lock(reportsMutex_);
-    reports.swap(reports_);
-  }
-  for (const GatewayReport& r : reports) core_.Messages().AddSystemMessage(r.text, r.error ? colours::kError : colours::kNormal);
 }

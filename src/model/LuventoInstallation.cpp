@@ -201,10 +201,14 @@ bool CLuventoInstallation::Submit(CLuventoBoxRequest request, Completion done, c
   if (!requests_) return false;
   const std::string query = request.query;
   if (requests_->Submit(std::move(request), std::move(done), answerKey)) return true;
-  host_->AddLuventoMessage(
-      StrPrintfV(LoadResourceString(IDS_BOX_DROPPED).c_str(), UrlWithoutPassword(url_).c_str(), query.c_str()),
-      colours::kError);
+  ReportRed(StrPrintfV(LoadResourceString(IDS_BOX_DROPPED).c_str(), UrlWithoutPassword(url_).c_str(), query.c_str()));
   return false;
+}
+
+void CLuventoInstallation::ReportRed(const std::string& text) {
+  host_->AddLuventoMessage(text, colours::kError);
+  if (text != lastRedLine_) NoteLinkChanged();
+  lastRedLine_ = text;
 }
 
 bool CLuventoInstallation::Judge(const CLuventoBoxResult& result, const CLuventoBoxRequest& request) {
@@ -215,8 +219,7 @@ bool CLuventoInstallation::Judge(const CLuventoBoxResult& result, const CLuvento
     // (wherever they came from), a redirect (never followed) or an error status did not do
     // what was asked.
     if (result.httpStatus >= 300) {
-      host_->AddLuventoMessage(
-          StrPrintfV(LoadResourceString(IDS_BOX_HTTP_STATUS).c_str(), url.c_str(), result.httpStatus), colours::kError);
+      ReportRed(StrPrintfV(LoadResourceString(IDS_BOX_HTTP_STATUS).c_str(), url.c_str(), result.httpStatus));
       return false;
     }
     if (request.listed)
@@ -225,8 +228,7 @@ bool CLuventoInstallation::Judge(const CLuventoBoxResult& result, const CLuvento
     return true;
   }
   if (result.code == 23) return true;  // the reply body could not be taken: the box got the request
-  host_->AddLuventoMessage(StrPrintfV(LoadResourceString(IDS_BOX_FAILED).c_str(), url.c_str(), result.error.c_str()),
-                           colours::kError);
+  ReportRed(StrPrintfV(LoadResourceString(IDS_BOX_FAILED).c_str(), url.c_str(), result.error.c_str()));
   return false;
 }
 

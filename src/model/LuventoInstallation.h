@@ -100,6 +100,9 @@ class CLuventoInstallation {
   // The last request that completed was not carried out (no answer, refused credentials);
   // cleared by the next one that is. Watchers show the box as unavailable meanwhile.
   bool LastRequestFailed() const { return lastRequestFailed_; }
+  // The last red line this installation's traffic gave (empty before any); a new one
+  // counts as a change of the link, for those who show it.
+  const std::string& GetLastRedLine() const { return lastRedLine_; }
   // Which colour data point was sent last (red..white, colour temperature, X or Y; 0
   // before any): the colour the box shows is made of that kind of value.
   int GetLastColourType() const { return lastColourType_; }
@@ -116,6 +119,7 @@ class CLuventoInstallation {
   // The address the requests go to: without any credentials.
   std::string RequestUrl() const;
   bool Judge(const CLuventoBoxResult& result, const CLuventoBoxRequest& request);
+  void ReportRed(const std::string& text);
   bool SendWritten(const CLuventoDataPoint& written, Completion done, const std::string& answerKey, bool listed);
   void NoteColourType(int type);
 
@@ -132,6 +136,7 @@ class CLuventoInstallation {
   // Destroyed before the host's transport goes: the project closes first.
   std::unique_ptr<CLuventoBoxRequestQueue> requests_;
   bool lastRequestFailed_ = false;
+  std::string lastRedLine_;
   int lastColourType_ = 0;
   ILuventoFadeWatch* fadeWatch_ = nullptr;
 };

@@ -8,6 +8,6 @@
 std::uint64_t GidGeneration();
 void NoteGidChanged();
 // Installations added or removed, connected or disconnected, or whose last request's
-// outcome turned.
+// outcome turned, or whose traffic gave a new red line.
 std::uint64_t LinkGeneration();
 void NoteLinkChanged();

@@ -1,7 +1,8 @@
 #include "suite/KelLuventoProjectChannel.h"
 
+#include <algorithm>
+#include <deque>
 #include <map>
-#include <utility>
 
 #include "suite/IKelAPacketList.h"
 
@@ -27,48 +28,33 @@ HRESULT CKelLuventoProjectChannel::SendToVisualisation(IKelAPacketCarrier* carri
     ComPtr<IKelAPacket> p;
     if (SUCCEEDED(list->GetItem(i, p.Put())) && p) packets.push_back(std::move(p));
   }
-  {
-    std::lock_guard lock(mutex_);
-    if (consumers_ == 0) return S_OK;  // nobody reads them: released on leaving here
-    for (auto& p : packets) inbox_.push_back(std::move(p));
-    while (inbox_.size() > kMaxInbox) {
-      inbox_.pop_front();
-      ++dropped_;
-    }
-  }
-  arrived_.notify_all();
+  // Under the lock, so that senders on several threads give every inbox the same order.
+  // Without a consumer the packets are released on leaving here.
+  std::lock_guard lock(mutex_);
+  for (const auto& inbox : consumers_) inbox->Push(packets);
   return S_OK;
 }
 
-void CKelLuventoProjectChannel::AttachConsumer() {
+std::shared_ptr<CKelPacketInbox> CKelLuventoProjectChannel::AttachConsumer() {
+  auto inbox = std::make_shared<CKelPacketInbox>(kMaxInbox);
   std::lock_guard lock(mutex_);
-  ++consumers_;
+  consumers_.push_back(inbox);
+  return inbox;
 }
 
-void CKelLuventoProjectChannel::DetachConsumer() {
-  std::deque<ComPtr<IKelAPacket>> released;
+void CKelLuventoProjectChannel::DetachConsumer(const std::shared_ptr<CKelPacketInbox>& inbox) {
   {
     std::lock_guard lock(mutex_);
-    if (consumers_ > 0 && --consumers_ == 0) released.swap(inbox_);
+    std::erase(consumers_, inbox);
   }
+  if (inbox) inbox->Release();
 }
 
 std::size_t CKelLuventoProjectChannel::InboxSize() const {
   std::lock_guard lock(mutex_);
-  return inbox_.size();
-}
-
-std::uint64_t CKelLuventoProjectChannel::TakeDroppedCount() {
-  std::lock_guard lock(mutex_);
-  return std::exchange(dropped_, 0);
-}
-
-ComPtr<IKelAPacket> CKelLuventoProjectChannel::WaitForPacket(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  if (!arrived_.wait_for(lock, timeout, [this] { return !inbox_.empty(); })) return nullptr;
-  ComPtr<IKelAPacket> p = std::move(inbox_.front());
-  inbox_.pop_front();
-  return p;
+  std::size_t size = 0;
+  for (const auto& inbox : consumers_) size += inbox->Size();
+  return size;
 }
 
 void CKelLuventoProjectChannel::SetConnectionState(std::int32_t state) {

@@ -3,20 +3,19 @@
 // reaches the program's listeners on the dispatcher's thread; what the program sends
 // waits in the visualisation's inbox. One channel per project GUID.
 //
-// The inbox fills only while a consumer (a visualisation port: the MQTT gateway, a test)
-// is attached; without one the program's packets are released at once. It holds at most
-// kMaxInbox packets: beyond that the oldest are given up and counted, for the consumer
-// to report.
-#include <chrono>
+// Every attached consumer (a visualisation port: the MQTT gateway, the control page, a
+// test) has an inbox of its own and sees every packet; without one the program's packets
+// are released at once. Each inbox holds at most kMaxInbox packets: beyond that its
+// oldest are given up and counted, for its consumer to report.
 #include <cstddef>
 #include <cstdint>
-#include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "suite/IKelAPacketCarrier.h"
 #include "suite/KelPacketDispatcher.h"
+#include "suite/KelPacketInbox.h"
 
 class CKelLuventoProjectChannel {
  public:
@@ -26,15 +25,14 @@ class CKelLuventoProjectChannel {
 
   CKelPacketDispatcher& ToProgram() { return toProgram_; }
 
-  void AttachConsumer();
-  void DetachConsumer();
+  // The new consumer's inbox: from now on it receives every packet the program sends.
+  std::shared_ptr<CKelPacketInbox> AttachConsumer();
+  void DetachConsumer(const std::shared_ptr<CKelPacketInbox>& inbox);
+  // The packets waiting in all inboxes together.
   std::size_t InboxSize() const;
-  // The packets given up since the last call.
-  std::uint64_t TakeDroppedCount();
 
-  // The program's packets, in the order sent.
+  // The program's packets, in the order sent, into every consumer's inbox.
   HRESULT SendToVisualisation(IKelAPacketCarrier* carrier);
-  ComPtr<IKelAPacket> WaitForPacket(std::chrono::milliseconds timeout);
 
   void SetConnectionState(std::int32_t state);
   std::int32_t ConnectionState() const;
@@ -42,9 +40,6 @@ class CKelLuventoProjectChannel {
  private:
   CKelPacketDispatcher toProgram_;
   mutable std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::deque<ComPtr<IKelAPacket>> inbox_;
-  int consumers_ = 0;
-  std::uint64_t dropped_ = 0;
+  std::vector<std::shared_ptr<CKelPacketInbox>> consumers_;
   std::int32_t state_ = 2;  // not connected
 };

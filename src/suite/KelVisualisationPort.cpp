@@ -7,11 +7,12 @@
 #include "suite/SuiteIds.h"
 
 CKelVisualisationPort::CKelVisualisationPort(const GUID& project, const IClock& clock)
-    : project_(project), clock_(clock), channel_(CKelLuventoProjectChannel::For(project)) {
-  channel_->AttachConsumer();
-}
+    : project_(project),
+      clock_(clock),
+      channel_(CKelLuventoProjectChannel::For(project)),
+      inbox_(channel_->AttachConsumer()) {}
 
-CKelVisualisationPort::~CKelVisualisationPort() { channel_->DetachConsumer(); }
+CKelVisualisationPort::~CKelVisualisationPort() { channel_->DetachConsumer(inbox_); }
 
 HRESULT CKelVisualisationPort::WriteDataPoint(const GUID& dataPoint, const Variant& value, std::uint32_t fadeMs) {
   auto v = MakeCom<CKelAPacketValue>();
@@ -48,7 +49,7 @@ HRESULT CKelVisualisationPort::SendList(IKelAPacketList* list) {
 }
 
 ComPtr<IKelAPacket> CKelVisualisationPort::WaitForPacket(std::chrono::milliseconds timeout) {
-  return channel_->WaitForPacket(timeout);
+  return inbox_->Wait(timeout);
 }
 
 std::int32_t CKelVisualisationPort::ConnectionState() const { return channel_->ConnectionState(); }

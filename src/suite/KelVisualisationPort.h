@@ -1,7 +1,8 @@
 #pragma once
 // The suite's visualisation side of one project, in-process: writes and reads data
 // points as the visualisation would (kind 2 packets) and receives what the program
-// sends. The entry point of tests and of a later network gateway.
+// sends. The entry point of tests, the MQTT gateway and the control page; each port
+// receives every packet the program sends, in an inbox bounded on its own.
 #include <chrono>
 #include <memory>
 
@@ -11,7 +12,7 @@
 
 class CKelVisualisationPort {
  public:
-  // While a port exists, the program's packets wait for it in the channel's inbox.
+  // While a port exists, the program's packets wait for it in its own inbox.
   explicit CKelVisualisationPort(const GUID& project, const IClock& clock = SystemClock::Instance());
   ~CKelVisualisationPort();
   CKelVisualisationPort(const CKelVisualisationPort&) = delete;
@@ -29,8 +30,8 @@ class CKelVisualisationPort {
   ComPtr<IKelAPacket> WaitForPacket(std::chrono::milliseconds timeout);
   // What the program last reported: 1 connected, 2 not connected.
   std::int32_t ConnectionState() const;
-  // The program's packets given up since the last call because the inbox was full.
-  std::uint64_t TakeDroppedCount() { return channel_->TakeDroppedCount(); }
+  // The program's packets given up since the last call because this port's inbox was full.
+  std::uint64_t TakeDroppedCount() { return inbox_->TakeDroppedCount(); }
 
  private:
   HRESULT SendPacket(std::int32_t code, const GUID& dataPoint, const Variant& value);
@@ -38,4 +39,5 @@ class CKelVisualisationPort {
   GUID project_;
   const IClock& clock_;
   std::shared_ptr<CKelLuventoProjectChannel> channel_;
+  std::shared_ptr<CKelPacketInbox> inbox_;
 };

@@ -21,6 +21,7 @@
 
 #include "BoxServer.h"
 #include "DocTestSupport.h"
+#include "EditorProcess.h"
 #include "FullFileSystem.h"
 #include "LoopbackBoxServer.h"
 #include "MosquittoBroker.h"
@@ -35,79 +36,6 @@ namespace {
 
 using namespace testing_support;
 using namespace std::chrono_literals;
-
-// The editor's process with its standard output and error in files; killed at the end
-// whatever happened.
-class EditorProcess {
- public:
-  EditorProcess(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-                const std::filesystem::path& out, const std::filesystem::path& err)
-      : out_(out), err_(err) {
-    std::vector<std::string> all{HEADLESS_EDITOR};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = environment;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);  // the first of a name wins
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // Started as from a shell: SIGPIPE at its default, whatever this process set for it.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~EditorProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  EditorProcess(const EditorProcess&) = delete;
-  EditorProcess& operator=(const EditorProcess&) = delete;
-
-  bool Started() const { return pid_ > 0; }
-  // Only while the process is there: once it is reaped, there is nothing to signal.
-  void Signal(int signal) {
-    if (pid_ > 0) ::kill(pid_, signal);
-  }
-  // The exit code once the process has ended within the time; nothing when it has not
-  // (or ended on a signal).
-  std::optional<int> WaitExit(std::chrono::milliseconds timeout = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (pid_ > 0) {
-      int status = 0;
-      pid_t done = ::waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) {
-        pid_ = -1;
-        if (WIFEXITED(status)) return WEXITSTATUS(status);
-        return std::nullopt;
-      }
-      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-      std::this_thread::sleep_for(10ms);  // polling the child, not timing anything
-    }
-    return std::nullopt;
-  }
-  std::string Out() const { return ReadFile(out_); }
-  std::string Err() const { return ReadFile(err_); }
-
- private:
-  std::filesystem::path out_;
-  std::filesystem::path err_;
-  pid_t pid_ = -1;
-};
 
 class HeadlessService : public ::testing::Test {
  protected:
@@ -144,7 +72,7 @@ class HeadlessService : public ::testing::Test {
   // Standard output into `out` (a file of the test's folder unless given).
   std::unique_ptr<EditorProcess> StartEditor(const std::vector<std::string>& args, std::filesystem::path out = {}) {
     return std::make_unique<EditorProcess>(
-        args,
+        HEADLESS_EDITOR, args,
         std::vector<std::string>{"KELC_USER_REG=" + (dir.Path() / "user.reg").string(),
                                  "KELC_MACHINE_REG=" + (dir.Path() / "machine.reg").string()},
         out.empty() ? dir.Path() / "out.txt" : out, dir.Path() / "err.txt");
@@ -692,7 +620,7 @@ TEST_F(HeadlessService, SigtermToTheWindowedEditorSavesUnlocksAndExitsCleanly) {
   }
   std::filesystem::remove(folder / "LuventoReport.xml");
   auto editor = std::make_unique<EditorProcess>(
-      std::vector<std::string>{"/UserEdit", project.ToRegistryString()},
+      HEADLESS_EDITOR, std::vector<std::string>{"/UserEdit", project.ToRegistryString()},
       std::vector<std::string>{"KELC_USER_REG=" + (dir.Path() / "user.reg").string(),
                                "KELC_MACHINE_REG=" + (dir.Path() / "machine.reg").string(),
                                "QT_QPA_PLATFORM=offscreen", "QTWEBENGINE_DISABLE_SANDBOX=1"},

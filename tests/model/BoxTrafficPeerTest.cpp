@@ -257,6 +257,9 @@ TEST_F(BoxTraffic, ARequestThatFailsMarksTheInstallationUntilOneSucceeds) {
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_FALSE(answers[0].ok);
   EXPECT_TRUE(inst.LastRequestFailed());
+  // Kept for those who show the box (the control page): the red line as the list got it.
+  const std::string red = inst.GetLastRedLine();
+  EXPECT_EQ(red.rfind("[" + held.Url() + "]: ", 0), 0u) << red;
 
   // The box answers again (the timed-out request went with its closed connection).
   held.Release(1);
@@ -265,4 +268,5 @@ TEST_F(BoxTraffic, ARequestThatFailsMarksTheInstallationUntilOneSucceeds) {
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_TRUE(answers[1].ok);
   EXPECT_FALSE(inst.LastRequestFailed());
+  EXPECT_EQ(inst.GetLastRedLine(), red) << "the last red line stays until the next one";
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <nlohmann/json.hpp>
 
+#include "EchoingProgramSide.h"
 #include "MosquittoBroker.h"
 #include "MqttTestClient.h"
 #include "suite/KelAPacket.h"
@@ -26,81 +27,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The program's side of the project: records the requests and answers them.
-class ProgramSide final : public ComObject<IKelAPacketListener> {
- public:
-  explicit ProgramSide(const GUID& project) : project_(project), channel_(CKelLuventoProjectChannel::For(project)) {}
-
-  HRESULT OnPacket(IKelAPacketCarrier* carrier) override {
-    ComPtr<IKelAPacketList> list;
-    carrier->GetContent(0, IKelAPacketList::IID, list.PutVoid());
-    std::int32_t count = 0;
-    list->get_Count(&count);
-    for (std::int32_t i = 0; i < count; ++i) {
-      ComPtr<IKelAPacket> p;
-      list->GetItem(i, p.Put());
-      std::int16_t kind = 0;
-      std::int32_t code = 0;
-      GUID point;
-      Variant carried;
-      p->get_Kind(&kind);
-      p->get_Code(&code);
-      p->get_DataPoint(&point);
-      p->get_Value(&carried);
-      if (kind != suite::kDataPoint) continue;
-      if (code == 2) {
-        ComPtr<IKelAPacketValue> v;
-        Variant value;
-        if (carried.GetType() == Variant::Type::Interface && SUCCEEDED(carried.Interface().As(v))) v->get_Value(&value);
-        {
-          std::lock_guard lock(mutex_);
-          writes_.push_back(value.ToText());
-          targets_.push_back(point);
-        }
-        Report(point, 1, suite::kStatusValue, value);
-      } else {
-        Report(point, 3, suite::kStatusReadAnswer, Variant(std::string("last")));
-      }
-    }
-    return S_OK;
-  }
-
-  // A value report as the program sends it (echo, player step, grid edit).
-  void Report(const GUID& point, std::int32_t code, std::int32_t status, const Variant& value) {
-    auto v = MakeCom<CKelAPacketValue>();
-    v->put_Value(value);
-    v->put_Status(status);
-    v->put_Time(1000);
-    auto p = MakeCom<CKelAPacket>();
-    p->put_Source(project_);
-    p->put_Kind(suite::kDataPoint);
-    p->put_Code(code);
-    p->put_DataPoint(point);
-    p->put_Value(Variant(ComPtr<IUnknown>(static_cast<IKelAPacketValue*>(v.Get()))));
-    auto list = MakeCom<CKelAPacketList>();
-    list->Add(p.Get());
-    auto carrier = MakeCom<CKelAPacketCarrier>();
-    carrier->PutList(list.Get());
-    channel_->SendToVisualisation(carrier.Get());
-  }
-
-  std::vector<std::string> Writes() {
-    std::lock_guard lock(mutex_);
-    return writes_;
-  }
-  // The data points written, in the order of the writes.
-  std::vector<GUID> Targets() {
-    std::lock_guard lock(mutex_);
-    return targets_;
-  }
-
- private:
-  GUID project_;
-  std::shared_ptr<CKelLuventoProjectChannel> channel_;
-  std::mutex mutex_;
-  std::vector<std::string> writes_;
-  std::vector<GUID> targets_;
-};
+using ProgramSide = EchoingProgramSide;
 
 class MqttGatewayPeer : public ::testing::Test {
  protected:

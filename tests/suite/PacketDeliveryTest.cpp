@@ -179,3 +179,25 @@ TEST(ProjectChannel, KeepsPacketsOnlyForAnAttachedConsumerAndWithinItsBound) {
   // The last consumer gone, what waited is released.
   EXPECT_EQ(channel->InboxSize(), 0u);
 }
+
+// Two consumers (the gateway and the control page) each see every packet, and one that
+// does not read fills only its own inbox.
+TEST(ProjectChannel, EveryConsumerSeesEveryPacketAndOverflowsAlone) {
+  const GUID project = CoCreateGuid();
+  auto channel = CKelLuventoProjectChannel::For(project);
+  CKelVisualisationPort reader(project);
+  CKelVisualisationPort idle(project);
+  ASSERT_EQ(SendPackets(*channel, 3), S_OK);
+  for (std::int32_t expected = 0; expected < 3; ++expected) {
+    ComPtr<IKelAPacket> p = reader.WaitForPacket(0ms);
+    ASSERT_TRUE(p);
+    std::int32_t code = -1;
+    p->get_Code(&code);
+    EXPECT_EQ(code, expected);
+  }
+  EXPECT_FALSE(reader.WaitForPacket(0ms));
+  ASSERT_EQ(SendPackets(*channel, CKelLuventoProjectChannel::kMaxInbox), S_OK);
+  EXPECT_EQ(idle.TakeDroppedCount(), 3u);
+  EXPECT_EQ(reader.TakeDroppedCount(), 0u);
+  EXPECT_EQ(channel->InboxSize(), 2 * CKelLuventoProjectChannel::kMaxInbox);
+}

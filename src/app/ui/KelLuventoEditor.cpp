@@ -97,6 +97,13 @@ bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machi
 
   int show = commandLine_.StartMinimised() ? CMainFrame::kShowMinimized : CMainFrame::kShowNormal;
   if (FAILED(core_->OpenDocument(commandLine_))) return false;
+  servers_ = std::make_unique<CLuventoVisualisationServers>(*core_, machineHive);
+  servers_->Start();
+  // Follows a project opened later from the organizer, and keeps the status pane current.
+  frame_->SetTickHook([this] {
+    servers_->Tick();
+    frame_->SetServersStatus(QString::fromStdString(servers_->StatusText()));
+  });
   frame_->ShowFrame(show);
   frame_->StartTimer(CMainFrame::kTimerInterval);
   if (commandLine_.StartMinimised()) frame_->lower();
@@ -124,6 +131,10 @@ HRESULT CKelLuventoEditor::ExitInstance() {
     HRESULT hr = core_->Document().CloseDocument();
     if (FAILED(hr)) closed_ = hr;
   }
+  // After the document: its last reports (connection off) still reach the broker.
+  if (servers_) servers_->Stop();
+  if (frame_) frame_->SetTickHook({});
+  servers_.reset();
   organizer_.reset();
   report_.reset();
   frame_.reset();

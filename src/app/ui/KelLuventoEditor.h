@@ -8,6 +8,7 @@
 
 #include "app/LuventoEditorApplication.h"
 #include "app/LuventoEditorCommandLineInfo.h"
+#include "app/LuventoVisualisationServers.h"
 
 class CMainFrame;
 class CLuventoDocWindows;
@@ -32,6 +33,8 @@ class CKelLuventoEditor : public QApplication {
   HRESULT ExitInstance();
 
   CLuventoEditorApplication& Core() { return *core_; }
+  // The MQTT gateway and the control page of the open project; null before the start.
+  CLuventoVisualisationServers* Servers() const { return servers_.get(); }
   CMainFrame* MainFrame() const { return frame_.get(); }
   // The project organizer's window while it is open, else null.
   QWidget* Organizer() const;
@@ -46,6 +49,8 @@ class CKelLuventoEditor : public QApplication {
   void OnFrameClosed();
 
   std::unique_ptr<CLuventoEditorApplication> core_;
+  // Serves the open project to the broker and the page, as the service does.
+  std::unique_ptr<CLuventoVisualisationServers> servers_;
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<CLuventoDocWindows> windows_;
   std::unique_ptr<CLuventoEditReportTemplate> report_;

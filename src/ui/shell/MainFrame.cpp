@@ -287,6 +287,10 @@ void CMainFrame::CreateStatusBar() {
   auto* message = new QLabel(QStringLiteral("Ready"), bar);
   message->setObjectName(QStringLiteral("MessagePane"));
   bar->addWidget(message, 1);
+  serversPane_ = new QLabel(bar);
+  serversPane_->setObjectName(QStringLiteral("ServersPane"));
+  serversPane_->setHidden(true);
+  bar->addPermanentWidget(serversPane_);
   userPane_ = new CLuventoEditUserPane(bar);
   bar->addPermanentWidget(userPane_);
   // The lock keys' panes: their state is not known to the window system here, so they
@@ -477,9 +481,18 @@ void CMainFrame::Tick() {
   doc_.Tick();
   ArmFadeTimer();
   app_.DeliverStationPackets();
+  if (tickHook_) tickHook_();
   UpdateCommandUI();
   if (tree_) tree_->FollowAvailability();
 }
+
+void CMainFrame::SetServersStatus(const QString& text) {
+  if (serversPane_->text() == text) return;
+  serversPane_->setText(text);
+  serversPane_->setHidden(text.isEmpty());
+}
+
+QString CMainFrame::ServersStatus() const { return serversPane_->text(); }
 
 void CMainFrame::StartTimer(int intervalMs) {
   timer_->stop();

@@ -127,8 +127,13 @@ class CMainFrame : public QMainWindow {
   QToolBar& SecondToolBar() const { return *secondToolBar_; }
 
   // --- Timer --------------------------------------------------------------------------
-  // One tick: the document's packets, sequences and archive, then the station packets.
+  // One tick: the document's packets, sequences and archive, then the station packets,
+  // then whatever the application adds (the MQTT gateway and the control page).
   void Tick();
+  void SetTickHook(std::function<void()> hook) { tickHook_ = std::move(hook); }
+  // The status bar's pane of what serves the project beside the window (broker, page).
+  void SetServersStatus(const QString& text);
+  QString ServersStatus() const;
   // Kills a running timer and starts it with the interval; 0 only stops it.
   void StartTimer(int intervalMs);
   // A fade's requests keep their own pace between the ticks: the next one is waited for.
@@ -182,6 +187,8 @@ class CMainFrame : public QMainWindow {
   CKelLuventoEditorMsgListBar* bar_ = nullptr;
   CKelLuventoEditorMsgCommands* msgCommands_ = nullptr;
   CLuventoEditUserPane* userPane_ = nullptr;
+  QLabel* serversPane_ = nullptr;
+  std::function<void()> tickHook_;
   QToolBar* mainToolBar_ = nullptr;
   QToolBar* secondToolBar_ = nullptr;
   QList<QMenu*> menus_;

@@ -1,0 +1,222 @@
+#include "app/LuventoVisualisationServers.h"
+
+#include "app/LuventoEditorApplication.h"
+#include "model/LuventoInstallationMgr.h"
+#include "model/ModelGenerations.h"
+#include "platform/Colour.h"
+#include "sequences/SequenceDirectory.h"
+#include "suite/mqtt/KelMqttGateway.h"
+#include "support/KelDbgApp.h"
+#include "web/KelWebServer.h"
+
+namespace {
+
+// What the gateway announces to Home Assistant: each installation with its data points.
+std::vector<CKelHaInstallation> HomeAssistantInstallations(CLuventoInstallationMgr& installations) {
+  std::vector<CKelHaInstallation> out;
+  for (int i = 0; i < installations.GetCount(); ++i) {
+    const CLuventoInstallation& inst = *installations.GetAt(i);
+    auto gid = [&](int type) {
+      const CLuventoDataPoint* p = inst.GetDataPointByType(type);
+      return p ? p->GetGid() : GUID();
+    };
+    CKelHaInstallation h;
+    h.gid = inst.GetGid();
+    h.name = inst.GetName();
+    h.red = gid(LuventoTypeRed);
+    h.green = gid(LuventoTypeGreen);
+    h.blue = gid(LuventoTypeBlue);
+    h.white = gid(LuventoTypeWhite);
+    h.colourTemperature = gid(LuventoTypeColorTemperature);
+    h.acv = gid(LuventoTypeAcv);
+    h.lightness = gid(LuventoTypeLightness);
+    h.x = gid(LuventoTypeX);
+    h.y = gid(LuventoTypeY);
+    h.startSequence = gid(LuventoTypeStartSequence);
+    h.sequenceName = gid(LuventoTypeSequenceName);
+    if (const CLuventoDataPoint* p = inst.GetDataPointByType(LuventoTypeAcv)) h.acvName = p->GetName();
+    if (const CLuventoDataPoint* p = inst.GetDataPointByType(LuventoTypeLightness)) h.lightnessName = p->GetName();
+    if (const CLuventoDataPoint* p = inst.GetDataPointByType(LuventoTypeColorTemperature)) {
+      h.minKelvin = p->GetMinimum();
+      h.maxKelvin = p->GetMaximum();
+    }
+    out.push_back(std::move(h));
+  }
+  return out;
+}
+
+// What the control page shows: each installation with all its data points as they are now.
+std::vector<CKelWebInstallation> PageInstallations(CLuventoInstallationMgr& installations) {
+  std::vector<CKelWebInstallation> out;
+  for (int i = 0; i < installations.GetCount(); ++i) {
+    const CLuventoInstallation& inst = *installations.GetAt(i);
+    CKelWebInstallation w{inst.GetGid(), inst.GetName(), {}};
+    for (int d = 0; d < inst.GetDataPointCount(); ++d) {
+      const CLuventoDataPoint& p = *inst.GetDataPointAt(d);
+      const bool text = p.GetLuventoType() == LuventoTypeSequenceName;
+      w.dataPoints.push_back({p.GetGid(), p.GetLuventoType(), p.GetName(), p.GetMinimum(), p.GetMaximum(),
+                              p.CanWrite(), text ? Variant(p.GetStringValue()) : Variant(p.GetValue())});
+    }
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+KelWebAvailability AvailabilityOf(const CLuventoInstallation& inst) {
+  if (!inst.IsConnected()) return KelWebAvailability::NotConnected;
+  return inst.LastRequestFailed() ? KelWebAvailability::NotAnswering : KelWebAvailability::Online;
+}
+
+}  // namespace
+
+CLuventoVisualisationServers::CLuventoVisualisationServers(CLuventoEditorApplication& core, RegistryHive& machineHive)
+    : core_(core), machineHive_(machineHive) {}
+
+CLuventoVisualisationServers::~CLuventoVisualisationServers() {
+  if (gateway_) gateway_->Stop(std::chrono::milliseconds(0));
+  if (web_) web_->Stop();
+}
+
+void CLuventoVisualisationServers::Keep(const std::string& text, bool error) {
+  std::lock_guard lock(reportsMutex_);
+  reports_.push_back({text, error});
+}
+
+void CLuventoVisualisationServers::Start() {
+  if (!core_.HasDocument() || core_.Document().GetProjectId().IsNull()) return;
+  project_ = core_.Document().GetProjectId();
+  availabilityToldAt_ = ~std::uint64_t{0};
+  installationsToldAt_ = GidGeneration();
+  installationsTold_ = core_.Document().GetInstallations().GetCount();
+  nextSequenceScan_ = {};
+  StartGateway();
+  StartPage();
+  TellAvailability();
+  TellSequences();
+  ShowReports();
+}
+
+void CLuventoVisualisationServers::StartGateway() {
+  CKelMqttSettings settings = CKelMqttSettings::Read(machineHive_);
+  if (!settings.enabled) return;
+  std::string password;
+  if (!settings.passwordFile.empty()) {
+    std::string problem;
+    auto read = ReadMqttPasswordFile(settings.passwordFile, problem);
+    if (!read) {
+      core_.Messages().AddSystemMessage("MQTT: the password file cannot be used (" + problem + "); the gateway stays off",
+                                        colours::kError);
+      return;
+    }
+    password = std::move(*read);
+  }
+  gateway_ = std::make_unique<CKelMqttGateway>(project_, settings, std::move(password),
+                                               [this](const std::string& text, bool error) { Keep(text, error); });
+  gateway_->SetInstallations(HomeAssistantInstallations(core_.Document().GetInstallations()));
+  if (FAILED(gateway_->Start())) {
+    gateway_.reset();
+    ShowReports();
+    core_.Messages().AddSystemMessage("MQTT: the gateway cannot be started", colours::kError);
+  }
+}
+
+void CLuventoVisualisationServers::StartPage() {
+  CKelWebSettings settings = CKelWebSettings::Read(machineHive_);
+  if (!settings.enabled) return;
+  auto dataFolder = CKelDbgApp::FindDataFolder(machineHive_);
+  if (!dataFolder) {
+    core_.Messages().AddSystemMessage("Web: the suite's data folder is not known; the control page stays off",
+                                      colours::kError);
+    return;
+  }
+  web_ = std::make_unique<CKelWebServer>(project_, settings, *dataFolder / "Station" / "users",
+                                         PageInstallations(core_.Document().GetInstallations()),
+                                         [this](const std::string& text, bool error) { Keep(text, error); });
+  if (FAILED(web_->Start())) web_.reset();  // its report says why
+}
+
+void CLuventoVisualisationServers::Tick() {
+  if (core_.HasDocument() && core_.Document().GetProjectId() != project_) {
+    // The window opened another project (or closed it): serve the one now open.
+    Stop();
+    project_ = GUID();
+    Start();
+  }
+  TellInstallations();
+  TellAvailability();
+  TellSequences();
+  ShowReports();
+}
+
+void CLuventoVisualisationServers::TellInstallations() {
+  // The windowed editor adds and deletes installations while the page is open.
+  if (!web_) return;
+  CLuventoInstallationMgr& installations = core_.Document().GetInstallations();
+  if (GidGeneration() == installationsToldAt_ && installations.GetCount() == installationsTold_) return;
+  installationsToldAt_ = GidGeneration();
+  installationsTold_ = installations.GetCount();
+  web_->SetInstallations(PageInstallations(installations));
+  availabilityToldAt_ = ~std::uint64_t{0};  // the new ones start "not connected"
+}
+
+void CLuventoVisualisationServers::TellAvailability() {
+  if (!gateway_ && !web_) return;
+  // Only after a box's state changed: a building of thousands is not walked every tick.
+  const std::uint64_t links = LinkGeneration();
+  if (links == availabilityToldAt_) return;
+  availabilityToldAt_ = links;
+  CLuventoInstallationMgr& installations = core_.Document().GetInstallations();
+  for (int i = 0; i < installations.GetCount(); ++i) {
+    const CLuventoInstallation& inst = *installations.GetAt(i);
+    const KelWebAvailability availability = AvailabilityOf(inst);
+    if (gateway_) gateway_->SetAvailability(inst.GetGid(), availability == KelWebAvailability::Online);
+    if (web_) web_->SetAvailability(inst.GetGid(), availability, inst.GetLastRedLine());
+  }
+}
+
+void CLuventoVisualisationServers::TellSequences() {
+  if (!gateway_ && !web_) return;
+  // Sequence files come and go while the program runs: look again now and then.
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextSequenceScan_) return;
+  nextSequenceScan_ = now + kSequenceScanInterval;
+  SequenceNameList sequences = ListSequenceNames(core_.Sequences().GetSequenceDirectory(), kMaxSequences);
+  if (sequences.found > kMaxSequences && sequences.found != sequencesFound_)
+    core_.Messages().AddSystemMessage(std::string(gateway_ ? "MQTT" : "Web") + ": the sequence folder holds " +
+                                          std::to_string(sequences.found) + " sequences; the first " +
+                                          std::to_string(kMaxSequences) +
+                                          (gateway_ ? " are offered as effects" : " are offered on the page") +
+                                          ", the others start by their name",
+                                      colours::kNormal);
+  sequencesFound_ = sequences.found;
+  if (web_) web_->SetSequences(sequences.names);
+  if (gateway_) gateway_->SetEffects(std::move(sequences.names));
+}
+
+void CLuventoVisualisationServers::Stop() {
+  if (gateway_) gateway_->Stop();
+  if (web_) web_->Stop();
+  ShowReports();
+  gateway_.reset();
+  web_.reset();
+}
+
+void CLuventoVisualisationServers::ShowReports() {
+  std::deque<Report> reports;
+  {
+    std::lock_guard lock(reportsMutex_);
+    reports.swap(reports_);
+  }
+  for (const Report& r : reports) core_.Messages().AddSystemMessage(r.text, r.error ? colours::kError : colours::kNormal);
+}
+
+bool CLuventoVisualisationServers::GatewayConnected() const { return gateway_ && gateway_->IsConnected(); }
+
+std::string CLuventoVisualisationServers::PageAddress() const { return web_ ? web_->Origin() + "/" : std::string(); }
+
+std::string CLuventoVisualisationServers::StatusText() const {
+  std::string text;
+  if (gateway_) text = GatewayConnected() ? "MQTT: connected" : "MQTT: no broker";
+  if (web_) text += std::string(text.empty() ? "" : "  ") + "Page: " + PageAddress();
+  return text;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// What serves the open project to others beside the program's own windows: the MQTT
+// gateway and the control page, each started when the machine settings turn it on, both
+// in the service and in the windowed editor. Runs on the program's loop thread: Start
+// after a project is open, Tick on the 50 ms tick, Stop before the project closes. They
+// see what the program sends through their own visualisation ports and write back
+// through them; what they report becomes System lines here.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/Guid.h"
+
+class CKelMqttGateway;
+class CKelWebServer;
+class CLuventoEditorApplication;
+class RegistryHive;
+
+class CLuventoVisualisationServers {
+ public:
+  CLuventoVisualisationServers(CLuventoEditorApplication& core, RegistryHive& machineHive);
+  ~CLuventoVisualisationServers();
+  CLuventoVisualisationServers(const CLuventoVisualisationServers&) = delete;
+  CLuventoVisualisationServers& operator=(const CLuventoVisualisationServers&) = delete;
+
+  // For the document's open project (nothing without one).
+  void Start();
+  // Hands them the boxes' availability and the sequences, follows a project the window
+  // opened in the meantime, and shows their reports.
+  void Tick();
+  // The gateway delivers what waits (up to a second), the page's connections end.
+  void Stop();
+  // Their reports as System lines (red for failures).
+  void ShowReports();
+
+  bool GatewayRunning() const { return gateway_ != nullptr; }
+  bool GatewayConnected() const;
+  bool PageRunning() const { return web_ != nullptr; }
+  // Where the page is served ("" while it is not).
+  std::string PageAddress() const;
+  // What a status bar shows of them, e.g. "MQTT: connected  Page: https://10.0.0.2:8443/";
+  // empty while both are off.
+  std::string StatusText() const;
+
+ private:
+  struct Report {
+    std::string text;
+    bool error;
+  };
+  void StartGateway();
+  void StartPage();
+  void TellInstallations();
+  void TellAvailability();
+  void TellSequences();
+  void Keep(const std::string& text, bool error);
+
+  CLuventoEditorApplication& core_;
+  RegistryHive& machineHive_;
+  GUID project_;
+  std::unique_ptr<CKelMqttGateway> gateway_;
+  std::unique_ptr<CKelWebServer> web_;
+
+  static constexpr std::chrono::seconds kSequenceScanInterval{3};
+  // Every light's discovery message carries the effect list: a folder of thousands of
+  // sequences would make each of them large. The rest can still be started by name.
+  static constexpr std::size_t kMaxSequences = 256;
+  std::chrono::steady_clock::time_point nextSequenceScan_{};
+  std::uint64_t availabilityToldAt_ = ~std::uint64_t{0};  // LinkGeneration when they last heard
+  // GidGeneration and the installation count when the page last got the installations.
+  std::uint64_t installationsToldAt_ = 0;
+  int installationsTold_ = 0;
+  std::size_t sequencesFound_ = 0;  // the sequences found at the last scan
+  // Filled on the servers' threads, emptied on the loop thread.
+  std::mutex reportsMutex_;
+  std::deque<Report> reports_;
+};

@@ -1,0 +1,80 @@
+#pragma once
+// The pages listening for live changes (Server-Sent Events), each with a queue of its
+// own: a page that reads slower than changes come holds at most kMaxQueued events; beyond
+// that its queue is emptied and it is sent the whole project again, which says everything
+// the dropped events said. A page that (re)connects starts with the whole project.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "web/KelWebProjectView.h"
+
+class CKelWebClient {
+ public:
+  CKelWebClient(std::string session, std::chrono::milliseconds batchWindow)
+      : session_(std::move(session)), batchWindow_(batchWindow) {}
+
+  // The next text of the stream: queued events, the whole project when it fell behind,
+  // or a keep-alive comment after `wait`; empty once closed.
+  std::string Next(std::chrono::milliseconds wait, const std::function<std::string()>& snapshot);
+  // The event as one Server-Sent Events message, formatted once for every page.
+  using Message = std::shared_ptr<const std::string>;
+  void Push(const Message& message);
+  // What waits is dropped: the whole project goes next.
+  void Resend();
+  void Close();
+  bool Closed() const;
+  const std::string& Session() const { return session_; }
+  // Times this page fell behind and was sent the whole project again.
+  std::uint64_t Resent() const;
+
+  static constexpr std::size_t kMaxQueued = 1000;
+  static constexpr std::size_t kBatchEvents = 200;
+
+ private:
+  std::string session_;
+  const std::chrono::milliseconds batchWindow_;
+  std::chrono::steady_clock::time_point firstQueuedAt_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Message> queue_;
+  bool needsSnapshot_ = true;
+  bool closed_ = false;
+  std::uint64_t resent_ = 0;
+};
+
+class CKelWebClients {
+ public:
+  static constexpr std::size_t kMaxClients = 512;
+  static constexpr std::chrono::milliseconds kBatchWindow{50};
+
+  explicit CKelWebClients(std::chrono::milliseconds batchWindow = kBatchWindow) : batchWindow_(batchWindow) {}
+
+  // Nothing when kMaxClients pages listen already, or once CloseAll has run.
+  std::shared_ptr<CKelWebClient> Add(const std::string& session);
+  void Remove(const std::shared_ptr<CKelWebClient>& client);
+  void Broadcast(const CKelWebEvent& event);
+  // Every page is sent the whole project next (its structure changed).
+  void ResendAll();
+  // The streams of a session that logged out end.
+  void CloseSession(const std::string& session);
+  // Ends every stream for good: the server is stopping.
+  void CloseAll();
+  std::size_t Count() const;
+
+ private:
+  const std::chrono::milliseconds batchWindow_;
+  mutable std::mutex mutex_;
+  bool closed_ = false;
+  std::vector<std::shared_ptr<CKelWebClient>> clients_;
+};
+
+// One Server-Sent Events message.
+std::string SseMessage(const std::string& event, const std::string& data);

@@ -1,0 +1,198 @@
+#include "web/KelWebProjectView.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "model/InstallationColour.h"
+#include "model/LuventoDataPoint.h"
+#include "suite/IKelAPacketValue.h"
+#include "suite/SuiteIds.h"
+
+namespace {
+
+using nlohmann::json;
+
+json ToJson(const Variant& v) {
+  switch (v.GetType()) {
+    case Variant::Type::Int32: return v.Int32();
+    case Variant::Type::Double: return v.Double();
+    case Variant::Type::Bool: return v.Bool() ? 1 : 0;
+    case Variant::Type::Text: return v.Text();
+    default: return nullptr;
+  }
+}
+
+double Number(const Variant& v) {
+  switch (v.GetType()) {
+    case Variant::Type::Int32: return v.Int32();
+    case Variant::Type::Double: return v.Double();
+    case Variant::Type::Bool: return v.Bool() ? 1 : 0;
+    default: return 0;
+  }
+}
+
+// Texts from project files and boxes are repaired UTF-8 already; anything else is
+// replaced rather than failing the whole document.
+std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+bool IsColourType(std::int32_t type) {
+  return (type >= LuventoTypeRed && type <= LuventoTypeColorTemperature) || type == LuventoTypeX ||
+         type == LuventoTypeY;
+}
+
+}  // namespace
+
+const char* KelWebAvailabilityName(KelWebAvailability availability) {
+  switch (availability) {
+    case KelWebAvailability::Online: return "online";
+    case KelWebAvailability::NotAnswering: return "not answering";
+    case KelWebAvailability::NotConnected: return "not connected";
+  }
+  return "not connected";
+}
+
+CKelWebProjectView::CKelWebProjectView(const GUID& project, std::vector<CKelWebInstallation> installations)
+    : project_(project) {
+  Replace(std::move(installations));
+}
+
+void CKelWebProjectView::Replace(std::vector<CKelWebInstallation> installations) {
+  std::lock_guard lock(mutex_);
+  installations_.clear();
+  index_.clear();
+  for (auto& description : installations) {
+    Installation inst;
+    inst.description = std::move(description);
+    for (std::size_t d = 0; d < inst.description.dataPoints.size(); ++d)
+      index_[inst.description.dataPoints[d].gid] = {installations_.size(), d};
+    installations_.push_back(std::move(inst));
+  }
+}
+
+std::string CKelWebProjectView::Swatch(const Installation& inst) const {
+  auto value = [&](std::int32_t type) {
+    for (const auto& p : inst.description.dataPoints)
+      if (p.type == type) return Number(p.value);
+    return 0.0;
+  };
+  const double lightness = value(LuventoTypeLightness);
+  InstallationColour c;
+  switch (inst.lastColourType) {
+    case LuventoTypeColorTemperature:
+      c = ColourOfTemperature(value(LuventoTypeColorTemperature), lightness);
+      break;
+    case LuventoTypeX:
+    case LuventoTypeY:
+      c = ColourOfXy(value(LuventoTypeX), value(LuventoTypeY), lightness);
+      break;
+    default:
+      c = ColourOfChannels(value(LuventoTypeRed), value(LuventoTypeGreen), value(LuventoTypeBlue),
+                           value(LuventoTypeWhite), lightness);
+  }
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red, c.green, c.blue);
+  return text;
+}
+
+std::string CKelWebProjectView::InstallationJson(const Installation& inst) const {
+  json points = json::array();
+  for (const auto& p : inst.description.dataPoints)
+    points.push_back({{"gid", p.gid.ToString36()},
+                      {"type", p.type},
+                      {"name", p.name},
+                      {"min", p.minimum},
+                      {"max", p.maximum},
+                      {"writable", p.writable},
+                      {"value", ToJson(p.value)}});
+  return Dump({{"gid", inst.description.gid.ToString36()},
+               {"name", inst.description.name},
+               {"availability", KelWebAvailabilityName(inst.availability)},
+               {"lastError", inst.lastRedLine},
+               {"swatch", Swatch(inst)},
+               {"dataPoints", points}});
+}
+
+std::string CKelWebProjectView::Snapshot() const {
+  std::lock_guard lock(mutex_);
+  json installations = json::array();
+  for (const auto& inst : installations_) installations.push_back(json::parse(InstallationJson(inst)));
+  return Dump({{"project", project_.ToString36()},
+               {"connection", connection_},
+               {"sequences", sequences_},
+               {"installations", installations}});
+}
+
+std::vector<CKelWebEvent> CKelWebProjectView::Apply(IKelAPacket* packet) {
+  std::vector<CKelWebEvent> events;
+  if (!packet) return events;
+  std::int16_t kind = 0;
+  packet->get_Kind(&kind);
+  std::lock_guard lock(mutex_);
+  if (kind == suite::kStatusEvent) {
+    std::int32_t code = 0;
+    packet->get_Code(&code);
+    connection_ = code;
+    events.push_back({"connection", Dump({{"connection", code}})});
+    return events;
+  }
+  if (kind != suite::kDataPoint) return events;
+  GUID gid;
+  if (FAILED(packet->get_DataPoint(&gid))) return events;
+  auto found = index_.find(gid);
+  if (found == index_.end()) return events;
+  Variant carried;
+  packet->get_Value(&carried);
+  ComPtr<IKelAPacketValue> value;
+  if (carried.GetType() != Variant::Type::Interface || !carried.Interface() || FAILED(carried.Interface().As(value)))
+    return events;
+  Variant v;
+  value->get_Value(&v);
+  FileTime sent = 0;
+  packet->get_Time(&sent);
+  Installation& inst = installations_[found->second.first];
+  CKelWebDataPoint& point = inst.description.dataPoints[found->second.second];
+  point.value = v;
+  if (IsColourType(point.type)) inst.lastColourType = point.type;
+  // Sent to every page: only what a page cannot know already
+  // (the data point names its installation).
+  events.push_back({"value", Dump({{"dataPoint", gid.ToString36()},
+                                   {"value", ToJson(v)},
+                                   {"swatch", Swatch(inst)},
+                                   // When the program sent it (ms since 1970): how late a page is.
+                                   {"sent", sent > filetime::kUnixEpoch
+                                                ? (sent - filetime::kUnixEpoch) / filetime::kPerMillisecond
+                                                : 0}})});
+  return events;
+}
+
+std::optional<CKelWebEvent> CKelWebProjectView::SetAvailability(const GUID& installation,
+                                                                 KelWebAvailability availability,
+                                                                 const std::string& lastRedLine) {
+  std::lock_guard lock(mutex_);
+  for (auto& inst : installations_) {
+    if (inst.description.gid != installation) continue;
+    if (inst.availability == availability && inst.lastRedLine == lastRedLine) return std::nullopt;
+    inst.availability = availability;
+    inst.lastRedLine = lastRedLine;
+    return CKelWebEvent{"availability", Dump({{"installation", installation.ToString36()},
+                                              {"availability", KelWebAvailabilityName(availability)},
+                                              {"lastError", lastRedLine}})};
+  }
+  return std::nullopt;
+}
+
+std::optional<CKelWebEvent> CKelWebProjectView::SetSequences(std::vector<std::string> names) {
+  std::lock_guard lock(mutex_);
+  if (names == sequences_) return std::nullopt;
+  sequences_ = std::move(names);
+  return CKelWebEvent{"sequences", Dump({{"sequences", sequences_}})};
+}
+
+std::optional<CKelWebWriteTarget> CKelWebProjectView::WriteTarget(const GUID& dataPoint) const {
+  std::lock_guard lock(mutex_);
+  auto found = index_.find(dataPoint);
+  if (found == index_.end()) return std::nullopt;
+  const Installation& inst = installations_[found->second.first];
+  const CKelWebDataPoint& point = inst.description.dataPoints[found->second.second];
+  return CKelWebWriteTarget{inst.description.name, point.name, point.type, point.writable};
+}

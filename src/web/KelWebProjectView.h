@@ -1,0 +1,88 @@
+#pragma once
+// What the control page shows of the open project: each installation with its data
+// points, their current values, whether its box answers, its last red line, and the
+// sequences that can be started. Kept current from the packets the program sends and
+// from what the program tells of its boxes; each change gives the event every open page
+// receives. Safe to use from several threads.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Guid.h"
+#include "platform/Variant.h"
+#include "suite/IKelAPacket.h"
+
+struct CKelWebDataPoint {
+  GUID gid;
+  std::int32_t type = 0;  // LuventoType
+  std::string name;
+  double minimum = 0;
+  double maximum = 0;
+  bool writable = false;
+  Variant value;  // a number, or text for the sequence name
+};
+
+struct CKelWebInstallation {
+  GUID gid;
+  std::string name;
+  std::vector<CKelWebDataPoint> dataPoints;
+};
+
+enum class KelWebAvailability { Online, NotAnswering, NotConnected };
+
+// One message for the open pages: an event name and its JSON data.
+struct CKelWebEvent {
+  std::string name;
+  std::string data;
+};
+
+// A data point a write may go to, as the page names it.
+struct CKelWebWriteTarget {
+  std::string installation;
+  std::string dataPoint;
+  std::int32_t type = 0;
+  bool writable = false;
+};
+
+class CKelWebProjectView {
+ public:
+  CKelWebProjectView(const GUID& project, std::vector<CKelWebInstallation> installations);
+
+  // The project's installations changed (added, removed, their data points renumbered):
+  // from now on these, each at first "not connected" until the program tells otherwise.
+  void Replace(std::vector<CKelWebInstallation> installations);
+  // The whole project as one JSON document, for a page that (re)connects.
+  std::string Snapshot() const;
+  // The events a packet of the program brings: a value report ("value", with the
+  // installation's new swatch) or the project's connection ("connection").
+  std::vector<CKelWebEvent> Apply(IKelAPacket* packet);
+  // An installation's box: answering or not, and its last red line.
+  std::optional<CKelWebEvent> SetAvailability(const GUID& installation, KelWebAvailability availability,
+                                              const std::string& lastRedLine);
+  std::optional<CKelWebEvent> SetSequences(std::vector<std::string> names);
+  std::optional<CKelWebWriteTarget> WriteTarget(const GUID& dataPoint) const;
+
+ private:
+  struct Installation {
+    CKelWebInstallation description;
+    KelWebAvailability availability = KelWebAvailability::NotConnected;
+    std::string lastRedLine;
+    std::int32_t lastColourType = 0;  // which kind of colour value came last
+  };
+
+  std::string Swatch(const Installation& installation) const;
+  std::string InstallationJson(const Installation& installation) const;
+
+  GUID project_;
+  mutable std::mutex mutex_;
+  std::vector<Installation> installations_;
+  // Data point to (installation index, data point index).
+  std::map<GUID, std::pair<std::size_t, std::size_t>> index_;
+  std::vector<std::string> sequences_;
+  std::int32_t connection_ = 2;
+};
+
+const char* KelWebAvailabilityName(KelWebAvailability availability);

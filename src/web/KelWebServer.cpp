@@ -1,0 +1,515 @@
+#include "web/KelWebServer.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "model/LuventoDataPoint.h"
+#include "platform/Utf8.h"
+#include "suite/KelStationUserDb.h"
+#include "suite/SuiteIds.h"
+#include "web/KelWebPage.h"
+
+namespace {
+
+using nlohmann::json;
+
+// A request body larger than this is refused: the largest, "all off" for a big building,
+// is a few hundred bytes an installation.
+constexpr std::size_t kMaxBody = 1024 * 1024;
+constexpr std::size_t kMaxWritesPerRequest = 8192;
+constexpr unsigned kConnectionLimit = CKelWebClients::kMaxClients + 64;
+// Many pages may sit behind one address (a building's Wi-Fi behind NAT, the benchmark).
+constexpr unsigned kConnectionsPerAddress = 256;
+constexpr unsigned kIdleSeconds = 60;
+// Longer than this a live stream stays silent only with a comment, so that proxies and
+// the connection time-out above keep it open.
+constexpr std::chrono::seconds kKeepAlive{15};
+
+std::string Quoted(std::string_view text) {
+  std::string quoted = Utf8Repair(Utf8Abbreviate(text));
+  std::replace_if(quoted.begin(), quoted.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+  return quoted;
+}
+
+std::optional<std::string> ReadFile(const std::string& path, bool secret, std::string& problem) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    problem = "\"" + path + "\" is missing or not a regular file";
+    return std::nullopt;
+  }
+  if (secret && (st.st_mode & (S_IROTH | S_IWOTH)) != 0) {
+    problem = "the key file \"" + path + "\" must not be readable by everyone (e.g. mode 0600 or 0640)";
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  if (!in || !(text << in.rdbuf())) {
+    problem = "\"" + path + "\" cannot be read";
+    return std::nullopt;
+  }
+  return text.str();
+}
+
+std::string ClientAddress(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (!info || !info->client_addr) return "?";
+  char text[INET6_ADDRSTRLEN] = "?";
+  const sockaddr* a = info->client_addr;
+  if (a->sa_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+  else if (a->sa_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
+  return text;
+}
+
+std::string Header(MHD_Connection* connection, const char* name) {
+  const char* v = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+  return v ? v : "";
+}
+
+// As the value appears in a message line: text quoted, whole numbers without a fraction.
+std::string ValueText(const json& value) {
+  if (value.is_string()) return "\"" + Quoted(value.get<std::string>()) + "\"";
+  if (value.is_number_float()) {
+    const double d = value.get<double>();
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) return std::to_string(static_cast<long long>(d));
+  }
+  return value.dump();
+}
+
+}  // namespace
+
+// One request as it comes in: method, path and the body collected so far.
+struct CKelWebRequest {
+  std::string method;
+  std::string path;
+  std::string body;
+  bool tooLarge = false;
+};
+
+struct CKelWebAnswer {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+namespace {
+
+CKelWebAnswer JsonAnswer(int status, const json& body) {
+  return {status, "application/json", body.dump(-1, ' ', false, json::error_handler_t::replace), {}};
+}
+
+CKelWebAnswer Refusal(int status, const std::string& why) { return JsonAnswer(status, {{"error", why}}); }
+
+}  // namespace
+
+struct CKelWebCallbacks {
+  static MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, const char* method,
+                              const char*, const char* uploadData, std::size_t* uploadDataSize, void** context) {
+    auto* server = static_cast<CKelWebServer*>(self);
+    if (!*context) {
+      *context = new CKelWebRequest{method ? method : "", url ? url : "", {}, false};
+      return MHD_YES;
+    }
+    auto* request = static_cast<CKelWebRequest*>(*context);
+    if (*uploadDataSize != 0) {
+      if (request->body.size() + *uploadDataSize > kMaxBody)
+        request->tooLarge = true;
+      else
+        request->body.append(uploadData, *uploadDataSize);
+      *uploadDataSize = 0;
+      return MHD_YES;
+    }
+    // On the library's thread: an exception ends the connection, never the program.
+    try {
+      return server->Dispatch(connection, *request) ? MHD_YES : MHD_NO;
+    } catch (const std::exception& e) {
+      if (server->report_) server->report_(std::string("Web: a request failed: ") + e.what(), true);
+      return MHD_NO;
+    }
+  }
+
+  static void OnCompleted(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+    delete static_cast<CKelWebRequest*>(*context);
+    *context = nullptr;
+  }
+
+  static void OnLog(void* self, const char* format, va_list args) {
+    auto* server = static_cast<CKelWebServer*>(self);
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    // The library's own complaints (a client's broken TLS handshake, a refused
+    // connection) are the network's weather, not the program's failures.
+    if (server->report_) server->report_("Web: " + Quoted(line), false);
+  }
+
+  struct Stream {
+    CKelWebServer* server;
+    std::shared_ptr<CKelWebClient> client;
+    std::string pending;
+  };
+
+  static ssize_t OnStreamRead(void* cls, std::uint64_t, char* buffer, std::size_t max) {
+    auto* stream = static_cast<Stream*>(cls);
+    if (stream->pending.empty()) {
+      stream->pending = stream->client->Next(std::chrono::duration_cast<std::chrono::milliseconds>(kKeepAlive),
+                                             [stream] { return stream->server->view_.Snapshot(); });
+      if (stream->pending.empty()) return MHD_CONTENT_READER_END_OF_STREAM;
+    }
+    const std::size_t n = std::min(max, stream->pending.size());
+    std::copy_n(stream->pending.data(), n, buffer);
+    stream->pending.erase(0, n);
+    return static_cast<ssize_t>(n);
+  }
+
+  static void OnStreamEnd(void* cls) {
+    auto* stream = static_cast<Stream*>(cls);
+    stream->server->clients_.Remove(stream->client);
+    delete stream;
+  }
+};
+
+CKelWebServer::CKelWebServer(const GUID& project, CKelWebSettings settings, std::filesystem::path usersFile,
+                             std::vector<CKelWebInstallation> installations, Report report, const IClock& clock)
+    : project_(project),
+      settings_(std::move(settings)),
+      usersFile_(std::move(usersFile)),
+      report_(std::move(report)),
+      clock_(clock),
+      view_(project, std::move(installations)),
+      sessions_(clock),
+      throttle_(clock),
+      visualisation_(project, clock) {}
+
+CKelWebServer::~CKelWebServer() { Stop(); }
+
+HRESULT CKelWebServer::Start() {
+  if (daemon_) return E_UNEXPECTED;
+  auto fail = [this](const std::string& why) {
+    if (report_) report_("Web: the control page is not served: " + why, true);
+    return E_FAIL;
+  };
+  if (auto refusal = settings_.Refusal()) return fail(*refusal);
+
+  sockaddr_storage address{};
+  unsigned int flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
+  if (auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+      inet_pton(AF_INET, settings_.bindAddress.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<std::uint16_t>(settings_.port));
+  } else {
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+    inet_pton(AF_INET6, settings_.bindAddress.c_str(), &v6->sin6_addr);
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<std::uint16_t>(settings_.port));
+    flags |= MHD_USE_IPv6;
+  }
+  if (settings_.UsesTls()) {
+    std::string problem;
+    auto certificate = ReadFile(settings_.certFile, false, problem);
+    if (!certificate) return fail("the certificate " + problem);
+    auto key = ReadFile(settings_.keyFile, true, problem);
+    if (!key) return fail(problem);
+    certificate_ = std::move(*certificate);
+    key_ = std::move(*key);
+    flags |= MHD_USE_TLS;
+  }
+  if (CKelStationUserDb(usersFile_).Load().empty() && report_)
+    report_("Web: the station has no users yet: nobody can log in to the control page until one is added "
+            "(kelluvento users add NAME --right " + suite::RIGHT_Edit.ToString36() + ")",
+            true);
+
+  stopping_ = false;
+  forwarder_ = std::thread([this] { Forward(); });
+  const MHD_OptionItem tls[] = {
+      {MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(certificate_.c_str())},
+      {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(key_.c_str())},
+      {MHD_OPTION_END, 0, nullptr},
+  };
+  const MHD_OptionItem none[] = {{MHD_OPTION_END, 0, nullptr}};
+  daemon_ = MHD_start_daemon(
+      flags, static_cast<std::uint16_t>(settings_.port), nullptr, nullptr, &CKelWebCallbacks::OnRequest, this,
+      MHD_OPTION_EXTERNAL_LOGGER, &CKelWebCallbacks::OnLog, this,
+      MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
+      MHD_OPTION_NOTIFY_COMPLETED, &CKelWebCallbacks::OnCompleted, this,
+      MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,
+      MHD_OPTION_PER_IP_CONNECTION_LIMIT, kConnectionsPerAddress,
+      MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
+      MHD_OPTION_THREAD_STACK_SIZE, static_cast<std::size_t>(512 * 1024),
+      MHD_OPTION_ARRAY, settings_.UsesTls() ? tls : none,
+      MHD_OPTION_END);
+  if (!daemon_) {
+    stopping_ = true;
+    forwarder_.join();
+    return fail("cannot listen on " + settings_.bindAddress + " port " + std::to_string(settings_.port) +
+                (settings_.UsesTls() ? " with the given certificate and key" : ""));
+  }
+  const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
+  listeningPort_ = info ? info->port : settings_.port;
+  if (report_) report_("Web: the control page is served at " + Origin() + "/", false);
+  return S_OK;
+}
+
+void CKelWebServer::Stop() {
+  stopping_ = true;
+  clients_.CloseAll();
+  if (daemon_) MHD_stop_daemon(daemon_);
+  daemon_ = nullptr;
+  if (forwarder_.joinable()) forwarder_.join();
+}
+
+std::string CKelWebServer::Origin() const {
+  const bool v6 = settings_.bindAddress.find(':') != std::string::npos;
+  const std::string host = v6 ? "[" + settings_.bindAddress + "]" : settings_.bindAddress;
+  return (settings_.UsesTls() ? "https://" : "http://") + host + ":" + std::to_string(listeningPort_);
+}
+
+void CKelWebServer::SetInstallations(std::vector<CKelWebInstallation> installations) {
+  view_.Replace(std::move(installations));
+  clients_.ResendAll();
+}
+
+void CKelWebServer::SetAvailability(const GUID& installation, KelWebAvailability availability,
+                                    const std::string& lastRedLine) {
+  if (auto event = view_.SetAvailability(installation, availability, lastRedLine)) Publish(*event);
+}
+
+void CKelWebServer::SetSequences(std::vector<std::string> names) {
+  if (auto event = view_.SetSequences(std::move(names))) Publish(*event);
+}
+
+void CKelWebServer::Publish(const CKelWebEvent& event) { clients_.Broadcast(event); }
+
+void CKelWebServer::Forward() {
+  while (!stopping_.load()) {
+    for (ComPtr<IKelAPacket> p = visualisation_.WaitForPacket(std::chrono::milliseconds(100)); p;
+         p = visualisation_.WaitForPacket(std::chrono::milliseconds(0)))
+      for (const CKelWebEvent& event : view_.Apply(p.Get())) Publish(event);
+    if (std::uint64_t lost = visualisation_.TakeDroppedCount(); lost && report_)
+      report_("Web: " + std::to_string(lost) + " packets of the editor were given up: more than " +
+                  std::to_string(CKelLuventoProjectChannel::kMaxInbox) + " waited for the control page",
+              true);
+  }
+}
+
+bool CKelWebServer::FromOwnOrigin(MHD_Connection* connection) const {
+  // A browser names the page a request comes from; a page of another site (or a
+  // request without an origin) must not change anything here.
+  const std::string origin = Header(connection, MHD_HTTP_HEADER_ORIGIN);
+  const std::string host = Header(connection, MHD_HTTP_HEADER_HOST);
+  if (origin.empty() || host.empty()) return false;
+  return origin == (settings_.UsesTls() ? "https://" : "http://") + host;
+}
+
+int CKelWebServer::Dispatch(MHD_Connection* connection, CKelWebRequest& request) {
+  const std::string& path = request.path;
+  const bool isGet = request.method == "GET" || request.method == "HEAD";
+  const bool isPost = request.method == "POST";
+  const char* cookie = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, kCookieName);
+  const std::string token = cookie ? cookie : "";
+  std::optional<CKelWebSession> session = token.empty() ? std::nullopt : sessions_.Find(token);
+
+  CKelWebAnswer answer;
+  if (request.tooLarge) {
+    answer = Refusal(413, "the request is too large");
+  } else if (!isGet && !isPost) {
+    answer = Refusal(405, "only GET and POST");
+  } else if (isPost && !FromOwnOrigin(connection)) {
+    if (report_)
+      report_("Web: a change from another origin (\"" + Quoted(Header(connection, MHD_HTTP_HEADER_ORIGIN)) + "\", " +
+                  ClientAddress(connection) + ") was refused",
+              true);
+    answer = Refusal(403, "the request does not come from this page");
+  } else if (isGet && (path == "/" || path == "/index.html")) {
+    answer = {200, "text/html; charset=utf-8", std::string(kWebIndexHtml, kWebIndexHtmlSize), {}};
+  } else if (isGet && path == "/app.js") {
+    answer = {200, "text/javascript; charset=utf-8", std::string(kWebAppJs, kWebAppJsSize), {}};
+  } else if (isGet && path == "/app.css") {
+    answer = {200, "text/css; charset=utf-8", std::string(kWebAppCss, kWebAppCssSize), {}};
+  } else if (isPost && path == "/api/login") {
+    answer = Login(connection, request);
+  } else if (!path.starts_with("/api/")) {
+    answer = Refusal(404, "not found");
+  } else if (!session) {
+    answer = Refusal(401, "not logged in");
+  } else if (isPost && path == "/api/logout") {
+    sessions_.Close(token);
+    clients_.CloseSession(token);
+    if (report_) report_("Web: \"" + Quoted(session->user) + "\" logged out", false);
+    answer = JsonAnswer(200, json::object());
+    answer.headers.push_back({MHD_HTTP_HEADER_SET_COOKIE, std::string(kCookieName) + "=; Path=/; Max-Age=0"});
+  } else if (isGet && path == "/api/session") {
+    answer = JsonAnswer(200, {{"user", session->user}, {"mayEdit", session->mayEdit}});
+  } else if (isGet && path == "/api/project") {
+    answer = {200, "application/json", view_.Snapshot(), {}};
+  } else if (isGet && path == "/api/events") {
+    return StartStream(connection, token);
+  } else if (isPost && path == "/api/write") {
+    answer = Write(*session, request);
+  } else {
+    answer = Refusal(404, "not found");
+  }
+
+  MHD_Response* response =
+      MHD_create_response_from_buffer(answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
+  if (!response) return 0;
+  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
+  MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+  // Nothing from elsewhere: no script, style, font or frame, and no framing of the page.
+  MHD_add_response_header(response, "Content-Security-Policy",
+                          "default-src 'self'; img-src 'self' data:; object-src 'none'; base-uri 'none'; "
+                          "frame-ancestors 'none'; form-action 'self'");
+  MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+  MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
+  if (settings_.UsesTls()) MHD_add_response_header(response, "Strict-Transport-Security", "max-age=31536000");
+  for (const auto& [name, value] : answer.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
+  const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
+  MHD_destroy_response(response);
+  return queued == MHD_YES;
+}
+
+CKelWebAnswer CKelWebServer::Login(MHD_Connection* connection, const CKelWebRequest& request) {
+  json body = json::parse(request.body, nullptr, false);
+  if (!body.is_object() || !body.contains("user") || !body["user"].is_string() || !body.contains("password") ||
+      !body["password"].is_string())
+    return Refusal(400, "user and password expected");
+  const std::string user = body["user"].get<std::string>();
+  const std::string password = body["password"].get<std::string>();
+  const std::string address = ClientAddress(connection);
+
+  if (std::uint64_t wait = throttle_.WaitBefore(user, address); wait > 0) {
+    CKelWebAnswer answer = Refusal(429, "too many failed log-ins; try again later");
+    answer.headers.push_back({MHD_HTTP_HEADER_RETRY_AFTER, std::to_string((wait + 999) / 1000)});
+    return answer;
+  }
+  std::optional<KelStationUser> verified;
+  {
+    verifying_.acquire();
+    try {
+      verified = CKelStationUserDb(usersFile_).Verify(user, password);
+    } catch (...) {
+      verifying_.release();
+      throw;
+    }
+    verifying_.release();
+  }
+  if (!verified) {
+    bool forgot = false;
+    const int inARow = throttle_.Failed(user, address, &forgot);
+    if (report_) {
+      report_("Web: failed log-in as \"" + Quoted(user) + "\" from " + address + " (" + std::to_string(inARow) +
+                  " in a row)",
+              true);
+      if (forgot)
+        report_("Web: more than " + std::to_string(CKelWebLoginThrottle::kMaxTracked) +
+                    " names and addresses failed to log in; the oldest are forgotten",
+                true);
+    }
+    return Refusal(401, "wrong user name or password");
+  }
+  throttle_.Succeeded(user, address);
+  const bool mayEdit =
+      std::find(verified->rights.begin(), verified->rights.end(), suite::RIGHT_Edit) != verified->rights.end();
+  bool evicted = false;
+  const std::string token = sessions_.Open({verified->name, mayEdit}, &evicted);
+  if (report_) {
+    report_("Web: \"" + Quoted(verified->name) + "\" logged in from " + address + (mayEdit ? "" : " (view only)"),
+            false);
+    if (evicted)
+      report_("Web: more than " + std::to_string(CKelWebSessions::kMaxSessions) +
+                  " sessions are open; the one unused longest was ended",
+              true);
+  }
+  CKelWebAnswer answer = JsonAnswer(200, {{"user", verified->name}, {"mayEdit", mayEdit}});
+  std::string cookie = std::string(kCookieName) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict";
+  if (settings_.UsesTls()) cookie += "; Secure";
+  answer.headers.push_back({MHD_HTTP_HEADER_SET_COOKIE, cookie});
+  return answer;
+}
+
+CKelWebAnswer CKelWebServer::Write(const CKelWebSession& session, const CKelWebRequest& request) {
+  if (!session.mayEdit) {
+    if (report_) report_("Web: \"" + Quoted(session.user) + "\" may not edit; the write was refused", true);
+    return Refusal(403, "you may not change values");
+  }
+  json body = json::parse(request.body, nullptr, false);
+  if (!body.is_object() || !body.contains("writes") || !body["writes"].is_array())
+    return Refusal(400, "a list of writes expected");
+  const json& writes = body["writes"];
+  if (writes.size() > kMaxWritesPerRequest) return Refusal(413, "too many writes in one request");
+  // Every write is checked before the first is sent: a request is carried out whole or not at all.
+  struct Checked {
+    GUID dataPoint;
+    CKelWebWriteTarget target;
+    Variant value;
+    std::string text;
+  };
+  std::vector<Checked> checked;
+  for (const json& w : writes) {
+    if (!w.is_object() || !w.contains("dataPoint") || !w["dataPoint"].is_string() || !w.contains("value"))
+      return Refusal(400, "each write needs a data point and a value");
+    auto gid = GUID::Parse(w["dataPoint"].get<std::string>());
+    auto target = gid ? view_.WriteTarget(*gid) : std::nullopt;
+    if (!target) return Refusal(404, "no such data point in this project");
+    // The page offers no control for a data point that cannot be written: neither may a request.
+    if (!target->writable) return Refusal(403, "the data point " + target->dataPoint + " cannot be written");
+    const json& v = w["value"];
+    Variant value;
+    if (v.is_number())
+      value = Variant(v.get<double>());
+    else if (v.is_boolean())
+      value = Variant(v.get<bool>() ? 1.0 : 0.0);
+    else if (v.is_string() && target->type == LuventoTypeSequenceName)
+      value = Variant(v.get<std::string>());
+    else
+      return Refusal(400, "the value for " + target->dataPoint + " is not of its kind");
+    checked.push_back({*gid, std::move(*target), std::move(value), ValueText(v)});
+  }
+  for (const Checked& c : checked) {
+    if (report_)
+      report_("Web: \"" + Quoted(session.user) + "\" writes " + c.text + " to " + c.target.installation + " / " +
+                  c.target.dataPoint,
+              false);
+    if (FAILED(visualisation_.WriteDataPoint(c.dataPoint, c.value))) return Refusal(503, "the program does not take writes now");
+  }
+  return JsonAnswer(202, {{"accepted", checked.size()}});
+}
+
+int CKelWebServer::StartStream(MHD_Connection* connection, const std::string& token) {
+  std::shared_ptr<CKelWebClient> client = clients_.Add(token);
+  if (!client) {
+    const std::string body = R"({"error":"too many pages are listening"})";
+    MHD_Response* busy = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()),
+                                                         MHD_RESPMEM_MUST_COPY);
+    if (!busy) return 0;
+    MHD_add_response_header(busy, MHD_HTTP_HEADER_RETRY_AFTER, "5");
+    const MHD_Result queued = MHD_queue_response(connection, 503, busy);
+    MHD_destroy_response(busy);
+    return queued == MHD_YES;
+  }
+  auto* stream = new CKelWebCallbacks::Stream{this, client, {}};
+  MHD_Response* response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024,
+                                                             &CKelWebCallbacks::OnStreamRead, stream,
+                                                             &CKelWebCallbacks::OnStreamEnd);
+  if (!response) {
+    CKelWebCallbacks::OnStreamEnd(stream);
+    return 0;
+  }
+  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/event-stream");
+  MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+  MHD_add_response_header(response, "X-Accel-Buffering", "no");
+  const MHD_Result queued = MHD_queue_response(connection, MHD_HTTP_OK, response);
+  MHD_destroy_response(response);
+  return queued == MHD_YES;
+}

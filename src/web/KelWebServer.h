@@ -1,0 +1,96 @@
+#pragma once
+// The control page's HTTP side on libmicrohttpd, one thread per connection: serves the
+// page, logs users in against the station's user database, pushes every change of the
+// project to the open pages (Server-Sent Events) and hands the pages' writes to the
+// program as visualisation writes, through the project's visualisation port, exactly as
+// the MQTT gateway does. HTTPS with the configured certificate; plain HTTP only on a
+// loopback address.
+//
+// Every change (log-in, log-out, write) must come from the page's own origin, a write
+// needs the edit right (403 otherwise), and failed log-ins are slowed down and reported
+// in red, never with the password.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "suite/KelVisualisationPort.h"
+#include "web/KelWebClients.h"
+#include "web/KelWebLoginThrottle.h"
+#include "web/KelWebProjectView.h"
+#include "web/KelWebSessions.h"
+#include "web/KelWebSettings.h"
+
+struct MHD_Daemon;
+struct MHD_Connection;
+
+struct CKelWebRequest;
+struct CKelWebAnswer;
+
+class CKelWebServer {
+ public:
+  // Called on the server's threads; the receiver must hand the text on safely.
+  using Report = std::function<void(const std::string& text, bool error)>;
+
+  static constexpr const char* kCookieName = "luvento_session";
+
+  CKelWebServer(const GUID& project, CKelWebSettings settings, std::filesystem::path usersFile,
+                std::vector<CKelWebInstallation> installations, Report report,
+                const IClock& clock = SystemClock::Instance());
+  ~CKelWebServer();
+  CKelWebServer(const CKelWebServer&) = delete;
+  CKelWebServer& operator=(const CKelWebServer&) = delete;
+
+  // Listens; the refusal or failure is reported and gives E_FAIL.
+  HRESULT Start();
+  // Ends the live streams and the connections, then the forwarding.
+  void Stop();
+  bool IsRunning() const { return daemon_ != nullptr; }
+  int Port() const { return listeningPort_; }
+  // https://127.0.0.1:8443 (no trailing slash).
+  std::string Origin() const;
+  std::size_t ListeningPages() const { return clients_.Count(); }
+
+  // The project's installations changed: every page gets the whole project again.
+  void SetInstallations(std::vector<CKelWebInstallation> installations);
+  // What the program knows of its boxes and sequences, pushed to the pages on change.
+  void SetAvailability(const GUID& installation, KelWebAvailability availability, const std::string& lastRedLine);
+  void SetSequences(std::vector<std::string> names);
+
+ private:
+  friend struct CKelWebCallbacks;
+
+  int Dispatch(MHD_Connection* connection, CKelWebRequest& request);
+  CKelWebAnswer Login(MHD_Connection* connection, const CKelWebRequest& request);
+  CKelWebAnswer Write(const CKelWebSession& session, const CKelWebRequest& request);
+  int StartStream(MHD_Connection* connection, const std::string& token);
+  bool FromOwnOrigin(MHD_Connection* connection) const;
+  void Forward();
+  void Publish(const CKelWebEvent& event);
+
+  GUID project_;
+  CKelWebSettings settings_;
+  std::filesystem::path usersFile_;
+  Report report_;
+  const IClock& clock_;
+  CKelWebProjectView view_;
+  CKelWebSessions sessions_;
+  CKelWebLoginThrottle throttle_;
+  CKelWebClients clients_;
+  CKelVisualisationPort visualisation_;
+  // Each check of a password takes a slow hash's time and memory: a few at a time.
+  std::counting_semaphore<2> verifying_{2};
+  std::string certificate_;  // PEM; must outlive the daemon
+  std::string key_;
+  MHD_Daemon* daemon_ = nullptr;
+  int listeningPort_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread forwarder_;
+};

@@ -1,0 +1,172 @@
+// The control page in a real browser: Debian's chromium, driven by puppeteer-core
+// (control-page.mjs), against the real service, the box simulator and Eclipse Mosquitto.
+// This side prepares the project, the users and the machine settings, starts the
+// service, runs one browser scenario and checks what the service did.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "BoxSimProcess.h"
+#include "DocTestSupport.h"
+#include "EditorProcess.h"
+#include "MosquittoBroker.h"
+#include "RecordingBoxHost.h"
+#include "RunProgram.h"
+#include "ServerProcess.h"
+#include "TempDir.h"
+#include "model/LuventoEditPrjXMLReader.h"
+
+namespace {
+
+using namespace testing_support;
+using nlohmann::json;
+
+const std::filesystem::path kScripts = BROWSER_TEST_DIR;
+
+class ControlPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists("/usr/bin/chromium")) GTEST_SKIP() << "chromium is not installed";
+    ASSERT_TRUE(std::filesystem::exists(kScripts / "node_modules" / "puppeteer-core"))
+        << "puppeteer-core is missing: run scripts/install-deps.sh";
+    project = suite.CreateProject("Building");
+    ASSERT_FALSE(project.IsNull());
+    {
+      CKelLuventoEditorDoc doc(host, host);
+      doc.SetApplication(&suite.app);
+      ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+      struct Light {
+        const char* name;
+        int room;
+        double red, green, blue, white, lightness;
+      };
+      for (const Light& l : {Light{"Foyer", 1, 100, 55, 0, 10, 80}, Light{"Hall", 2, 0, 40, 100, 0, 60}}) {
+        CLuventoInstallation& inst = *doc.GetInstallations().AddNew();
+        inst.SetName(l.name);
+        inst.SetUrl(sim.OpenUrl());
+        inst.SetRoom(static_cast<std::uint32_t>(l.room));
+        const std::pair<int, double> values[] = {{LuventoTypeRed, l.red},     {LuventoTypeGreen, l.green},
+                                                 {LuventoTypeBlue, l.blue},   {LuventoTypeWhite, l.white},
+                                                 {LuventoTypeLightness, l.lightness}};
+        for (auto [type, value] : values) inst.GetDataPointByType(type)->SetValue(value);
+        installations.push_back({{"name", l.name},
+                                 {"room", l.room},
+                                 {"gid", inst.GetGid().ToString36()},
+                                 {"lightness", inst.GetDataPointByType(LuventoTypeLightness)->GetGid().ToString36()}});
+      }
+      doc.SetConnectAtStart(true);
+      doc.CloseDocument();
+    }
+    webPort = FreeLoopbackPort();
+    std::filesystem::create_directories(dir.Path() / "tmp");
+    // The sample sequences, so that the page offers them.
+    const auto sequences = dir.Path() / "app" / "LuventoEditor" / "Sequences";
+    std::filesystem::create_directories(sequences);
+    for (const char* sample : {"ColourWheel", "DaylightCycle"})
+      std::filesystem::copy_file(std::filesystem::path(SAMPLE_SEQUENCES) / sample, sequences / sample);
+  }
+
+  void WriteMachineSettings(const std::string& bindAddress) {
+    char port[9], mqtt[9];
+    std::snprintf(port, sizeof port, "%08x", static_cast<unsigned>(webPort));
+    std::snprintf(mqtt, sizeof mqtt, "%08x", static_cast<unsigned>(broker.Port()));
+    dir.Write("machine.reg", "[Software\\Morvanti\\KelC\\KelStation\\Paths]\n\"Data\"=\"" + suite.data.Str() +
+                                 "\"\n[Software\\Morvanti\\KelC\\Paths]\n\"Temp\"=\"" + (dir.Path() / "tmp").string() +
+                                 "\"\n\"App\"=\"" + (dir.Path() / "app").string() +
+                                 "\"\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\MQTT]\n\"Enabled\"=dword:00000001\n"
+                                 "\"Host\"=\"127.0.0.1\"\n\"Port\"=dword:" + mqtt +
+                                 "\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\Web]\n\"Enabled\"=dword:00000001\n"
+                                 "\"BindAddress\"=\"" + bindAddress + "\"\n\"Port\"=dword:" + port + "\n");
+  }
+
+  // The service, once its page and its gateway are up (bounded).
+  void StartService(const std::string& bindAddress = "127.0.0.1") {
+    WriteMachineSettings(bindAddress);
+    service = std::make_unique<EditorProcess>(
+        HEADLESS_EDITOR, std::vector<std::string>{"--headless", "/LuventoEdit", project.ToRegistryString()},
+        std::vector<std::string>{"KELC_USER_REG=" + dir.File("user.reg"), "KELC_MACHINE_REG=" + dir.File("machine.reg")},
+        dir.Path() / "out.txt", dir.Path() / "err.txt");
+    ASSERT_TRUE(service->Started());
+  }
+  bool ServiceSays(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (service->Out().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling the output, not timing
+    }
+    return true;
+  }
+  void ServeAndRun(const std::string& scenario, const std::string& screenshot = {}) {
+    ASSERT_NO_FATAL_FAILURE(StartService());
+    ASSERT_TRUE(ServiceSays("Web: the control page is served at")) << service->Out() << service->Err();
+    ASSERT_TRUE(ServiceSays("MQTT: connected to")) << service->Out();
+    json rig = {{"url", "http://127.0.0.1:" + std::to_string(webPort) + "/"},
+                {"edit", {{"user", "anna"}, {"password", kStationPassword}}},
+                {"view", {{"user", "bert"}, {"password", kStationPassword}}},
+                {"installations", installations},
+                {"mqtt", {{"port", broker.Port()}, {"project", project.ToString36()}}},
+                {"simState", sim.BaseUrl() + "state"},
+                {"otherOrigin", sim.BaseUrl()},
+                {"screenshot", screenshot}};
+    run = RunProgram("/usr/bin/node", {(kScripts / "control-page.mjs").string(), scenario},
+                     {{"CONTROL_PAGE", rig.dump()}});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err << "\nservice:\n" << service->Out();
+  }
+  // Stops the service (it saves the project) and reads the project file as the editor would.
+  double SavedLightness(int installation) {
+    service->Signal(SIGTERM);
+    EXPECT_EQ(service->WaitExit(), 0) << service->Out();
+    CKelLuventoEditorDoc doc(host, host);
+    doc.SetApplication(&suite.app);
+    EXPECT_EQ(doc.OpenProjectAtStart(project), S_OK);
+    const double value = doc.GetInstallations().GetAt(installation)->GetDataPointByType(LuventoTypeLightness)->GetValue();
+    doc.CloseDocument();
+    return value;
+  }
+
+  TempDir dir;
+  SuiteRig suite{SystemClock::Instance(), true};
+  RecordingBoxHost host;
+  MosquittoBroker broker;
+  BoxSimProcess sim{""};
+  GUID project;
+  json installations = json::array();
+  int webPort = 0;
+  std::unique_ptr<EditorProcess> service;
+  ProgramResult run;
+};
+
+TEST_F(ControlPage, AnOperatorSeesTheProjectMovesALightAndFollowsMqtt) {
+  ASSERT_NO_FATAL_FAILURE(ServeAndRun("operate", CONTROL_PAGE_SCREENSHOT));
+  EXPECT_NE(service->Out().find("Web: \"anna\" writes 30 to Foyer / "), std::string::npos) << service->Out();
+  // The write went the station's way: the document's data point holds it and saves it.
+  EXPECT_EQ(SavedLightness(0), 30);
+}
+
+TEST_F(ControlPage, AViewerSeesDisabledControlsAndAForgedWriteIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(ServeAndRun("view"));
+  EXPECT_NE(service->Out().find("Web: \"bert\" may not edit; the write was refused"), std::string::npos);
+  EXPECT_EQ(service->Out().find(" writes "), std::string::npos);
+}
+
+TEST_F(ControlPage, WrongPasswordsAreRefusedAndTheTenthWaits) {
+  ASSERT_NO_FATAL_FAILURE(ServeAndRun("guess"));
+  EXPECT_NE(service->Out().find("failed log-in as \"anna\" from 127.0.0.1 (9 in a row)"), std::string::npos);
+  EXPECT_EQ(service->Out().find("wrong-"), std::string::npos) << "no password in the output";
+}
+
+TEST_F(ControlPage, ARequestFromAnotherOriginIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(ServeAndRun("foreign"));
+  EXPECT_TRUE(ServiceSays("Web: a change from another origin (\"" + sim.BaseUrl().substr(0, sim.BaseUrl().size() - 1)))
+      << service->Out();
+}
+
+TEST_F(ControlPage, PlainHttpAwayFromLoopbackIsRefusedAtStart) {
+  ASSERT_NO_FATAL_FAILURE(StartService("0.0.0.0"));
+  EXPECT_TRUE(ServiceSays("Web: the control page is not served: the page is not served over plain HTTP on 0.0.0.0"))
+      << service->Out();
+}
+
+}  // namespace

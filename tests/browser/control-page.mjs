@@ -1,0 +1,147 @@
+// The control page in Debian's chromium, driven by puppeteer-core against the real
+// service. Run by ControlPageBrowserTest with one scenario and the rig's addresses in
+// CONTROL_PAGE (JSON); prints what it checked and ends with status 0 when all held.
+import { execFileSync } from 'node:child_process';
+import puppeteer from 'puppeteer-core';
+
+const rig = JSON.parse(process.env.CONTROL_PAGE);
+const scenario = process.argv[2];
+const deadline = Date.now() + 60000;  // the whole run, whatever hangs
+
+function check(condition, what) {
+  if (!condition) throw new Error(`failed: ${what}`);
+  console.log(`ok: ${what}`);
+}
+
+// Polls (bounded) until the probe gives a truthy value.
+async function until(probe, what, timeoutMs = 15000) {
+  const end = Math.min(Date.now() + timeoutMs, deadline);
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out: ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+async function simRoom(room) {
+  const state = await (await fetch(rig.simState)).json();
+  return state.rooms[room];
+}
+
+async function logIn(page, user, password) {
+  await page.goto(rig.url, { waitUntil: 'load' });
+  await page.waitForSelector('#user', { visible: true });
+  await page.type('#user', user);
+  await page.type('#password', password);
+  await page.click('#login-form button[type=submit]');
+}
+
+async function cardsShown(page) {
+  return page.$$eval('#cards > li.card:not([hidden])', (cards) => cards.map((c) => c.querySelector('.name').textContent));
+}
+
+const scenarios = {
+  // An operator: sees the project, moves a slider, follows an MQTT write.
+  async operate(page) {
+    await logIn(page, rig.edit.user, rig.edit.password);
+    await page.waitForSelector('#cards > li.card');
+    await until(async () => (await cardsShown(page)).length === rig.installations.length, 'one card per installation');
+    check(JSON.stringify(await cardsShown(page)) === JSON.stringify(rig.installations.map((i) => i.name)),
+      'the cards show the project\'s installations by name');
+    await until(() => page.$eval('#live', (e) => e.textContent === 'Live'), 'the page is live');
+
+    const foyer = rig.installations[0];
+    const slider = `li.card[data-gid="${foyer.gid}"] input.lightness`;
+    check(await page.$eval(slider, (e) => e.labels.length === 1 && e.labels[0].textContent === 'Lightness'),
+      'the lightness slider has its label');
+    // Keyboard: Home moves the slider to 0, each arrow a step; the change is sent on release.
+    await page.focus(slider);
+    await page.keyboard.press('Home');
+    for (let i = 0; i < 30; ++i) await page.keyboard.press('ArrowRight');
+    await page.$eval(slider, (e) => e.dispatchEvent(new Event('change')));
+    await until(async () => (await simRoom(foyer.room)).Lightness === 30, 'the box simulator got lightness 30');
+    check(true, 'moving the lightness slider reached the box');
+
+    const hall = rig.installations[1];
+    execFileSync('mosquitto_pub', ['-h', '127.0.0.1', '-p', String(rig.mqtt.port), '-q', '1',
+      '-t', `luvento/${rig.mqtt.project}/${hall.lightness}/set`, '-m', '60']);
+    const hallSlider = `li.card[data-gid="${hall.gid}"] input.lightness`;
+    await until(() => page.$eval(hallSlider, (e) => e.value === '60'), 'the MQTT write appears on the page');
+    check(true, 'a value written over MQTT appears without a reload');
+    if (rig.screenshot) {
+      await page.$eval(`li.card[data-gid="${foyer.gid}"] details`, (d) => { d.open = true; });
+      await page.screenshot({ path: rig.screenshot, fullPage: true });
+    }
+
+    await page.type('#filter', hall.name.toLowerCase());
+    check(JSON.stringify(await cardsShown(page)) === JSON.stringify([hall.name]), 'the filter shows the matching card');
+  },
+
+  // A user without the edit right: sees, cannot change, and a forged write changes nothing.
+  async view(page) {
+    const hall = rig.installations[1];
+    const before = await simRoom(hall.room);
+    await logIn(page, rig.view.user, rig.view.password);
+    await page.waitForSelector('#cards > li.card');
+    const enabled = await page.$$eval('[data-edit]', (controls) => controls.filter((c) => !c.disabled).length);
+    check(enabled === 0, 'every control that changes a light is disabled');
+    check(await page.$eval('#view-only', (e) => !e.hidden), 'the page says why');
+    const status = await page.evaluate(async (point) => {
+      const r = await fetch('/api/write', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ writes: [{ dataPoint: point, value: 5 }] }) });
+      return r.status;
+    }, hall.lightness);
+    check(status === 403, 'a forged write is refused with 403');
+    const shown = await page.$eval(`li.card[data-gid="${hall.gid}"] input.lightness`, (e) => e.value);
+    check(JSON.stringify(await simRoom(hall.room)) === JSON.stringify(before), 'the box was not changed');
+    check(shown !== '5', 'the page shows no change');
+  },
+
+  // Wrong passwords: each refused, the tenth in a row made to wait.
+  async guess(page) {
+    for (let i = 1; i <= 10; ++i) {
+      await logIn(page, rig.edit.user, `wrong-${i}`);
+      const text = await until(() => page.$eval('#login-error', (e) => e.textContent), `answer to guess ${i}`);
+      if (i < 10) check(text.startsWith('Log-in refused'), `guess ${i} is refused`);
+      else check(text.startsWith('Too many failed log-ins. Try again in 1 seconds'), 'the tenth guess has to wait');
+    }
+  },
+
+  // A page of another origin (the simulator's) that tries to log in and to write.
+  async foreign(page) {
+    await page.goto(rig.otherOrigin, { waitUntil: 'load' });
+    const outcome = await page.evaluate(async (url) => {
+      try {
+        // A "simple" request, which a browser sends without asking first: only the
+        // server's own check stands between it and a log-in.
+        const r = await fetch(`${url}/api/login`, { method: 'POST', credentials: 'include',
+          headers: { 'Content-Type': 'text/plain' }, body: '{"user":"x","password":"y"}' });
+        return `status ${r.status}`;
+      } catch (e) {
+        return 'blocked';
+      }
+    }, rig.url.replace(/\/$/, ''));
+    // The browser hides the answer from the other page; the service reports the refusal.
+    check(outcome === 'blocked', 'the other page gets no answer');
+  },
+};
+
+const browser = await puppeteer.launch({
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-sync'],
+});
+let failed = false;
+try {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  page.on('console', (m) => console.log(`page: ${m.text()}`));
+  await scenarios[scenario](page);
+} catch (e) {
+  console.error(e.stack || String(e));
+  failed = true;
+} finally {
+  await browser.close();
+}
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,182 @@
+// The control page's rules that need no server: which settings may serve, how failed
+// log-ins are slowed down, how sessions end, and how a slow page catches up.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "model/LuventoDataPoint.h"
+#include "suite/KelAPacket.h"
+#include "suite/KelAPacketValue.h"
+#include "suite/SuiteIds.h"
+#include "web/KelWebClients.h"
+#include "web/KelWebLoginThrottle.h"
+#include "web/KelWebPage.h"
+#include "web/KelWebSessions.h"
+#include "web/KelWebSettings.h"
+
+using namespace std::chrono_literals;
+
+TEST(WebSettings, PlainHttpOnlyOnLoopbackAndTlsNeedsBothFiles) {
+  struct Case {
+    const char* address;
+    const char* cert;
+    const char* key;
+    bool served;
+  } cases[] = {
+      {"127.0.0.1", "", "", true},
+      {"127.0.0.2", "", "", true},
+      {"::1", "", "", true},
+      {"0.0.0.0", "", "", false},
+      {"192.168.1.20", "", "", false},
+      {"::", "", "", false},
+      {"::ffff:127.0.0.1", "", "", false},  // mapped: reached from the network on a dual stack
+      {"0.0.0.0", "/c.pem", "/k.pem", true},
+      {"0.0.0.0", "/c.pem", "", false},
+      {"localhost", "", "", false},  // names are not resolved: what is bound must be plain
+  };
+  for (const Case& c : cases) {
+    CKelWebSettings s;
+    s.bindAddress = c.address;
+    s.certFile = c.cert;
+    s.keyFile = c.key;
+    EXPECT_EQ(!s.Refusal().has_value(), c.served) << c.address << " " << c.cert << " " << c.key;
+  }
+}
+
+TEST(WebLoginThrottle, TheTenthFailureInARowWaitsAndTheWaitDoubles) {
+  ManualClock clock;
+  CKelWebLoginThrottle throttle(clock);
+  for (int i = 0; i < CKelWebLoginThrottle::kFreeFailures; ++i) {
+    EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 0u) << i;
+    throttle.Failed("ann", "10.0.0.1");
+  }
+  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 1000u);
+  // Another address guessing the same name, or the same address another name, waits too.
+  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.2"), 1000u);
+  EXPECT_EQ(throttle.WaitBefore("bob", "10.0.0.1"), 1000u);
+  EXPECT_EQ(throttle.WaitBefore("bob", "10.0.0.2"), 0u);
+  clock.AdvanceMs(400);
+  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 600u);
+  clock.AdvanceMs(600);
+  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 0u);
+  EXPECT_EQ(throttle.Failed("ann", "10.0.0.1"), 10);
+  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 2000u);
+  throttle.Succeeded("ann", "10.0.0.1");
+  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 0u);
+}
+
+TEST(WebLoginThrottle, TheWaitIsBounded) {
+  ManualClock clock;
+  CKelWebLoginThrottle throttle(clock);
+  for (int i = 0; i < 60; ++i) throttle.Failed("ann", "10.0.0.1");
+  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), CKelWebLoginThrottle::kMaxWaitMs);
+}
+
+TEST(WebSessions, EndAfterIdlingAndKeepAliveWhileUsed) {
+  ManualClock clock;
+  CKelWebSessions sessions(clock);
+  const std::string token = sessions.Open({"ann", true});
+  EXPECT_EQ(token.size(), 64u);
+  EXPECT_NE(sessions.Open({"ann", true}), token);
+  clock.AdvanceMs(CKelWebSessions::kIdleLimitMs - 1);
+  ASSERT_TRUE(sessions.Find(token));
+  EXPECT_EQ(sessions.Find(token)->user, "ann");
+  clock.AdvanceMs(CKelWebSessions::kIdleLimitMs - 1);
+  EXPECT_TRUE(sessions.Find(token));  // used just now: still alive
+  clock.AdvanceMs(CKelWebSessions::kIdleLimitMs + 1);
+  EXPECT_FALSE(sessions.Find(token));
+  const std::string other = sessions.Open({"bob", false});
+  sessions.Close(other);
+  EXPECT_FALSE(sessions.Find(other));
+}
+
+TEST(WebSessions, BeyondTheBoundTheOneUnusedLongestEnds) {
+  ManualClock clock;
+  CKelWebSessions sessions(clock);
+  const std::string first = sessions.Open({"first", false});
+  clock.AdvanceMs(1);
+  const std::string second = sessions.Open({"second", false});
+  clock.AdvanceMs(1);
+  bool evicted = false;
+  for (std::size_t i = 2; i < CKelWebSessions::kMaxSessions; ++i) sessions.Open({"u", false}, &evicted);
+  EXPECT_FALSE(evicted);
+  clock.AdvanceMs(1);
+  sessions.Find(first);  // used: second is now the one unused longest
+  sessions.Open({"one more", false}, &evicted);
+  EXPECT_TRUE(evicted);
+  EXPECT_TRUE(sessions.Find(first));
+  EXPECT_FALSE(sessions.Find(second));
+}
+
+TEST(WebClients, APageStartsWithTheProjectAndOneThatFallsBehindGetsItAgain) {
+  CKelWebClients clients(0ms);  // every event a batch of its own
+  auto page = clients.Add("token");
+  ASSERT_TRUE(page);
+  int snapshots = 0;
+  auto snapshot = [&] {
+    ++snapshots;
+    return std::string(R"({"installations":[]})");
+  };
+  EXPECT_EQ(page->Next(0ms, snapshot), "event: snapshot\ndata: {\"installations\":[]}\n\n");
+  clients.Broadcast({"value", R"({"v":1})"});
+  EXPECT_EQ(page->Next(0ms, snapshot), "event: value\ndata: {\"v\":1}\n\n");
+  EXPECT_EQ(page->Next(0ms, snapshot), ": keep-alive\n\n");
+  for (std::size_t i = 0; i <= CKelWebClient::kMaxQueued; ++i) clients.Broadcast({"value", "{}"});
+  EXPECT_EQ(page->Resent(), 1u);
+  EXPECT_EQ(page->Next(0ms, snapshot).rfind("event: snapshot\n", 0), 0u);
+  EXPECT_EQ(snapshots, 2);
+  EXPECT_EQ(page->Next(0ms, snapshot), ": keep-alive\n\n");
+  clients.CloseSession("token");
+  EXPECT_EQ(page->Next(0ms, snapshot), "");
+  clients.Remove(page);
+  EXPECT_EQ(clients.Count(), 0u);
+}
+
+TEST(WebPage, PageAndScriptStayWithinOneHundredKilobytesCompressed) {
+  std::string all = std::string(kWebIndexHtml, kWebIndexHtmlSize) + std::string(kWebAppJs, kWebAppJsSize) +
+                    std::string(kWebAppCss, kWebAppCssSize);
+  uLongf size = compressBound(all.size());
+  std::string packed(size, '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(all.data()),
+                      all.size(), 9),
+            Z_OK);
+  EXPECT_LT(size, 100u * 1024);
+  // Nothing from the internet: no address of another site in the page or its script.
+  for (const char* outside : {"http://", "https://", "//cdn", "fonts.googleapis"})
+    EXPECT_EQ(all.find(outside), std::string::npos) << outside;
+}
+
+TEST(WebProjectView, AValueReportUpdatesTheValueAndTheSwatchOthersAreIgnored) {
+  const GUID project = CoCreateGuid(), inst = CoCreateGuid(), red = CoCreateGuid(), lightness = CoCreateGuid();
+  CKelWebProjectView view(project, {{inst,
+                                     "Foyer",
+                                     {{red, LuventoTypeRed, "Red", 0, 100, true, Variant(0.0)},
+                                      {lightness, LuventoTypeLightness, "Lightness", 0, 100, true, Variant(100.0)}}}});
+  auto report = [&](const GUID& point, double value) {
+    auto v = MakeCom<CKelAPacketValue>();
+    v->put_Value(Variant(value));
+    auto p = MakeCom<CKelAPacket>();
+    p->put_Kind(suite::kDataPoint);
+    p->put_Code(1);
+    p->put_DataPoint(point);
+    p->put_Value(Variant(ComPtr<IUnknown>(static_cast<IKelAPacketValue*>(v.Get()))));
+    return view.Apply(p.Get());
+  };
+  auto events = report(red, 100);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "value");
+  auto data = nlohmann::json::parse(events[0].data);
+  EXPECT_EQ(data["dataPoint"], red.ToString36());
+  EXPECT_EQ(data["value"], 100.0);
+  EXPECT_EQ(data["swatch"], "#ff0000");
+  EXPECT_TRUE(report(CoCreateGuid(), 5).empty());  // not a data point of this project
+  auto snapshot = nlohmann::json::parse(view.Snapshot());
+  EXPECT_EQ(snapshot["installations"][0]["dataPoints"][0]["value"], 100.0);
+  EXPECT_EQ(snapshot["installations"][0]["availability"], "not connected");
+  ASSERT_TRUE(view.SetAvailability(inst, KelWebAvailability::NotAnswering, "[http://box]: timeout"));
+  EXPECT_FALSE(view.SetAvailability(inst, KelWebAvailability::NotAnswering, "[http://box]: timeout"));
+  EXPECT_EQ(nlohmann::json::parse(view.Snapshot())["installations"][0]["lastError"], "[http://box]: timeout");
+}

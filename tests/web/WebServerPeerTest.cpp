@@ -1,0 +1,251 @@
+// The control page's server on 127.0.0.1, reached with libcurl as a browser would reach
+// it; the program's side is a listener on the project's packet road that answers as the
+// editor's document does.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "EchoingProgramSide.h"
+#include "TempDir.h"
+#include "WebTestClient.h"
+#include "model/LuventoDataPoint.h"
+#include "suite/KelStationUserDb.h"
+#include "suite/SuiteIds.h"
+#include "web/KelWebServer.h"
+
+using namespace testing_support;
+using nlohmann::json;
+
+namespace {
+
+// The users are hashed once for all tests: each slow hash takes a noticeable moment.
+class WebServerPeer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder = new TempDir;
+    CKelStationUserDb db(folder->Path() / "users");
+    ASSERT_EQ(db.Add("ann", "ann-secret", {suite::RIGHT_Edit}), S_OK);
+    ASSERT_EQ(db.Add("viv", "viv-secret", {}), S_OK);
+  }
+  static void TearDownTestSuite() { delete folder; }
+
+  void SetUp() override {
+    channel = CKelLuventoProjectChannel::For(project);
+    ASSERT_EQ(channel->ToProgram().Advise(program.Get(), &cookie), S_OK);
+    settings.enabled = true;
+    settings.port = 0;
+  }
+  void TearDown() override {
+    if (server) server->Stop();
+    channel->ToProgram().Unadvise(cookie);
+  }
+
+  HRESULT Start() {
+    std::vector<CKelWebInstallation> installations = {
+        {foyer,
+         "Foyer",
+         {{lightness, LuventoTypeLightness, "Lightness", 0, 100, true, Variant(100.0)},
+          {red, LuventoTypeRed, "Red", 0, 100, false, Variant(0.0)}}}};
+    server = std::make_unique<CKelWebServer>(project, settings, folder->Path() / "users", installations,
+                                             [this](const std::string& text, bool error) {
+                                               std::lock_guard lock(reportsMutex);
+                                               reports.push_back({text, error});
+                                             });
+    return server->Start();
+  }
+  std::string Url(const std::string& path) const { return server->Origin() + path; }
+  WebReply LogIn(const std::string& user, const std::string& password) {
+    return Web({"POST", Url("/api/login"), json{{"user", user}, {"password", password}}.dump(), server->Origin(), "",
+                caFile});
+  }
+  WebReply WriteLightness(const std::string& token, const std::string& origin, const GUID& point, double value) {
+    json body = {{"writes", {{{"dataPoint", point.ToString36()}, {"value", value}}}}};
+    return Web({"POST", Url("/api/write"), body.dump(), origin, token, caFile});
+  }
+  // The report lines so far that contain the text, with their colour.
+  std::vector<std::pair<std::string, bool>> Reports(const std::string& text) {
+    std::lock_guard lock(reportsMutex);
+    std::vector<std::pair<std::string, bool>> found;
+    for (const auto& r : reports)
+      if (r.first.find(text) != std::string::npos) found.push_back(r);
+    return found;
+  }
+
+  static TempDir* folder;
+  GUID project = CoCreateGuid(), foyer = CoCreateGuid(), lightness = CoCreateGuid(), red = CoCreateGuid();
+  ComPtr<EchoingProgramSide> program = MakeCom<EchoingProgramSide>(project);
+  std::shared_ptr<CKelLuventoProjectChannel> channel;
+  std::uint32_t cookie = 0;
+  CKelWebSettings settings;
+  std::string caFile;
+  std::unique_ptr<CKelWebServer> server;
+  std::mutex reportsMutex;
+  std::vector<std::pair<std::string, bool>> reports;
+};
+
+TempDir* WebServerPeer::folder = nullptr;
+
+TEST_F(WebServerPeer, LogInGivesAStrictHttpOnlyCookieAndAWrongPasswordARedLineWithoutIt) {
+  ASSERT_EQ(Start(), S_OK);
+  WebReply wrong = LogIn("ann", "guess-one");
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_TRUE(wrong.SessionCookie().empty());
+  auto failed = Reports("failed log-in as \"ann\" from 127.0.0.1 (1 in a row)");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_TRUE(failed[0].second);
+  EXPECT_TRUE(Reports("guess-one").empty());
+
+  WebReply right = LogIn("ann", "ann-secret");
+  ASSERT_EQ(right.status, 200);
+  const std::string setCookie = right.Header("Set-Cookie");
+  EXPECT_NE(setCookie.find("HttpOnly"), std::string::npos) << setCookie;
+  EXPECT_NE(setCookie.find("SameSite=Strict"), std::string::npos) << setCookie;
+  EXPECT_EQ(setCookie.find("Secure"), std::string::npos) << "plain HTTP on loopback";
+  WebReply session = Web({"GET", Url("/api/session"), "", "", right.SessionCookie()});
+  EXPECT_EQ(json::parse(session.body), (json{{"user", "ann"}, {"mayEdit", true}}));
+  EXPECT_EQ(Web({"GET", Url("/api/session")}).status, 401);
+  EXPECT_NE(Web({"GET", Url("/")}).Header("Content-Security-Policy").find("default-src 'self'"), std::string::npos);
+}
+
+TEST_F(WebServerPeer, AWriteIsAVisualisationWriteAndNamesItsUser) {
+  ASSERT_EQ(Start(), S_OK);
+  const std::string token = LogIn("ann", "ann-secret").SessionCookie();
+  WebReply reply = WriteLightness(token, server->Origin(), lightness, 40);
+  EXPECT_EQ(reply.status, 202) << reply.body;
+  for (int i = 0; i < 500 && program->Writes().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(program->Writes(), std::vector<std::string>{"40"});
+  EXPECT_EQ(program->Targets(), std::vector<GUID>{lightness});
+  auto lines = Reports("\"ann\" writes 40 to Foyer / Lightness");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_FALSE(lines[0].second);
+}
+
+TEST_F(WebServerPeer, RefusesWhatThePageWouldNotOfferAndChangesNothing) {
+  ASSERT_EQ(Start(), S_OK);
+  const std::string ann = LogIn("ann", "ann-secret").SessionCookie();
+  const std::string viv = LogIn("viv", "viv-secret").SessionCookie();
+  ASSERT_FALSE(ann.empty());
+  ASSERT_FALSE(viv.empty());
+  struct Case {
+    const char* what;
+    std::string token;
+    std::string origin;
+    GUID point;
+    long status;
+  } cases[] = {
+      {"without the edit right", viv, server->Origin(), lightness, 403},
+      {"from another origin", ann, "https://evil.example", lightness, 403},
+      {"from another port", ann, "http://127.0.0.1:1", lightness, 403},
+      {"without an origin", ann, "", lightness, 403},
+      {"without a session", "", server->Origin(), lightness, 401},
+      {"with a forged session", std::string(64, 'a'), server->Origin(), lightness, 401},
+      {"to a data point that cannot be written", ann, server->Origin(), red, 403},
+      {"to a data point of no installation", ann, server->Origin(), CoCreateGuid(), 404},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WriteLightness(c.token, c.origin, c.point, 5).status, c.status) << c.what;
+  // A log-in from another site's page is a change too.
+  EXPECT_EQ(Web({"POST", Url("/api/login"), R"({"user":"ann","password":"ann-secret"})", "https://evil.example"}).status,
+            403);
+  // Whatever was refused never reached the program; a write that is let through follows it.
+  EXPECT_EQ(WriteLightness(ann, server->Origin(), lightness, 7).status, 202);
+  for (int i = 0; i < 500 && program->Writes().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(program->Writes(), std::vector<std::string>{"7"});
+  EXPECT_FALSE(Reports("from another origin (\"https://evil.example\"").empty());
+}
+
+TEST_F(WebServerPeer, TheTenthFailedLogInInARowWaits) {
+  ASSERT_EQ(Start(), S_OK);
+  for (int i = 1; i <= CKelWebLoginThrottle::kFreeFailures; ++i) EXPECT_EQ(LogIn("ann", "wrong").status, 401) << i;
+  WebReply tenth = LogIn("ann", "ann-secret");  // even the right password waits now
+  EXPECT_EQ(tenth.status, 429);
+  EXPECT_EQ(tenth.Header("Retry-After"), "1");
+  EXPECT_EQ(Reports("failed log-in").size(), static_cast<std::size_t>(CKelWebLoginThrottle::kFreeFailures));
+}
+
+TEST_F(WebServerPeer, EveryOpenPageStartsWithTheProjectAndFollowsEveryChange) {
+  ASSERT_EQ(Start(), S_OK);
+  const std::string token = LogIn("viv", "viv-secret").SessionCookie();
+  WebStream first(Url("/api/events"), token), second(Url("/api/events"), token);
+  ASSERT_TRUE(first.WaitFor("event: snapshot"));
+  ASSERT_TRUE(second.WaitFor("event: snapshot"));
+  EXPECT_NE(first.Received().find("\"name\":\"Foyer\""), std::string::npos);
+  // A change the program reports (a grid edit, a sequence step, an MQTT write's echo).
+  program->Report(lightness, 1, suite::kStatusValue, Variant(25.0));
+  const std::string change =
+      "\"dataPoint\":\"" + lightness.ToString36() + "\",\"sent\":0,\"swatch\":\"#000000\",\"value\":25.0";
+  EXPECT_TRUE(first.WaitFor(change)) << first.Received();
+  EXPECT_TRUE(second.WaitFor(change)) << second.Received();
+  server->SetAvailability(foyer, KelWebAvailability::NotAnswering, "[http://10.0.0.5/cmd]: Timeout was reached");
+  EXPECT_TRUE(first.WaitFor("\"availability\":\"not answering\""));
+  // A page that comes back starts with the project as it is now.
+  WebStream later(Url("/api/events"), token);
+  ASSERT_TRUE(later.WaitFor("event: snapshot"));
+  EXPECT_NE(later.Received().find("\"value\":25.0"), std::string::npos);
+  EXPECT_EQ(server->ListeningPages(), 3u);
+}
+
+TEST_F(WebServerPeer, AnInstallationAddedInTheEditorReachesTheOpenPages) {
+  ASSERT_EQ(Start(), S_OK);
+  const std::string token = LogIn("viv", "viv-secret").SessionCookie();
+  WebStream page(Url("/api/events"), token);
+  ASSERT_TRUE(page.WaitFor("event: snapshot"));
+  const GUID stairs = CoCreateGuid(), stairsLightness = CoCreateGuid();
+  server->SetInstallations(
+      {{foyer, "Foyer", {{lightness, LuventoTypeLightness, "Lightness", 0, 100, true, Variant(100.0)}}},
+       {stairs, "Stairs", {{stairsLightness, LuventoTypeLightness, "Lightness", 0, 100, true, Variant(0.0)}}}});
+  EXPECT_TRUE(page.WaitFor("\"name\":\"Stairs\"")) << page.Received();
+  // Writes to the new installation are accepted, to the one gone refused.
+  const std::string ann = LogIn("ann", "ann-secret").SessionCookie();
+  EXPECT_EQ(WriteLightness(ann, server->Origin(), stairsLightness, 10).status, 202);
+  EXPECT_EQ(WriteLightness(ann, server->Origin(), red, 10).status, 404);
+}
+
+TEST_F(WebServerPeer, HttpsServesWithTheCertificateAndTheCookieIsSecure) {
+  TempDir tls;
+  const std::string cert = tls.File("cert.pem"), key = tls.File("key.pem");
+  const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                              "-addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert +
+                              " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ::chmod(key.c_str(), 0600);
+  settings.certFile = cert;
+  settings.keyFile = key;
+  settings.bindAddress = "127.0.0.1";
+  caFile = cert;
+  ASSERT_EQ(Start(), S_OK);
+  EXPECT_EQ(server->Origin().rfind("https://127.0.0.1:", 0), 0u);
+  WebReply right = LogIn("ann", "ann-secret");
+  ASSERT_EQ(right.status, 200);
+  EXPECT_NE(right.Header("Set-Cookie").find("Secure"), std::string::npos);
+  EXPECT_NE(right.Header("Strict-Transport-Security"), "");
+}
+
+TEST_F(WebServerPeer, RefusesToStartWhereItWouldNotBeSafe) {
+  TempDir tls;
+  const std::string cert = tls.Write("cert.pem", "not used").string();
+  const std::string key = tls.Write("key.pem", "not used").string();
+  ::chmod(key.c_str(), 0644);
+  struct Case {
+    const char* address;
+    std::string cert, key;
+    const char* says;
+  } cases[] = {
+      {"0.0.0.0", "", "", "not served over plain HTTP on 0.0.0.0"},
+      {"0.0.0.0", cert, key, "must not be readable by everyone"},
+      {"0.0.0.0", cert, "", "needs both CertFile and KeyFile"},
+  };
+  for (const Case& c : cases) {
+    settings.bindAddress = c.address;
+    settings.certFile = c.cert;
+    settings.keyFile = c.key;
+    EXPECT_EQ(Start(), E_FAIL) << c.says;
+    auto lines = Reports(c.says);
+    ASSERT_EQ(lines.size(), 1u) << c.says;
+    EXPECT_TRUE(lines[0].second);
+  }
+}
+
+}  // namespace
