@@ -20,11 +20,13 @@
 #include <thread>
 
 #include "BoxServer.h"
+#include "BoxSimProcess.h"
 #include "DocTestSupport.h"
 #include "FullFileSystem.h"
 #include "LoopbackBoxServer.h"
 #include "MosquittoBroker.h"
 #include "MqttTestClient.h"
+#include "NatsCluster.h"
 #include "ReadFile.h"
 #include "ReadOnlyFolder.h"
 #include "RecordingBoxHost.h"
@@ -931,4 +933,125 @@ TEST_F(HomeAssistantService, AvailabilityFollowsWhetherTheBoxAnswers) {
 
   editor->Signal(SIGTERM);
   EXPECT_EQ(editor->WaitExit(), std::optional<int>(0)) << editor->Out() << editor->Err();
+}
+
+// Many buildings: the service on a three-node NATS cluster, its box the box simulator. The
+// node it is connected to dies: the service is on another node within five seconds, a
+// write published to the surviving cluster meanwhile reaches the box, and a newcomer on
+// any node finds every state and the availability retained. With every node gone, SIGTERM
+// still ends it within two seconds with the project saved.
+class ClusteredService : public HomeAssistantService {
+ protected:
+  void SetUp() override {
+    HomeAssistantService::SetUp();
+    {
+      CKelLuventoEditorDoc doc(host, host);
+      doc.SetApplication(&suite.app);
+      ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+      doc.GetInstallations().GetAt(0)->SetUrl(sim.OpenUrl());
+      doc.CloseDocument();
+    }
+    std::string machine = ReadFile(dir.Path() / "machine.reg");
+    const std::string single = "\"Host\"=\"127.0.0.1\"";
+    ASSERT_NE(machine.find(single), std::string::npos);
+    machine.replace(machine.find(single), single.size(), "\"Host\"=\"" + cluster.MqttHosts() + "\"");
+    dir.Write("machine.reg", machine);
+  }
+  std::string Node(int node) const { return "127.0.0.1:" + std::to_string(cluster.MqttPort(node)); }
+  void PublishOn(int node, const char* action, const std::string& payload) {
+    RunTool({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(cluster.MqttPort(node)), "-q", "1", "-t",
+             Topic(action), "-m", payload});
+  }
+  // Waits (bounded) until the service has printed the text; when, if it did.
+  static std::optional<std::chrono::steady_clock::time_point> Prints(EditorProcess& editor, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (editor.Out().find(text) != std::string::npos) return std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(10ms);  // polling the output file, not timing anything
+    }
+    return std::nullopt;
+  }
+  std::optional<double> BoxRed() {
+    auto reply = HttpGet(sim.BaseUrl() + "state");
+    auto state = nlohmann::json::parse(reply.body, nullptr, false);
+    if (!state.is_object() || !state["rooms"][2]["R"].is_number()) return std::nullopt;
+    return state["rooms"][2]["R"].get<double>();
+  }
+
+  NatsCluster cluster;
+  BoxSimProcess sim;
+};
+
+TEST_F(ClusteredService, ANodeDiesAndNothingIsLost) {
+  MqttTestClient observer(cluster.MqttPort(1), "observer");
+  ASSERT_TRUE(observer.WaitConnected());
+  observer.Subscribe("luvento/" + project.ToString36() + "/#");
+  ASSERT_TRUE(observer.WaitSubscribed());
+  auto editor = StartEditor(ServiceArgs());
+  ASSERT_TRUE(editor->Started());
+  ASSERT_TRUE(Prints(*editor, "MQTT: connected to " + Node(0))) << editor->Out() << editor->Err();
+  const std::string availability = Base() + "/availability";
+  ASSERT_TRUE(observer.WaitFor([&](const auto& m) { return Last(m, availability, [](const std::string& p) { return p == "online"; }); },
+                               20s))
+      << editor->Out();
+  // Requests go through the cluster to the service's node once it has subscribed.
+  const auto answered = std::chrono::steady_clock::now() + 30s;
+  while (!HasStatus(observer.Messages(), 20) && std::chrono::steady_clock::now() < answered) {
+    PublishOn(2, "get", "");
+    observer.WaitFor([](const auto& m) { return HasStatus(m, 20); }, 300ms);
+  }
+  ASSERT_TRUE(HasStatus(observer.Messages(), 20)) << editor->Out();
+
+  cluster.Kill(0);
+  const auto killed = std::chrono::steady_clock::now();
+  // Acknowledged by the surviving cluster while the service is between nodes.
+  PublishOn(1, "set", "55");
+  const auto moved = Prints(*editor, "MQTT: connected to 127.0.0.1:");
+  const std::string out = editor->Out();
+  const std::size_t lost = out.find("MQTT: the connection to " + Node(0) + " was lost; trying " + Node(1));
+  ASSERT_NE(lost, std::string::npos) << out;
+  const std::size_t arrived = out.find("MQTT: connected to 127.0.0.1:", lost);
+  ASSERT_NE(arrived, std::string::npos) << out;
+  EXPECT_EQ(out.find("MQTT: connected to " + Node(0), lost), std::string::npos) << out;
+  ASSERT_TRUE(moved);
+  EXPECT_LT(*moved - killed, 5s) << out;
+
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (BoxRed() != 55.0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(BoxRed(), 55.0) << editor->Out();
+  ASSERT_TRUE(observer.WaitFor([](const auto& m) { return HasStatus(m, 192); }, 20s)) << editor->Out();
+
+  // Every state and availability the service published is retained on each surviving node.
+  std::map<std::string, std::string> published;
+  for (const auto& m : observer.Messages())
+    if (m.topic.ends_with("/state") || m.topic.ends_with("/availability")) published[m.topic] = m.payload;
+  for (int node : {1, 2}) {
+    SCOPED_TRACE(node);
+    MqttTestClient fresh(cluster.MqttPort(node), "fresh" + std::to_string(node));
+    fresh.Subscribe("luvento/" + project.ToString36() + "/#");
+    auto holdsAll = [&](const std::vector<MqttTestClient::Message>& m) {
+      return std::all_of(published.begin(), published.end(), [&](const auto& p) {
+        return std::any_of(m.begin(), m.end(), [&](const auto& x) { return x.topic == p.first && x.retain; });
+      });
+    };
+    ASSERT_TRUE(fresh.WaitFor(holdsAll, 20s)) << published.size();
+    EXPECT_TRUE(Last(fresh.Messages(), availability, [](const std::string& p) { return p == "online"; }));
+    EXPECT_TRUE(Last(fresh.Messages(), Topic("state"), [](const std::string& p) {
+      return nlohmann::json::parse(p, nullptr, false).value("value", 0.0) == 55.0;
+    }));
+  }
+
+  // No node left: the stop does not wait for one.
+  cluster.Kill(1);
+  cluster.Kill(2);
+  ASSERT_TRUE(Prints(*editor, "MQTT: the connection to 127.0.0.1:")) << editor->Out();
+  const auto signalled = std::chrono::steady_clock::now();
+  editor->Signal(SIGTERM);
+  EXPECT_EQ(editor->WaitExit(5s), std::optional<int>(0)) << editor->Out() << editor->Err();
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 2s);
+  CKelLuventoEditorDoc doc(host, host);
+  doc.SetApplication(&suite.app);
+  ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+  EXPECT_EQ(doc.GetInstallations().GetAt(0)->GetDataPointByType(LuventoTypeRed)->GetValue(), 55.0);
+  doc.CloseDocument();
 }
