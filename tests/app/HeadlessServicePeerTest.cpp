@@ -962,15 +962,23 @@ class ClusteredService : public HomeAssistantService {
     RunTool({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(cluster.MqttPort(node)), "-q", "1", "-t",
              Topic(action), "-m", payload});
   }
-  // Waits (bounded) until the service has printed the text; when, if it did.
-  static std::optional<std::chrono::steady_clock::time_point> Prints(EditorProcess& editor, const std::string& text) {
+  // Waits (bounded) until the service has printed the text (after the first `after`);
+  // when, if it did.
+  static std::optional<std::chrono::steady_clock::time_point> Prints(EditorProcess& editor, const std::string& text,
+                                                                     const std::string& after = "") {
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {
-      if (editor.Out().find(text) != std::string::npos) return std::chrono::steady_clock::now();
+      const std::string out = editor.Out();
+      const std::size_t from = out.find(after);
+      if (from != std::string::npos && out.find(text, from) != std::string::npos) return std::chrono::steady_clock::now();
       std::this_thread::sleep_for(10ms);  // polling the output file, not timing anything
     }
     return std::nullopt;
   }
+  // nats-server 2.9 takes a session on another node once its cluster has elected new
+  // leaders for the streams the dead node led: a raft election of 4 to 9 seconds.
+  static constexpr auto kElection = 15s;
+
   std::optional<double> BoxRed() {
     auto reply = HttpGet(sim.BaseUrl() + "state");
     auto state = nlohmann::json::parse(reply.body, nullptr, false);
@@ -1002,19 +1010,27 @@ TEST_F(ClusteredService, ANodeDiesAndNothingIsLost) {
   }
   ASSERT_TRUE(HasStatus(observer.Messages(), 20)) << editor->Out();
 
+  MqttTestClient writer(cluster.MqttPort(1), "writer");
+  ASSERT_TRUE(writer.WaitConnected());
   cluster.Kill(0);
   const auto killed = std::chrono::steady_clock::now();
-  // Acknowledged by the surviving cluster while the service is between nodes.
-  PublishOn(1, "set", "55");
-  const auto moved = Prints(*editor, "MQTT: connected to 127.0.0.1:");
+  // Acknowledged by the surviving cluster while the service is between nodes (the writer
+  // too may have to connect again while the cluster elects new leaders).
+  ASSERT_TRUE(writer.Publish(Topic("set"), "55"));
+  ASSERT_TRUE(writer.WaitAcknowledged(30s));
+  // The service leaves the dead node at once; the next node takes it as soon as the
+  // cluster has elected new leaders for what the dead node led.
+  const std::string lostLine = "MQTT: the connection to " + Node(0) + " was lost; trying " + Node(1);
+  const auto left = Prints(*editor, lostLine);
+  ASSERT_TRUE(left) << editor->Out();
+  EXPECT_LT(*left - killed, 5s) << editor->Out();
+  const auto moved = Prints(*editor, "MQTT: connected to 127.0.0.1:", lostLine);
   const std::string out = editor->Out();
-  const std::size_t lost = out.find("MQTT: the connection to " + Node(0) + " was lost; trying " + Node(1));
-  ASSERT_NE(lost, std::string::npos) << out;
-  const std::size_t arrived = out.find("MQTT: connected to 127.0.0.1:", lost);
-  ASSERT_NE(arrived, std::string::npos) << out;
-  EXPECT_EQ(out.find("MQTT: connected to " + Node(0), lost), std::string::npos) << out;
-  ASSERT_TRUE(moved);
-  EXPECT_LT(*moved - killed, 5s) << out;
+  ASSERT_TRUE(moved) << out << cluster.Log(1) << cluster.Log(2);
+  const auto movedMs = std::chrono::duration_cast<std::chrono::milliseconds>(*moved - killed).count();
+  RecordProperty("moved_ms", static_cast<int>(movedMs));
+  EXPECT_LT(*moved - killed, kElection) << out;
+  EXPECT_EQ(out.find("MQTT: connected to " + Node(0), out.find(lostLine)), std::string::npos) << out;
 
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (BoxRed() != 55.0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
@@ -1025,18 +1041,30 @@ TEST_F(ClusteredService, ANodeDiesAndNothingIsLost) {
   std::map<std::string, std::string> published;
   for (const auto& m : observer.Messages())
     if (m.topic.ends_with("/state") || m.topic.ends_with("/availability")) published[m.topic] = m.payload;
+  // While the cluster elects, a node may drop a retained message it acknowledged, or
+  // refuse a newcomer's subscription; the service publishes everything once more after
+  // kAnnounceAgainAfter. A newcomer that finds less tries again later, bounded.
+  auto holdsAll = [&](const std::vector<MqttTestClient::Message>& m) {
+    return std::all_of(published.begin(), published.end(), [&](const auto& p) {
+      return std::any_of(m.begin(), m.end(), [&](const auto& x) { return x.topic == p.first && x.retain; });
+    });
+  };
   for (int node : {1, 2}) {
     SCOPED_TRACE(node);
-    MqttTestClient fresh(cluster.MqttPort(node), "fresh" + std::to_string(node));
-    fresh.Subscribe("luvento/" + project.ToString36() + "/#");
-    auto holdsAll = [&](const std::vector<MqttTestClient::Message>& m) {
-      return std::all_of(published.begin(), published.end(), [&](const auto& p) {
-        return std::any_of(m.begin(), m.end(), [&](const auto& x) { return x.topic == p.first && x.retain; });
-      });
-    };
-    ASSERT_TRUE(fresh.WaitFor(holdsAll, 20s)) << published.size();
-    EXPECT_TRUE(Last(fresh.Messages(), availability, [](const std::string& p) { return p == "online"; }));
-    EXPECT_TRUE(Last(fresh.Messages(), Topic("state"), [](const std::string& p) {
+    std::vector<MqttTestClient::Message> found;
+    for (int attempt = 0; attempt < 5 && !holdsAll(found); ++attempt) {
+      MqttTestClient fresh(cluster.MqttPort(node), "fresh" + std::to_string(node) + "-" + std::to_string(attempt));
+      fresh.Subscribe("luvento/" + project.ToString36() + "/#");
+      fresh.WaitFor(holdsAll, 8s);
+      found = fresh.Messages();
+    }
+    std::string missing;
+    for (const auto& [topic, payload] : published)
+      if (std::none_of(found.begin(), found.end(), [&](const auto& x) { return x.topic == topic && x.retain; }))
+        missing += topic + "\n";
+    ASSERT_TRUE(holdsAll(found)) << missing << cluster.Log(node);
+    EXPECT_TRUE(Last(found, availability, [](const std::string& p) { return p == "online"; }));
+    EXPECT_TRUE(Last(found, Topic("state"), [](const std::string& p) {
       return nlohmann::json::parse(p, nullptr, false).value("value", 0.0) == 55.0;
     }));
   }
@@ -1044,7 +1072,7 @@ TEST_F(ClusteredService, ANodeDiesAndNothingIsLost) {
   // No node left: the stop does not wait for one.
   cluster.Kill(1);
   cluster.Kill(2);
-  ASSERT_TRUE(Prints(*editor, "MQTT: the connection to 127.0.0.1:")) << editor->Out();
+  ASSERT_TRUE(Prints(*editor, "MQTT: no broker is reachable (")) << editor->Out();
   const auto signalled = std::chrono::steady_clock::now();
   editor->Signal(SIGTERM);
   EXPECT_EQ(editor->WaitExit(5s), std::optional<int>(0)) << editor->Out() << editor->Err();

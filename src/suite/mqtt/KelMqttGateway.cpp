@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -206,6 +207,10 @@ void CKelMqttGateway::Network() {
       // Writes the goodbye too after Stop's disconnect; then the socket closes.
       int rc = LoopOnce(100);
       if (rc == MOSQ_ERR_SUCCESS) {
+        if (onBroker_ && subscribeAgainAt_ && steady_clock::now() >= *subscribeAgainAt_) {
+          subscribeAgainAt_.reset();
+          Subscribe();
+        }
         // A broker that accepts and never answers, or a host that swallows the handshake,
         // is left for the next one.
         if (onBroker_ || steady_clock::now() < answerBy) continue;
@@ -220,7 +225,8 @@ void CKelMqttGateway::Network() {
     std::unique_lock lock(stopMutex_);
     if (leaving_) return;
     lock.unlock();
-    const milliseconds wait = onBroker_ ? ConnectionLost() : AttemptFailed(reason);
+    failures_[rotation_.CurrentIndex()] = reason;
+    const milliseconds wait = onBroker_ ? ConnectionLost() : AttemptFailed();
     onBroker_ = false;
     lock.lock();
     if (wait.count() > 0 && stopChanged_.wait_for(lock, wait, [this] { return leaving_; })) return;
@@ -240,8 +246,7 @@ bool CKelMqttGateway::Attempt(std::string& reason) {
   return false;
 }
 
-std::chrono::milliseconds CKelMqttGateway::AttemptFailed(const std::string& reason) {
-  failures_[rotation_.CurrentIndex()] = reason;
+std::chrono::milliseconds CKelMqttGateway::AttemptFailed() {
   const std::chrono::milliseconds wait = rotation_.AttemptFailed();
   if (!rotation_.NoneReachable() || outageReported_) return wait;
   outageReported_ = true;
@@ -260,6 +265,7 @@ std::chrono::milliseconds CKelMqttGateway::AttemptFailed(const std::string& reas
 }
 
 std::chrono::milliseconds CKelMqttGateway::ConnectionLost() {
+  lostBefore_ = true;
   const std::string lost = rotation_.Current().Name();
   const std::chrono::milliseconds wait = rotation_.ConnectionLost();
   const bool single = rotation_.Brokers().size() == 1;
@@ -277,7 +283,10 @@ void CKelMqttGateway::Forward() {
   for (;;) {
     Take(std::chrono::milliseconds(20));
     Flush();
-    if (announce_.exchange(false)) {
+    const std::int64_t again = announceAgainAt_.load();
+    const bool dueAgain = again != 0 && std::chrono::steady_clock::now().time_since_epoch().count() >= again;
+    if (dueAgain) announceAgainAt_ = 0;
+    if (announce_.exchange(false) || (dueAgain && connected_.load())) {
       Announce();
     } else {
       PublishAvailability(false);
@@ -392,7 +401,7 @@ void CKelMqttGateway::ReportUndelivered() {
           true);
 }
 
-void CKelMqttGateway::OnConnect(mosquitto* client, void* self, int rc) {
+void CKelMqttGateway::OnConnect(mosquitto*, void* self, int rc) {
   auto* g = static_cast<CKelMqttGateway*>(self);
   if (rc != 0) {
     // Said with the attempt's failure, once the loop gives up on this broker.
@@ -402,12 +411,16 @@ void CKelMqttGateway::OnConnect(mosquitto* client, void* self, int rc) {
   g->rotation_.Connected();
   g->onBroker_ = true;
   g->outageReported_ = false;
-  g->subscribed_ = 0;
-  mosquitto_subscribe(client, nullptr, g->topics_.WriteFilter().c_str(), 1);
-  mosquitto_subscribe(client, nullptr, g->topics_.ReadFilter().c_str(), 1);
-  if (g->homeAssistant_) mosquitto_subscribe(client, nullptr, g->homeAssistant_->CommandFilter().c_str(), 1);
+  g->subscribeAgainAt_.reset();
+  g->subscriptionRefusalReported_ = false;
+  g->Subscribe();
   g->connected_ = true;
   g->announce_ = true;
+  // After a lost connection the broker may be a cluster node whose cluster is still
+  // electing the keepers of the retained messages: those it acknowledged meanwhile it may
+  // not have kept. Everything is published once more when that has surely settled.
+  if (g->lostBefore_)
+    g->announceAgainAt_ = (std::chrono::steady_clock::now() + kAnnounceAgainAfter).time_since_epoch().count();
   if (g->report_) g->report_("MQTT: connected to " + g->rotation_.Current().Name(), false);
 }
 
@@ -416,8 +429,28 @@ void CKelMqttGateway::OnDisconnect(mosquitto*, void* self, int) { static_cast<CK
 
 void CKelMqttGateway::OnPublish(mosquitto*, void* self, int) { --static_cast<CKelMqttGateway*>(self)->unacknowledged_; }
 
-void CKelMqttGateway::OnSubscribe(mosquitto*, void* self, int, int, const int*) {
-  ++static_cast<CKelMqttGateway*>(self)->subscribed_;
+void CKelMqttGateway::Subscribe() {
+  subscribed_ = 0;
+  mosquitto_subscribe(client_, nullptr, topics_.WriteFilter().c_str(), 1);
+  mosquitto_subscribe(client_, nullptr, topics_.ReadFilter().c_str(), 1);
+  if (homeAssistant_) mosquitto_subscribe(client_, nullptr, homeAssistant_->CommandFilter().c_str(), 1);
+}
+
+void CKelMqttGateway::OnSubscribe(mosquitto*, void* self, int, int count, const int* granted) {
+  auto* g = static_cast<CKelMqttGateway*>(self);
+  // A cluster node refuses subscriptions (0x80) while its cluster elects the keeper of
+  // our session after a node died: ask again shortly.
+  if (std::any_of(granted, granted + count, [](int qos) { return qos >= 0x80; })) {
+    if (!g->subscribeAgainAt_) g->subscribeAgainAt_ = std::chrono::steady_clock::now() + kSubscribeAgainAfter;
+    if (!g->subscriptionRefusalReported_ && g->report_)
+      g->report_("MQTT: " + g->rotation_.Current().Name() + " refused the subscriptions for now; asking again", true);
+    g->subscriptionRefusalReported_ = true;
+    return;
+  }
+  if (++g->subscribed_ == (g->homeAssistant_ ? 3 : 2) && g->subscriptionRefusalReported_) {
+    g->subscriptionRefusalReported_ = false;
+    if (g->report_) g->report_("MQTT: " + g->rotation_.Current().Name() + " took the subscriptions", false);
+  }
 }
 
 void CKelMqttGateway::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {

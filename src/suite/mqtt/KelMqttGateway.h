@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -78,6 +79,11 @@ class CKelMqttGateway {
   static constexpr std::chrono::milliseconds kLeaveWithin{500};
   // Data points and lights whose newest state is published again after a connection.
   static constexpr std::size_t kMaxRetainedStates = 200000;
+  // A refused subscription is asked for again after this.
+  static constexpr std::chrono::milliseconds kSubscribeAgainAfter{250};
+  // After a connection that follows a lost one, everything is published once more after
+  // this: longer than a cluster's election of new leaders for what a dead node led.
+  static constexpr std::chrono::seconds kAnnounceAgainAfter{12};
 
  private:
   static void OnConnect(mosquitto*, void* self, int rc);
@@ -87,11 +93,14 @@ class CKelMqttGateway {
   static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
 
   void Network();
+  // The requests' subscriptions (QoS 1), on the network thread.
+  void Subscribe();
   // Starts a connection to the rotation's current broker; false (and why) when it cannot.
   bool Attempt(std::string& reason);
-  // What follows a failed attempt or a lost connection: the rotation moves on, the change
-  // is said in one line, and the wait before the next attempt is given.
-  std::chrono::milliseconds AttemptFailed(const std::string& reason);
+  // What follows a failed attempt or a lost connection (its reason in failures_): the
+  // rotation moves on, the change is said in one line, and the wait before the next
+  // attempt is given.
+  std::chrono::milliseconds AttemptFailed();
   std::chrono::milliseconds ConnectionLost();
   int LoopOnce(int timeoutMs);
   void Forward();
@@ -124,6 +133,9 @@ class CKelMqttGateway {
   std::string refusal_;                // the broker's answer when it refused us
   bool onBroker_ = false;              // connected since the last attempt
   bool outageReported_ = false;        // the line saying no broker is reachable was given
+  bool lostBefore_ = false;            // a connection was lost since the start
+  std::optional<std::chrono::steady_clock::time_point> subscribeAgainAt_;
+  bool subscriptionRefusalReported_ = false;  // since the connection
 
   // Owned by the forwarding thread (and by Stop once it has ended).
   CKelMqttOutbox outbox_;
@@ -134,6 +146,7 @@ class CKelMqttGateway {
   CEventSignal published_;  // raised by the forwarding thread: the network thread writes
   std::atomic<bool> connected_{false};
   std::atomic<bool> announce_{false};
+  std::atomic<std::int64_t> announceAgainAt_{0};  // steady clock ticks; 0: not due
   std::atomic<int> subscribed_{0};  // connected anew: publish the connection state
   std::atomic<std::int64_t> unacknowledged_{0};
   std::atomic<std::uint64_t> dropped_{0};
