@@ -155,6 +155,7 @@ struct Service {
 };
 
 struct Figures {
+  bool nodeKilled = false;
   double startMs = 0;
   std::vector<double> writeMs;
   double discoveryMs = -1;  // -1: not all arrived
@@ -319,6 +320,7 @@ Figures Run(const char* name, LoopbackBoxHosts& hosts, int services, int boxesEa
   }
 
   if (kill) {
+    f.nodeKilled = true;
     // A stream of writes, each to a box of its own, through a node that stays, while the
     // services' node dies.
     hosts.TakeArrivals();
@@ -380,7 +382,7 @@ void Print(const char* name, const Figures& f, int lights) {
   std::printf("%-10s start %.0f ms; write->state median %.1f ms, p99 %.1f ms (%zu writes); discovery of %d lights: %s\n",
               name, f.startMs, Percentile(f.writeMs, 0.5), Percentile(f.writeMs, 0.99), f.writeMs.size(), lights,
               f.discoveryMs < 0 ? "incomplete after 60 s" : (std::to_string(static_cast<int>(f.discoveryMs)) + " ms").c_str());
-  if (f.availabilityMs != 0 || f.acknowledgedWrites != 0)
+  if (f.nodeKilled)
     std::printf("%-10s node killed: every availability right again after %s; %d of %d acknowledged writes lost\n", name,
                 f.availabilityMs < 0 ? "more than 60 s" : (std::to_string(static_cast<int>(f.availabilityMs)) + " ms").c_str(),
                 f.lostWrites, f.acknowledgedWrites);
