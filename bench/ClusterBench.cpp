@@ -78,7 +78,9 @@ class Client {
     mosquitto_max_inflight_messages_set(client_, 0);
     mosquitto_connect_callback_set(client_, [](mosquitto* c, void* self, int rc) {
       if (rc != 0) return;
-      for (const std::string& f : static_cast<Client*>(self)->filters_) mosquitto_subscribe(c, nullptr, f.c_str(), 1);
+      // QoS 0, as a dashboard subscribes: a burst of thousands of retained messages would
+      // overrun the broker's queue of QoS 1 messages for one client (1,000 by default).
+      for (const std::string& f : static_cast<Client*>(self)->filters_) mosquitto_subscribe(c, nullptr, f.c_str(), 0);
       static_cast<Client*>(self)->connected_ = true;
     });
     mosquitto_subscribe_callback_set(client_, [](mosquitto*, void* self, int, int, const int*) {
