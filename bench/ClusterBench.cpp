@@ -83,9 +83,8 @@ class Client {
       for (const std::string& f : static_cast<Client*>(self)->filters_) mosquitto_subscribe(c, nullptr, f.c_str(), 0);
       static_cast<Client*>(self)->connected_ = true;
     });
-    mosquitto_subscribe_callback_set(client_, [](mosquitto*, void* self, int, int, const int*) {
-      ++static_cast<Client*>(self)->subscribed_;
-    });
+    mosquitto_subscribe_callback_set(
+        client_, [](mosquitto*, void* self, int, int, const int*) { ++static_cast<Client*>(self)->subscribed_; });
     mosquitto_publish_callback_set(client_, [](mosquitto*, void* self, int mid) {
       auto* me = static_cast<Client*>(self);
       std::lock_guard lock(me->mutex_);
@@ -150,9 +149,9 @@ class Client {
 
 struct Service {
   GUID project;
-  std::vector<GUID> lightness;     // by installation
+  std::vector<GUID> lightness;  // by installation
   std::vector<GUID> installations;
-  std::vector<int> boxes;          // the box host of each installation
+  std::vector<int> boxes;  // the box host of each installation
   pid_t pid = -1;
 };
 
@@ -177,7 +176,8 @@ class Campus {
                                  "\"\n[Software\\Morvanti\\KelC\\Paths]\n\"Temp\"=\"" + (dir.Path() / "tmp").string() +
                                  "\"\n\"App\"=\"" + (dir.Path() / "app").string() +
                                  "\"\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\MQTT]\n\"Enabled\"=dword:00000001\n"
-                                 "\"Host\"=\"" + brokerHosts + "\"\n\"HomeAssistantDiscovery\"=dword:00000001\n");
+                                 "\"Host\"=\"" +
+                                 brokerHosts + "\"\n\"HomeAssistantDiscovery\"=dword:00000001\n");
     for (int s = 0; s < services; ++s) {
       Service service;
       service.project = suite.CreateProject("Building " + std::to_string(s));
@@ -237,7 +237,9 @@ class Campus {
       }
     return MsBetween(asked, Clock::now());
   }
-  std::string Output(std::size_t service) const { return ReadFile(dir.Path() / ("out" + std::to_string(service) + ".txt")); }
+  std::string Output(std::size_t service) const {
+    return ReadFile(dir.Path() / ("out" + std::to_string(service) + ".txt"));
+  }
 
  private:
   TempDir dir;
@@ -352,7 +354,8 @@ Figures Run(const char* name, LoopbackBoxHosts& hosts, int services, int boxesEa
       killedAt = Clock::now();
     }
     Clock::time_point last;
-    if (watcher.WaitFor([&](const Client::SeenMap& seen) { return AllAnnouncedSince(seen, all, killedAt, &last); }, 60s))
+    if (watcher.WaitFor([&](const Client::SeenMap& seen) { return AllAnnouncedSince(seen, all, killedAt, &last); },
+                        60s))
       f.availabilityMs = MsBetween(killedAt, last);
     // Every acknowledged write's box had a lightness request after it was sent.
     const auto waitUntil = Clock::now() + 30s;
@@ -360,7 +363,8 @@ Figures Run(const char* name, LoopbackBoxHosts& hosts, int services, int boxesEa
     for (;;) {
       std::vector<std::vector<LoopbackBoxHosts::Arrival>> arrivals = hosts.TakeArrivals();
       if (kept.size() < arrivals.size()) kept.resize(arrivals.size());
-      for (std::size_t b = 0; b < arrivals.size(); ++b) kept[b].insert(kept[b].end(), arrivals[b].begin(), arrivals[b].end());
+      for (std::size_t b = 0; b < arrivals.size(); ++b)
+        kept[b].insert(kept[b].end(), arrivals[b].begin(), arrivals[b].end());
       f.acknowledgedWrites = 0;
       f.lostWrites = 0;
       for (const Write& w : stream) {
@@ -381,13 +385,15 @@ Figures Run(const char* name, LoopbackBoxHosts& hosts, int services, int boxesEa
 }
 
 void Print(const char* name, const Figures& f, int lights) {
-  std::printf("%-10s start %.0f ms; write->state median %.1f ms, p99 %.1f ms (%zu writes); discovery of %d lights: %s\n",
-              name, f.startMs, Percentile(f.writeMs, 0.5), Percentile(f.writeMs, 0.99), f.writeMs.size(), lights,
-              f.discoveryMs < 0 ? "incomplete after 60 s" : (std::to_string(static_cast<int>(f.discoveryMs)) + " ms").c_str());
+  std::printf(
+      "%-10s start %.0f ms; write->state median %.1f ms, p99 %.1f ms (%zu writes); discovery of %d lights: %s\n", name,
+      f.startMs, Percentile(f.writeMs, 0.5), Percentile(f.writeMs, 0.99), f.writeMs.size(), lights,
+      f.discoveryMs < 0 ? "incomplete after 60 s" : (std::to_string(static_cast<int>(f.discoveryMs)) + " ms").c_str());
   if (f.nodeKilled)
-    std::printf("%-10s node killed: every availability right again after %s; %d of %d acknowledged writes lost\n", name,
-                f.availabilityMs < 0 ? "more than 60 s" : (std::to_string(static_cast<int>(f.availabilityMs)) + " ms").c_str(),
-                f.lostWrites, f.acknowledgedWrites);
+    std::printf(
+        "%-10s node killed: every availability right again after %s; %d of %d acknowledged writes lost\n", name,
+        f.availabilityMs < 0 ? "more than 60 s" : (std::to_string(static_cast<int>(f.availabilityMs)) + " ms").c_str(),
+        f.lostWrites, f.acknowledgedWrites);
   std::printf("%-10s stop of every service: %.0f ms\n", name, f.stopMs);
 }
 
@@ -417,6 +423,7 @@ int main() {
   const bool met = nats.availabilityMs >= 0 && nats.availabilityMs <= 30000 && nats.lostWrites == 0 &&
                    nats.discoveryMs >= 0 && nats.discoveryMs <= 5000 && mosquitto.discoveryMs >= 0 &&
                    mosquitto.discoveryMs <= 5000;
-  std::printf("goals (availability <= 30 s, 0 acknowledged writes lost, discovery <= 5 s): %s\n", met ? "met" : "NOT met");
+  std::printf("goals (availability <= 30 s, 0 acknowledged writes lost, discovery <= 5 s): %s\n",
+              met ? "met" : "NOT met");
   return met ? 0 : 1;
 }

@@ -970,7 +970,8 @@ class ClusteredService : public HomeAssistantService {
     while (std::chrono::steady_clock::now() < deadline) {
       const std::string out = editor.Out();
       const std::size_t from = out.find(after);
-      if (from != std::string::npos && out.find(text, from) != std::string::npos) return std::chrono::steady_clock::now();
+      if (from != std::string::npos && out.find(text, from) != std::string::npos)
+        return std::chrono::steady_clock::now();
       std::this_thread::sleep_for(10ms);  // polling the output file, not timing anything
     }
     return std::nullopt;
@@ -999,8 +1000,8 @@ TEST_F(ClusteredService, ANodeDiesAndNothingIsLost) {
   ASSERT_TRUE(editor->Started());
   ASSERT_TRUE(Prints(*editor, "MQTT: connected to " + Node(0))) << editor->Out() << editor->Err();
   const std::string availability = Base() + "/availability";
-  ASSERT_TRUE(observer.WaitFor([&](const auto& m) { return Last(m, availability, [](const std::string& p) { return p == "online"; }); },
-                               20s))
+  ASSERT_TRUE(observer.WaitFor(
+      [&](const auto& m) { return Last(m, availability, [](const std::string& p) { return p == "online"; }); }, 20s))
       << editor->Out();
   // Requests go through the cluster to the service's node once it has subscribed.
   const auto answered = std::chrono::steady_clock::now() + 30s;

@@ -16,12 +16,10 @@ TEST(MqttBrokerRotation, FailuresMoveOnAtOnceAndOnlyAFailedRoundWaitsDoublingUpT
     milliseconds wait;
     bool noneReachable;
   };
-  const Step steps[] = {{"b", milliseconds(0), false},    {"c", milliseconds(0), false},
-                        {"a", milliseconds(500), true},   {"b", milliseconds(0), true},
-                        {"c", milliseconds(0), true},     {"a", milliseconds(1000), true},
-                        {"b", milliseconds(0), true},     {"c", milliseconds(0), true},
-                        {"a", milliseconds(1500), true},  {"b", milliseconds(0), true},
-                        {"c", milliseconds(0), true},     {"a", milliseconds(1500), true}};
+  const Step steps[] = {{"b", milliseconds(0), false}, {"c", milliseconds(0), false}, {"a", milliseconds(500), true},
+                        {"b", milliseconds(0), true},  {"c", milliseconds(0), true},  {"a", milliseconds(1000), true},
+                        {"b", milliseconds(0), true},  {"c", milliseconds(0), true},  {"a", milliseconds(1500), true},
+                        {"b", milliseconds(0), true},  {"c", milliseconds(0), true},  {"a", milliseconds(1500), true}};
   EXPECT_EQ(rotation.Current().host, "a");
   EXPECT_FALSE(rotation.NoneReachable());
   int i = 0;

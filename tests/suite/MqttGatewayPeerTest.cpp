@@ -5,11 +5,12 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -453,21 +454,30 @@ TEST_F(MqttGatewayPeer, SeveralBrokersAreTriedInTurnAndTheNextHoldsEverythingAga
   ASSERT_TRUE(Said("MQTT: the connection to " + name(broker.Port()) + " was lost; trying " + name(second.Port())));
   ASSERT_TRUE(Said("MQTT: connected to " + name(second.Port())));
   ASSERT_TRUE(WaitReady());
-  // A newcomer on the second broker finds all of it there, retained.
+  // The second broker gets all of it, and then a newcomer finds it there, retained.
+  const std::string id = "luvento_" + kitchen.gid.ToString36();
+  const std::string lightState = "luvento/" + project.ToString36() + "/" + kitchen.gid.ToString36() + "/light/state";
+  auto holdsAll = [&](bool retained) {
+    return [&, retained](const std::vector<MqttTestClient::Message>& m) {
+      auto has = [&](const std::string& topic) {
+        return std::any_of(m.begin(), m.end(),
+                           [&](const auto& x) { return x.topic == topic && (x.retain || !retained); });
+      };
+      return has(Topic(point, "state")) && has(Topic(kitchen.lightness, "state")) && has(lightState) &&
+             has(Topic(kitchen.gid, "availability")) && has("luvento/" + project.ToString36() + "/connection") &&
+             has("homeassistant/light/" + id + "/config") && has("homeassistant/number/" + id + "_acv/config");
+    };
+  };
+  {
+    MqttTestClient early(second.Port(), "early");
+    early.Subscribe("luvento/#");
+    early.Subscribe("homeassistant/#");
+    ASSERT_TRUE(early.WaitFor(holdsAll(false), 20s));
+  }
   MqttTestClient late(second.Port(), "late");
   late.Subscribe("luvento/#");
   late.Subscribe("homeassistant/#");
-  const std::string id = "luvento_" + kitchen.gid.ToString36();
-  const std::string lightState = "luvento/" + project.ToString36() + "/" + kitchen.gid.ToString36() + "/light/state";
-  auto holdsAll = [&](const std::vector<MqttTestClient::Message>& m) {
-    auto has = [&](const std::string& topic) {
-      return std::any_of(m.begin(), m.end(), [&](const auto& x) { return x.topic == topic && x.retain; });
-    };
-    return has(Topic(point, "state")) && has(Topic(kitchen.lightness, "state")) && has(lightState) &&
-           has(Topic(kitchen.gid, "availability")) && has("luvento/" + project.ToString36() + "/connection") &&
-           has("homeassistant/light/" + id + "/config") && has("homeassistant/number/" + id + "_acv/config");
-  };
-  ASSERT_TRUE(late.WaitFor(holdsAll, 20s));
+  ASSERT_TRUE(late.WaitFor(holdsAll(true), 20s));
   std::map<std::string, std::string> last;
   for (const auto& m : late.Messages()) last[m.topic] = m.payload;
   EXPECT_EQ(nlohmann::json::parse(last[Topic(point, "state")])["value"], "42");
@@ -496,6 +506,43 @@ TEST_F(MqttGatewayPeer, SeveralBrokersAreTriedInTurnAndTheNextHoldsEverythingAga
     EXPECT_EQ(none, 1) << ::testing::PrintToString(reports);
   }
   EXPECT_FALSE(gateway->IsConnected());
+}
+
+// A host that takes the connection and never answers is left after the connect time-out,
+// again and again, without a descriptor left behind for each attempt.
+TEST_F(MqttGatewayPeer, AHostThatNeverAnswersIsLeftEachTimeWithoutLeakingItsConnection) {
+  gateway.reset();
+  int silentPort = 0;
+  const int silent = ListenOnLoopback(64, silentPort, SOCK_NONBLOCK);
+  ASSERT_GE(silent, 0);
+  auto openDescriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  const auto before = openDescriptors();
+  settings.host = "127.0.0.1:" + std::to_string(silentPort);
+  settings.connectTimeoutMs = 50;
+  settings.reconnectMinMs = 1;
+  settings.reconnectMaxMs = 1;
+  StartGateway();
+  // Each attempt is taken and held open here, so only the gateway can close its end.
+  std::vector<int> taken;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (taken.size() < 10 && std::chrono::steady_clock::now() < deadline) {
+    if (int t = accept4(silent, nullptr, nullptr, SOCK_CLOEXEC); t >= 0)
+      taken.push_back(t);
+    else
+      std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(taken.size(), 10u);
+  // Ours: the listener and the ten taken; the gateway's: its wake-up signal, the client
+  // library's socket pair and the attempt under way.
+  EXPECT_LE(openDescriptors() - before, 1 + 10 + 4);
+  EXPECT_FALSE(gateway->IsConnected());
+  EXPECT_TRUE(Said("MQTT: the broker 127.0.0.1:" + std::to_string(silentPort) +
+                   " is not reachable yet (no answer within 50 ms); retrying"));
+  gateway.reset();
+  for (int t : taken) close(t);
+  close(silent);
 }
 
 TEST_F(MqttGatewayPeer, AHomeAssistantLightCommandBecomesDataPointWrites) {

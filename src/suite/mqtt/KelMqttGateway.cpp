@@ -50,7 +50,8 @@ CKelMqttGateway::CKelMqttGateway(const GUID& project, CKelMqttSettings settings,
       report_(std::move(report)),
       topics_(settings_.topicPrefix, project),
       port_(project),
-      rotation_(NamedBrokers(settings_, brokerProblem_, brokersNamed_), std::chrono::milliseconds(settings_.reconnectMinMs),
+      rotation_(NamedBrokers(settings_, brokerProblem_, brokersNamed_),
+                std::chrono::milliseconds(settings_.reconnectMinMs),
                 std::chrono::milliseconds(settings_.reconnectMaxMs)),
       failures_(rotation_.Brokers().size()),
       outbox_(settings_.bufferSize) {}
@@ -253,13 +254,13 @@ std::chrono::milliseconds CKelMqttGateway::AttemptFailed() {
   if (!report_) return wait;
   const std::vector<CKelMqttBroker>& brokers = rotation_.Brokers();
   if (brokers.size() == 1) {
-    report_("MQTT: the broker " + brokers.front().Name() + " is not reachable yet (" + failures_.front() + "); retrying",
-            true);
+    report_(
+        "MQTT: the broker " + brokers.front().Name() + " is not reachable yet (" + failures_.front() + "); retrying",
+        true);
     return wait;
   }
   std::string each;
-  for (std::size_t i = 0; i < brokers.size(); ++i)
-    each += (i ? "; " : "") + brokers[i].Name() + ": " + failures_[i];
+  for (std::size_t i = 0; i < brokers.size(); ++i) each += (i ? "; " : "") + brokers[i].Name() + ": " + failures_[i];
   report_("MQTT: no broker is reachable (" + each + "); retrying", true);
   return wait;
 }
@@ -425,7 +426,9 @@ void CKelMqttGateway::OnConnect(mosquitto*, void* self, int rc) {
 }
 
 // The loop that lost the connection says so, naming where it goes next.
-void CKelMqttGateway::OnDisconnect(mosquitto*, void* self, int) { static_cast<CKelMqttGateway*>(self)->connected_ = false; }
+void CKelMqttGateway::OnDisconnect(mosquitto*, void* self, int) {
+  static_cast<CKelMqttGateway*>(self)->connected_ = false;
+}
 
 void CKelMqttGateway::OnPublish(mosquitto*, void* self, int) { --static_cast<CKelMqttGateway*>(self)->unacknowledged_; }
 
