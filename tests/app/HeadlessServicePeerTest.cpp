@@ -936,10 +936,11 @@ TEST_F(HomeAssistantService, AvailabilityFollowsWhetherTheBoxAnswers) {
 }
 
 // Many buildings: the service on a three-node NATS cluster, its box the box simulator. The
-// node it is connected to dies: the service is on another node within five seconds, a
-// write published to the surviving cluster meanwhile reaches the box, and a newcomer on
-// any node finds every state and the availability retained. With every node gone, SIGTERM
-// still ends it within two seconds with the project saved.
+// node it is connected to dies: the service leaves it within five seconds and is on
+// another node as soon as the cluster takes its session, a write the surviving cluster
+// acknowledged meanwhile reaches the box, and a newcomer on any node finds every state,
+// the availability and the connection retained. With every node gone, SIGTERM still ends
+// it within two seconds with the project saved.
 class ClusteredService : public HomeAssistantService {
  protected:
   void SetUp() override {
@@ -1041,7 +1042,8 @@ TEST_F(ClusteredService, ANodeDiesAndNothingIsLost) {
   // Every state and availability the service published is retained on each surviving node.
   std::map<std::string, std::string> published;
   for (const auto& m : observer.Messages())
-    if (m.topic.ends_with("/state") || m.topic.ends_with("/availability")) published[m.topic] = m.payload;
+    if (m.topic.ends_with("/state") || m.topic.ends_with("/availability") || m.topic.ends_with("/connection"))
+      published[m.topic] = m.payload;
   // While the cluster elects, a node may drop a retained message it acknowledged, or
   // refuse a newcomer's subscription; the service publishes everything once more after
   // kAnnounceAgainAfter. A newcomer that finds less tries again later, bounded.
