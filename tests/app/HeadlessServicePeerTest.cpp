@@ -1016,10 +1016,10 @@ TEST_F(ClusteredService, ANodeDiesAndNothingIsLost) {
   ASSERT_TRUE(writer.WaitConnected());
   cluster.Kill(0);
   const auto killed = std::chrono::steady_clock::now();
-  // Acknowledged by the surviving cluster while the service is between nodes (the writer
-  // too may have to connect again while the cluster elects new leaders).
+  // Published to the surviving cluster while the service is between nodes; acknowledged
+  // once the cluster takes it (the writer too may have to connect again while the cluster
+  // elects new leaders).
   ASSERT_TRUE(writer.Publish(Topic("set"), "55"));
-  ASSERT_TRUE(writer.WaitAcknowledged(30s));
   // The service leaves the dead node at once; the next node takes it as soon as the
   // cluster has elected new leaders for what the dead node led.
   const std::string lostLine = "MQTT: the connection to " + Node(0) + " was lost; trying " + Node(1);
@@ -1033,23 +1033,41 @@ TEST_F(ClusteredService, ANodeDiesAndNothingIsLost) {
   RecordProperty("moved_ms", static_cast<int>(movedMs));
   EXPECT_LT(*moved - killed, kElection) << out;
   EXPECT_EQ(out.find("MQTT: connected to " + Node(0), out.find(lostLine)), std::string::npos) << out;
+  ASSERT_TRUE(writer.WaitAcknowledged(30s));
 
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (BoxRed() != 55.0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
   ASSERT_EQ(BoxRed(), 55.0) << editor->Out();
-  ASSERT_TRUE(observer.WaitFor([](const auto& m) { return HasStatus(m, 192); }, 20s)) << editor->Out();
+  ASSERT_TRUE(observer.WaitFor(
+      [&](const auto& m) {
+        return Last(m, Topic("state"), [](const std::string& p) {
+          const auto j = nlohmann::json::parse(p, nullptr, false);
+          return j.value("status", 0) == 192 && j.value("value", 0.0) == 55.0;
+        });
+      },
+      20s))
+      << editor->Out();
 
   // Every state and availability the service published is retained on each surviving node.
   std::map<std::string, std::string> published;
   for (const auto& m : observer.Messages())
     if (m.topic.ends_with("/state") || m.topic.ends_with("/availability") || m.topic.ends_with("/connection"))
       published[m.topic] = m.payload;
-  // While the cluster elects, a node may drop a retained message it acknowledged, or
-  // refuse a newcomer's subscription; the service publishes everything once more after
-  // kAnnounceAgainAfter. A newcomer that finds less tries again later, bounded.
+  // While the cluster elects, a node may drop a retained message it acknowledged; the
+  // service publishes everything once more after kAnnounceAgainAfter. A newcomer that
+  // finds less tries again later, bounded. It subscribes as a dashboard does, QoS 0: a
+  // QoS 1 subscription needs a consumer that the cluster may take long to create.
+  // What a message says: a state's value, the connection's state, an availability's word.
+  auto says = [](const std::string& topic, const std::string& payload) {
+    if (topic.ends_with("/availability")) return payload;
+    const auto j = nlohmann::json::parse(payload, nullptr, false);
+    return topic.ends_with("/connection") ? j.value("state", nlohmann::json()).dump()
+                                          : j.value("value", nlohmann::json()).dump();
+  };
   auto holdsAll = [&](const std::vector<MqttTestClient::Message>& m) {
     return std::all_of(published.begin(), published.end(), [&](const auto& p) {
-      return std::any_of(m.begin(), m.end(), [&](const auto& x) { return x.topic == p.first && x.retain; });
+      auto last = std::find_if(m.rbegin(), m.rend(), [&](const auto& x) { return x.topic == p.first && x.retain; });
+      return last != m.rend() && says(last->topic, last->payload) == says(p.first, p.second);
     });
   };
   for (int node : {1, 2}) {
@@ -1057,19 +1075,22 @@ TEST_F(ClusteredService, ANodeDiesAndNothingIsLost) {
     std::vector<MqttTestClient::Message> found;
     for (int attempt = 0; attempt < 5 && !holdsAll(found); ++attempt) {
       MqttTestClient fresh(cluster.MqttPort(node), "fresh" + std::to_string(node) + "-" + std::to_string(attempt));
-      fresh.Subscribe("luvento/" + project.ToString36() + "/#");
+      fresh.Subscribe("luvento/" + project.ToString36() + "/#", 0);
       fresh.WaitFor(holdsAll, 8s);
       found = fresh.Messages();
     }
     std::string missing;
     for (const auto& [topic, payload] : published)
-      if (std::none_of(found.begin(), found.end(), [&](const auto& x) { return x.topic == topic && x.retain; }))
-        missing += topic + "\n";
+      if (!holdsAll(found) &&
+          std::none_of(found.begin(), found.end(), [&, &topic = topic, &payload = payload](const auto& x) {
+            return x.topic == topic && x.retain && says(x.topic, x.payload) == says(topic, payload);
+          }))
+        missing += topic + " " + payload + "\n";
     ASSERT_TRUE(holdsAll(found)) << missing << cluster.Log(node);
     EXPECT_TRUE(Last(found, availability, [](const std::string& p) { return p == "online"; }));
     EXPECT_TRUE(Last(found, Topic("state"), [](const std::string& p) {
       return nlohmann::json::parse(p, nullptr, false).value("value", 0.0) == 55.0;
-    }));
+    })) << published[Topic("state")];
   }
 
   // No node left: the stop does not wait for one.
