@@ -12,7 +12,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri unzip fonts-dejavu-core
   clang-14 libclang-rt-14-dev
   libmicrohttpd-dev curl chromium nodejs openssl
-  mosquitto mosquitto-clients libmosquitto-dev
+  mosquitto mosquitto-clients libmosquitto-dev nats-server
   dpkg-dev file lintian
   systemd util-linux
 )

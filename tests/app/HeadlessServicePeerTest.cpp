@@ -20,12 +20,14 @@
 #include <thread>
 
 #include "BoxServer.h"
+#include "BoxSimProcess.h"
 #include "DocTestSupport.h"
 #include "EditorProcess.h"
 #include "FullFileSystem.h"
 #include "LoopbackBoxServer.h"
 #include "MosquittoBroker.h"
 #include "MqttTestClient.h"
+#include "NatsCluster.h"
 #include "ReadFile.h"
 #include "ReadOnlyFolder.h"
 #include "RecordingBoxHost.h"
@@ -859,4 +861,177 @@ TEST_F(HomeAssistantService, AvailabilityFollowsWhetherTheBoxAnswers) {
 
   editor->Signal(SIGTERM);
   EXPECT_EQ(editor->WaitExit(), std::optional<int>(0)) << editor->Out() << editor->Err();
+}
+
+// Many buildings: the service on a three-node NATS cluster, its box the box simulator. The
+// node it is connected to dies: the service leaves it within five seconds and is on
+// another node as soon as the cluster takes its session, a write the surviving cluster
+// acknowledged meanwhile reaches the box, and a newcomer on any node finds every state,
+// the availability and the connection retained. With every node gone, SIGTERM still ends
+// it within two seconds with the project saved.
+class ClusteredService : public HomeAssistantService {
+ protected:
+  void SetUp() override {
+    HomeAssistantService::SetUp();
+    {
+      CKelLuventoEditorDoc doc(host, host);
+      doc.SetApplication(&suite.app);
+      ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+      doc.GetInstallations().GetAt(0)->SetUrl(sim.OpenUrl());
+      doc.CloseDocument();
+    }
+    std::string machine = ReadFile(dir.Path() / "machine.reg");
+    const std::string single = "\"Host\"=\"127.0.0.1\"";
+    ASSERT_NE(machine.find(single), std::string::npos);
+    machine.replace(machine.find(single), single.size(), "\"Host\"=\"" + cluster.MqttHosts() + "\"");
+    dir.Write("machine.reg", machine);
+  }
+  std::string Node(int node) const { return "127.0.0.1:" + std::to_string(cluster.MqttPort(node)); }
+  void PublishOn(int node, const char* action, const std::string& payload) {
+    RunTool({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(cluster.MqttPort(node)), "-q", "1", "-t",
+             Topic(action), "-m", payload});
+  }
+  // Waits (bounded) until the service has printed the text (after the first `after`);
+  // when, if it did.
+  static std::optional<std::chrono::steady_clock::time_point> Prints(EditorProcess& editor, const std::string& text,
+                                                                     const std::string& after = "") {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string out = editor.Out();
+      const std::size_t from = out.find(after);
+      if (from != std::string::npos && out.find(text, from) != std::string::npos)
+        return std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(10ms);  // polling the output file, not timing anything
+    }
+    return std::nullopt;
+  }
+  // nats-server 2.9 takes a session on another node once its cluster has elected new
+  // leaders for the streams the dead node led: a raft election of 4 to 9 seconds.
+  static constexpr auto kElection = 15s;
+
+  std::optional<double> BoxRed() {
+    auto reply = HttpGet(sim.BaseUrl() + "state");
+    auto state = nlohmann::json::parse(reply.body, nullptr, false);
+    if (!state.is_object() || !state["rooms"][2]["R"].is_number()) return std::nullopt;
+    return state["rooms"][2]["R"].get<double>();
+  }
+
+  NatsCluster cluster;
+  BoxSimProcess sim;
+};
+
+TEST_F(ClusteredService, ANodeDiesAndNothingIsLost) {
+  MqttTestClient observer(cluster.MqttPort(1), "observer");
+  ASSERT_TRUE(observer.WaitConnected());
+  observer.Subscribe("luvento/" + project.ToString36() + "/#");
+  ASSERT_TRUE(observer.WaitSubscribed());
+  auto editor = StartEditor(ServiceArgs());
+  ASSERT_TRUE(editor->Started());
+  ASSERT_TRUE(Prints(*editor, "MQTT: connected to " + Node(0))) << editor->Out() << editor->Err();
+  const std::string availability = Base() + "/availability";
+  ASSERT_TRUE(observer.WaitFor(
+      [&](const auto& m) { return Last(m, availability, [](const std::string& p) { return p == "online"; }); }, 20s))
+      << editor->Out();
+  // Requests go through the cluster to the service's node once it has subscribed.
+  const auto answered = std::chrono::steady_clock::now() + 30s;
+  while (!HasStatus(observer.Messages(), 20) && std::chrono::steady_clock::now() < answered) {
+    PublishOn(2, "get", "");
+    observer.WaitFor([](const auto& m) { return HasStatus(m, 20); }, 300ms);
+  }
+  ASSERT_TRUE(HasStatus(observer.Messages(), 20)) << editor->Out();
+
+  MqttTestClient writer(cluster.MqttPort(1), "writer");
+  ASSERT_TRUE(writer.WaitConnected());
+  cluster.Kill(0);
+  const auto killed = std::chrono::steady_clock::now();
+  // Published to the surviving cluster while the service is between nodes; acknowledged
+  // once the cluster takes it (the writer too may have to connect again while the cluster
+  // elects new leaders).
+  ASSERT_TRUE(writer.Publish(Topic("set"), "55"));
+  // The service leaves the dead node at once; the next node takes it as soon as the
+  // cluster has elected new leaders for what the dead node led.
+  const std::string lostLine = "MQTT: the connection to " + Node(0) + " was lost; trying " + Node(1);
+  const auto left = Prints(*editor, lostLine);
+  ASSERT_TRUE(left) << editor->Out();
+  EXPECT_LT(*left - killed, 5s) << editor->Out();
+  const auto moved = Prints(*editor, "MQTT: connected to 127.0.0.1:", lostLine);
+  const std::string out = editor->Out();
+  ASSERT_TRUE(moved) << out << cluster.Log(1) << cluster.Log(2);
+  const auto movedMs = std::chrono::duration_cast<std::chrono::milliseconds>(*moved - killed).count();
+  RecordProperty("moved_ms", static_cast<int>(movedMs));
+  EXPECT_LT(*moved - killed, kElection) << out;
+  EXPECT_EQ(out.find("MQTT: connected to " + Node(0), out.find(lostLine)), std::string::npos) << out;
+  ASSERT_TRUE(writer.WaitAcknowledged(30s));
+
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (BoxRed() != 55.0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(BoxRed(), 55.0) << editor->Out();
+  ASSERT_TRUE(observer.WaitFor(
+      [&](const auto& m) {
+        return Last(m, Topic("state"), [](const std::string& p) {
+          const auto j = nlohmann::json::parse(p, nullptr, false);
+          return j.value("status", 0) == 192 && j.value("value", 0.0) == 55.0;
+        });
+      },
+      20s))
+      << editor->Out();
+
+  // Every state and availability the service published is retained on each surviving node.
+  std::map<std::string, std::string> published;
+  for (const auto& m : observer.Messages())
+    if (m.topic.ends_with("/state") || m.topic.ends_with("/availability") || m.topic.ends_with("/connection"))
+      published[m.topic] = m.payload;
+  // While the cluster elects, a node may drop a retained message it acknowledged; the
+  // service publishes everything once more after kAnnounceAgainAfter. A newcomer that
+  // finds less tries again later, bounded. It subscribes as a dashboard does, QoS 0: a
+  // QoS 1 subscription needs a consumer that the cluster may take long to create.
+  // What a message says: a state's value, the connection's state, an availability's word.
+  auto says = [](const std::string& topic, const std::string& payload) {
+    if (topic.ends_with("/availability")) return payload;
+    const auto j = nlohmann::json::parse(payload, nullptr, false);
+    return topic.ends_with("/connection") ? j.value("state", nlohmann::json()).dump()
+                                          : j.value("value", nlohmann::json()).dump();
+  };
+  auto holdsAll = [&](const std::vector<MqttTestClient::Message>& m) {
+    return std::all_of(published.begin(), published.end(), [&](const auto& p) {
+      auto last = std::find_if(m.rbegin(), m.rend(), [&](const auto& x) { return x.topic == p.first && x.retain; });
+      return last != m.rend() && says(last->topic, last->payload) == says(p.first, p.second);
+    });
+  };
+  for (int node : {1, 2}) {
+    SCOPED_TRACE(node);
+    std::vector<MqttTestClient::Message> found;
+    for (int attempt = 0; attempt < 5 && !holdsAll(found); ++attempt) {
+      MqttTestClient fresh(cluster.MqttPort(node), "fresh" + std::to_string(node) + "-" + std::to_string(attempt));
+      fresh.Subscribe("luvento/" + project.ToString36() + "/#", 0);
+      fresh.WaitFor(holdsAll, 8s);
+      found = fresh.Messages();
+    }
+    std::string missing;
+    for (const auto& [topic, payload] : published)
+      if (!holdsAll(found) &&
+          std::none_of(found.begin(), found.end(), [&, &topic = topic, &payload = payload](const auto& x) {
+            return x.topic == topic && x.retain && says(x.topic, x.payload) == says(topic, payload);
+          }))
+        missing += topic + " " + payload + "\n";
+    ASSERT_TRUE(holdsAll(found)) << missing << cluster.Log(node);
+    EXPECT_TRUE(Last(found, availability, [](const std::string& p) { return p == "online"; }));
+    EXPECT_TRUE(Last(found, Topic("state"), [](const std::string& p) {
+      return nlohmann::json::parse(p, nullptr, false).value("value", 0.0) == 55.0;
+    })) << published[Topic("state")];
+  }
+
+  // No node left: the stop does not wait for one.
+  cluster.Kill(1);
+  cluster.Kill(2);
+  ASSERT_TRUE(Prints(*editor, "MQTT: no broker is reachable (")) << editor->Out();
+  const auto signalled = std::chrono::steady_clock::now();
+  editor->Signal(SIGTERM);
+  EXPECT_EQ(editor->WaitExit(5s), std::optional<int>(0)) << editor->Out() << editor->Err();
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 2s);
+  CKelLuventoEditorDoc doc(host, host);
+  doc.SetApplication(&suite.app);
+  ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+  EXPECT_EQ(doc.GetInstallations().GetAt(0)->GetDataPointByType(LuventoTypeRed)->GetValue(), 55.0);
+  doc.CloseDocument();
 }

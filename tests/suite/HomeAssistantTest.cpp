@@ -163,4 +163,36 @@ TEST_F(HomeAssistant, SequencesAreEffectsAndEachLightHasItsAvailability) {
   EXPECT_EQ(Command(R"({"brightness":40})"), (std::vector<CKelHaWrite>{{kitchen.lightness, 40, std::nullopt}}));
 }
 
+// Device-based discovery announces exactly the entities of the per-entity messages, one
+// message per installation, each entity a component with its platform.
+TEST_F(HomeAssistant, DeviceDiscoveryIsOneMessagePerInstallationWithTheSameEntities) {
+  ha.SetEffects({"sunrise"});
+  const std::vector<CKelMqttMessage> devices = ha.DeviceDiscovery();
+  ASSERT_EQ(devices.size(), 2u);
+  const std::string id = "luvento_" + kitchen.gid.ToString36();
+  EXPECT_EQ(devices[0].topic, "homeassistant/device/" + id + "/config");
+  EXPECT_EQ(devices[1].topic, "homeassistant/device/luvento_" + hall.gid.ToString36() + "/config");
+
+  const json kitchenDevice = json::parse(devices[0].payload);
+  EXPECT_EQ(kitchenDevice["device"]["identifiers"], json({id}));
+  EXPECT_EQ(kitchenDevice["device"]["name"], "Kitchen");
+  EXPECT_TRUE(kitchenDevice["origin"].contains("name")) << "Home Assistant requires the origin here";
+  const json& components = kitchenDevice["components"];
+  ASSERT_EQ(components.size(), 3u);
+  const struct {
+    std::string uniqueId;
+    const char* platform;
+    std::string entityTopic;
+  } expected[] = {{id, "light", "homeassistant/light/" + id + "/config"},
+                  {id + "_acv", "number", "homeassistant/number/" + id + "_acv/config"},
+                  {id + "_lightness", "number", "homeassistant/number/" + id + "_lightness/config"}};
+  for (const auto& e : expected) {
+    ASSERT_TRUE(components.contains(e.uniqueId)) << e.uniqueId;
+    json entity = Config(e.entityTopic);
+    entity.erase("device");
+    entity["platform"] = e.platform;
+    EXPECT_EQ(components[e.uniqueId], entity) << e.uniqueId;
+  }
+}
+
 }  // namespace

@@ -5,15 +5,21 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <nlohmann/json.hpp>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "EchoingProgramSide.h"
+#include "LoopbackListener.h"
 #include "MosquittoBroker.h"
 #include "MqttTestClient.h"
+#include "ServerProcess.h"
 #include "suite/KelAPacket.h"
 #include "suite/KelAPacketCarrier.h"
 #include "suite/KelAPacketList.h"
@@ -205,7 +211,8 @@ TEST_F(MqttGatewayPeer, ABrokerRestartLosesAndRepeatsNothing) {
 
 // More data points change while the broker is away than the buffer holds topics: the
 // states waiting longest are given up (a replaced state does not count), the lights'
-// availability never, and the gateway says when it starts and how many in the end.
+// availability never, and the gateway says when it starts and how many in the end. Once
+// the broker is back it still gets the newest state of every data point.
 TEST_F(MqttGatewayPeer, MoreTopicsThanTheBufferHoldsGiveUpTheOldestStatesButNoAvailability) {
   const CKelHaInstallation kitchen = Installation("Kitchen");
   const CKelHaInstallation hall = Installation("Hall");
@@ -234,6 +241,8 @@ TEST_F(MqttGatewayPeer, MoreTopicsThanTheBufferHoldsGiveUpTheOldestStatesButNoAv
   observer.Subscribe("luvento/" + project.ToString36() + "/+/state");
   observer.Subscribe("luvento/" + project.ToString36() + "/+/availability");
   const std::map<std::string, std::string> expected = {
+      {Topic(points[0], "state"), "2"},
+      {Topic(points[1], "state"), "1"},
       {Topic(points[2], "state"), "1"},
       {Topic(points[3], "state"), "1"},
       {Topic(points[4], "state"), "1"},
@@ -245,7 +254,7 @@ TEST_F(MqttGatewayPeer, MoreTopicsThanTheBufferHoldsGiveUpTheOldestStatesButNoAv
   EXPECT_EQ(gateway->Dropped(), 2u);
   EXPECT_GE(gateway->Superseded(), 1u);
   EXPECT_EQ(SaidTimes("MQTT: the buffer of 3 topics is full; the states waiting longest are given up until the broker "
-                      "is back"),
+                      "is back, which then gets the newest state of every data point"),
             1u);
 }
 
@@ -335,6 +344,132 @@ TEST_F(MqttGatewayPeer, StopWithTheBrokerAwayEndsWithinTwoSeconds) {
     }
     broker.Resume();
   }
+}
+
+// Several brokers, tried in turn: a port where nobody listens and a host that takes the
+// connection and never answers are passed over; when the broker in use goes, the gateway
+// moves on to the next, which (a broker of its own, holding nothing of ours) then holds
+// the connection, the announcements, the availability and the newest state of every data
+// point. With every broker gone it says so once, however many rounds it tries.
+TEST_F(MqttGatewayPeer, SeveralBrokersAreTriedInTurnAndTheNextHoldsEverythingAgain) {
+  MosquittoBroker second;
+  int silentPort = 0;
+  const int silent = ListenOnLoopback(8, silentPort, SOCK_NONBLOCK);
+  ASSERT_GE(silent, 0);
+  const int nobody = FreeLoopbackPort();
+  auto name = [](int port) { return "127.0.0.1:" + std::to_string(port); };
+  settings.host = name(nobody) + "," + name(silentPort) + "," + name(broker.Port()) + ", " + name(second.Port());
+  settings.connectTimeoutMs = 300;
+  settings.reconnectMinMs = 20;
+  settings.reconnectMaxMs = 40;
+  const CKelHaInstallation kitchen = Installation("Kitchen");
+  {
+    std::lock_guard lock(reportsMutex);
+    reports.clear();  // what the fixture's gateway said
+  }
+  RestartAnnouncing({kitchen});
+  gateway->SetAvailability(kitchen.gid, true);
+  ASSERT_TRUE(WaitReady());
+  ASSERT_TRUE(Said("MQTT: connected to " + name(broker.Port())));
+  program->Report(point, 1, suite::kStatusValue, Variant(std::string("42")));
+  program->Report(kitchen.lightness, 1, suite::kStatusValue, Variant(std::int32_t{70}));
+  MqttTestClient first(broker.Port(), "first");
+  first.Subscribe(Topic(point, "state"));
+  ASSERT_TRUE(first.WaitFor([](const auto& m) { return !m.empty(); }));
+
+  broker.Stop();
+  ASSERT_TRUE(Said("MQTT: the connection to " + name(broker.Port()) + " was lost; trying " + name(second.Port())));
+  ASSERT_TRUE(Said("MQTT: connected to " + name(second.Port())));
+  ASSERT_TRUE(WaitReady());
+  // The second broker gets all of it, and then a newcomer finds it there, retained.
+  const std::string id = "luvento_" + kitchen.gid.ToString36();
+  const std::string lightState = "luvento/" + project.ToString36() + "/" + kitchen.gid.ToString36() + "/light/state";
+  auto holdsAll = [&](bool retained) {
+    return [&, retained](const std::vector<MqttTestClient::Message>& m) {
+      auto has = [&](const std::string& topic) {
+        return std::any_of(m.begin(), m.end(),
+                           [&](const auto& x) { return x.topic == topic && (x.retain || !retained); });
+      };
+      return has(Topic(point, "state")) && has(Topic(kitchen.lightness, "state")) && has(lightState) &&
+             has(Topic(kitchen.gid, "availability")) && has("luvento/" + project.ToString36() + "/connection") &&
+             has("homeassistant/light/" + id + "/config") && has("homeassistant/number/" + id + "_acv/config");
+    };
+  };
+  {
+    MqttTestClient early(second.Port(), "early");
+    early.Subscribe("luvento/#");
+    early.Subscribe("homeassistant/#");
+    ASSERT_TRUE(early.WaitFor(holdsAll(false), 20s));
+  }
+  MqttTestClient late(second.Port(), "late");
+  late.Subscribe("luvento/#");
+  late.Subscribe("homeassistant/#");
+  ASSERT_TRUE(late.WaitFor(holdsAll(true), 20s));
+  std::map<std::string, std::string> last;
+  for (const auto& m : late.Messages()) last[m.topic] = m.payload;
+  EXPECT_EQ(nlohmann::json::parse(last[Topic(point, "state")])["value"], "42");
+  EXPECT_EQ(nlohmann::json::parse(last[lightState])["brightness"], 70);
+  EXPECT_EQ(last[Topic(kitchen.gid, "availability")], "online");
+
+  // Every broker gone: one line, however many rounds. The silent host counts the rounds.
+  second.Stop();
+  int rounds = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (rounds < 4 && std::chrono::steady_clock::now() < deadline) {
+    if (int taken = accept4(silent, nullptr, nullptr, SOCK_CLOEXEC); taken >= 0) {
+      close(taken);
+      ++rounds;
+    } else {
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+  close(silent);
+  ASSERT_EQ(rounds, 4);
+  {
+    std::lock_guard lock(reportsMutex);
+    const auto none = std::count_if(reports.begin(), reports.end(), [](const std::string& r) {
+      return r.starts_with("MQTT: no broker is reachable (");
+    });
+    EXPECT_EQ(none, 1) << ::testing::PrintToString(reports);
+  }
+  EXPECT_FALSE(gateway->IsConnected());
+}
+
+// A host that takes the connection and never answers is left after the connect time-out,
+// again and again, without a descriptor left behind for each attempt.
+TEST_F(MqttGatewayPeer, AHostThatNeverAnswersIsLeftEachTimeWithoutLeakingItsConnection) {
+  gateway.reset();
+  int silentPort = 0;
+  const int silent = ListenOnLoopback(64, silentPort, SOCK_NONBLOCK);
+  ASSERT_GE(silent, 0);
+  auto openDescriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  const auto before = openDescriptors();
+  settings.host = "127.0.0.1:" + std::to_string(silentPort);
+  settings.connectTimeoutMs = 50;
+  settings.reconnectMinMs = 1;
+  settings.reconnectMaxMs = 1;
+  StartGateway();
+  // Each attempt is taken and held open here, so only the gateway can close its end.
+  std::vector<int> taken;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (taken.size() < 10 && std::chrono::steady_clock::now() < deadline) {
+    if (int t = accept4(silent, nullptr, nullptr, SOCK_CLOEXEC); t >= 0)
+      taken.push_back(t);
+    else
+      std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(taken.size(), 10u);
+  // Ours: the listener and the ten taken; the gateway's: its wake-up signal, the client
+  // library's socket pair and the attempt under way.
+  EXPECT_LE(openDescriptors() - before, 1 + 10 + 4);
+  EXPECT_FALSE(gateway->IsConnected());
+  EXPECT_TRUE(Said("MQTT: the broker 127.0.0.1:" + std::to_string(silentPort) +
+                   " is not reachable yet (no answer within 50 ms); retrying"));
+  gateway.reset();
+  for (int t : taken) close(t);
+  close(silent);
 }
 
 TEST_F(MqttGatewayPeer, AHomeAssistantLightCommandBecomesDataPointWrites) {

@@ -149,6 +149,47 @@ TEST_F(MqttFiles, OffByDefaultAndReadFromTheMachineStore) {
   EXPECT_EQ(s.discoveryPrefix, "ha");
 }
 
+TEST_F(MqttFiles, TheHostMayListSeveralBrokersAndDeviceDiscoveryIsOffByDefault) {
+  std::string hive = Write("machine.reg", "", 0644);
+  RegistryHive empty(hive, true);
+  CKelMqttSettings defaults = CKelMqttSettings::Read(empty);
+  EXPECT_FALSE(defaults.deviceDiscovery);
+  EXPECT_EQ(defaults.Brokers(), (std::vector<CKelMqttBroker>{{"localhost", 1883}}));
+
+  Write("machine.reg",
+        "[Software\\Morvanti\\KelC\\KelLuventoEditor\\MQTT]\n\"Host\"=\"a:1884, b ,c:1885\"\n"
+        "\"Port\"=dword:0000075c\n\"HomeAssistantDeviceDiscovery\"=dword:00000001\n\"ConnectTimeout\"=dword:000007d0\n",
+        0644);
+  RegistryHive machine(hive, true);
+  CKelMqttSettings s = CKelMqttSettings::Read(machine);
+  EXPECT_TRUE(s.deviceDiscovery);
+  EXPECT_EQ(s.connectTimeoutMs, 2000);
+  // "Port" is the default of a host without one.
+  EXPECT_EQ(s.Brokers(), (std::vector<CKelMqttBroker>{{"a", 1884}, {"b", 1884}, {"c", 1885}}));
+
+  struct Case {
+    const char* host;
+    std::vector<CKelMqttBroker> brokers;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"broker.lan", {{"broker.lan", 1883}}, ""},
+      {"[::1]:1884,::1,[fe80::1]", {{"::1", 1884}, {"::1", 1883}, {"fe80::1", 1883}}, ""},
+      {"a:1,,a:1, a:1 ,b:65535", {{"a", 1}, {"b", 65535}}, ""},  // empty entries and repeats left out
+      {"a:0,b:65536,c:x,:1884,d:1884", {{"d", 1884}}, "\"a:0\", \"b:65536\", \"c:x\", \":1884\""},
+      {" , ", {}, ""},
+  };
+  for (const Case& c : cases) {
+    CKelMqttSettings settings;
+    settings.host = c.host;
+    std::string problem;
+    EXPECT_EQ(settings.Brokers(&problem), c.brokers) << c.host;
+    EXPECT_EQ(problem, c.problem) << c.host;
+  }
+  EXPECT_EQ((CKelMqttBroker{"::1", 1884}).Name(), "[::1]:1884");
+  EXPECT_EQ((CKelMqttBroker{"a", 1884}).Name(), "a:1884");
+}
+
 TEST_F(MqttFiles, ThePasswordFileMustBeClosedToOthers) {
   std::string problem;
   EXPECT_EQ(ReadMqttPasswordFile(Write("pw", "s3cret pass\n", 0600), problem), "s3cret pass");

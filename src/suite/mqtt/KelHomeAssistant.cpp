@@ -242,3 +242,33 @@ std::optional<CKelMqttMessage> CKelHomeAssistant::StateAfter(const CKelMqttMessa
   if (v.sequenceRunning && !v.sequenceName.empty()) state["effect"] = v.sequenceName;
   return CKelMqttMessage{StateTopic(installations_[member->second.installation].gid), Dump(state)};
 }
+
+// Made from the entities' own configs, so that both ways announce the same entities: each
+// becomes a component of its installation's device, named by its unique id, with the
+// platform its topic named.
+std::vector<CKelMqttMessage> CKelHomeAssistant::DeviceDiscovery() const {
+  std::vector<CKelMqttMessage> out;
+  std::map<std::string, std::size_t> byDevice;  // device id -> its message in `out`
+  std::vector<json> devices;
+  std::vector<std::string> ids;  // in the installations' order
+  for (const CKelMqttMessage& entity : Discovery()) {
+    // "<prefix>/<platform>/<unique id>/config"
+    const std::string_view path = std::string_view(entity.topic).substr(discoveryPrefix_.size() + 1);
+    const std::string platform(path.substr(0, path.find('/')));
+    json component = json::parse(entity.payload, nullptr, false);
+    if (!component.is_object() || !component.contains("device")) continue;
+    json device = component["device"];
+    component.erase("device");
+    component["platform"] = platform;
+    const std::string id = device["identifiers"][0].get<std::string>();
+    auto [it, added] = byDevice.try_emplace(id, devices.size());
+    if (added) ids.push_back(id);
+    if (added)
+      devices.push_back({{"device", device}, {"origin", {{"name", "Luvento editor"}}}, {"components", json::object()}});
+    const std::string uniqueId = Text(component, "unique_id");
+    devices[it->second]["components"][uniqueId] = std::move(component);
+  }
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    out.push_back({discoveryPrefix_ + "/device/" + ids[i] + "/config", Dump(devices[i])});
+  return out;
+}

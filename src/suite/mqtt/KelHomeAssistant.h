@@ -50,6 +50,9 @@ class CKelHomeAssistant {
 
   // The retained config messages: one light and two numbers per installation.
   std::vector<CKelMqttMessage> Discovery() const;
+  // The same entities announced per device (Home Assistant 2024.11 and later): one
+  // retained message per installation on "<prefix>/device/<id>/config".
+  std::vector<CKelMqttMessage> DeviceDiscovery() const;
   // The effects the lights offer (sequence names); true when the list changed, so that
   // the discovery is to be announced again.
   bool SetEffects(std::vector<std::string> effects);

@@ -4,12 +4,14 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/Utf8.h"
 #include "suite/SuiteIds.h"
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -30,6 +32,15 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
+// Why a connection failed, in words.
+std::string Reason(int rc) { return rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc); }
+
+std::vector<CKelMqttBroker> NamedBrokers(const CKelMqttSettings& settings, std::string& problem, bool& any) {
+  std::vector<CKelMqttBroker> brokers = settings.Brokers(&problem);
+  any = !brokers.empty();
+  return brokers;
+}
+
 }  // namespace
 
 CKelMqttGateway::CKelMqttGateway(const GUID& project, CKelMqttSettings settings, std::string password, Report report)
@@ -39,6 +50,10 @@ CKelMqttGateway::CKelMqttGateway(const GUID& project, CKelMqttSettings settings,
       report_(std::move(report)),
       topics_(settings_.topicPrefix, project),
       port_(project),
+      rotation_(NamedBrokers(settings_, brokerProblem_, brokersNamed_),
+                std::chrono::milliseconds(settings_.reconnectMinMs),
+                std::chrono::milliseconds(settings_.reconnectMaxMs)),
+      failures_(rotation_.Brokers().size()),
       outbox_(settings_.bufferSize) {}
 
 CKelMqttGateway::~CKelMqttGateway() {
@@ -48,11 +63,18 @@ CKelMqttGateway::~CKelMqttGateway() {
 
 HRESULT CKelMqttGateway::Start() {
   if (client_) return E_UNEXPECTED;
+  if (!brokerProblem_.empty() && report_)
+    report_("MQTT: the host list names no broker in " + brokerProblem_ + "; " +
+                (brokersNamed_ ? "the others are used" : "the gateway stays off"),
+            true);
+  if (!brokersNamed_) return E_FAIL;
   InitialiseLibrary();
+  // The same id on every broker of a cluster: the session, with its subscriptions and
+  // the requests queued for us, follows the gateway from node to node.
   std::string clientId = settings_.ClientIdFor(project_);
   client_ = mosquitto_new(clientId.c_str(), /*clean_session=*/false, this);
   if (!client_) return E_OUTOFMEMORY;
-  std::string where = settings_.host + ":" + std::to_string(settings_.port);
+  std::string where = settings_.host;
   if (settings_.tls) {
     const char* caFile = settings_.caFile.empty() ? nullptr : settings_.caFile.c_str();
     const char* caPath = caFile ? nullptr : kSystemCertificates;
@@ -81,10 +103,6 @@ HRESULT CKelMqttGateway::Start() {
   mosquitto_message_callback_set(client_, &CKelMqttGateway::OnMessage);
   mosquitto_subscribe_callback_set(client_, &CKelMqttGateway::OnSubscribe);
 
-  int rc = mosquitto_connect_async(client_, settings_.host.c_str(), settings_.port, settings_.keepAliveSeconds);
-  initiallyLinked_ = rc == MOSQ_ERR_SUCCESS;
-  if (!initiallyLinked_ && report_)
-    report_("MQTT: the broker " + where + " is not reachable yet (" + mosquitto_strerror(rc) + "); retrying", true);
   network_ = std::thread([this] { Network(); });
   forwarder_ = std::thread([this] { Forward(); });
   return S_OK;
@@ -140,12 +158,13 @@ void CKelMqttGateway::Stop(std::chrono::milliseconds drain) {
     ReportUndelivered();
   }
   if (network_.joinable()) {
-    mosquitto_disconnect(client_);
-    published_.Raise();  // the goodbye goes out now, not at the next wait's end
     {
+      // First, so that the closed connection is not taken for a lost one.
       std::lock_guard lock(stopMutex_);
       leaving_ = true;
     }
+    mosquitto_disconnect(client_);
+    published_.Raise();  // the goodbye goes out now, not at the next wait's end
     stopChanged_.notify_all();
     network_.join();
     connected_ = false;
@@ -174,9 +193,11 @@ int CKelMqttGateway::LoopOnce(int timeoutMs) {
 
 void CKelMqttGateway::Network() {
   using namespace std::chrono;
-  milliseconds delay(settings_.reconnectMinMs);
-  bool linked = initiallyLinked_;
+  const milliseconds answerWithin(settings_.connectTimeoutMs);
   steady_clock::time_point leaveBy = steady_clock::time_point::max();
+  std::string reason;
+  bool linked = Attempt(reason);
+  steady_clock::time_point answerBy = steady_clock::now() + answerWithin;
   for (;;) {
     {
       std::lock_guard lock(stopMutex_);
@@ -187,34 +208,87 @@ void CKelMqttGateway::Network() {
       // Writes the goodbye too after Stop's disconnect; then the socket closes.
       int rc = LoopOnce(100);
       if (rc == MOSQ_ERR_SUCCESS) {
-        if (connected_.load()) delay = milliseconds(settings_.reconnectMinMs);
-        continue;
+        if (onBroker_ && subscribeAgainAt_ && steady_clock::now() >= *subscribeAgainAt_) {
+          subscribeAgainAt_.reset();
+          Subscribe();
+        }
+        // A broker that accepts and never answers, or a host that swallows the handshake,
+        // is left for the next one.
+        if (onBroker_ || steady_clock::now() < answerBy) continue;
+        reason = "no answer within " + std::to_string(answerWithin.count()) + " ms";
+      } else {
+        reason = refusal_.empty() ? Reason(rc) : refusal_;
       }
+      refusal_.clear();
       linked = false;
       connected_ = false;
     }
     std::unique_lock lock(stopMutex_);
-    if (leaving_ || stopChanged_.wait_for(lock, delay, [this] { return leaving_; })) return;
+    if (leaving_) return;
     lock.unlock();
-    // The connection completes in the loop: a broker that accepts and never answers, or a
-    // host that swallows the handshake, cannot hold this thread past a stop.
-    linked = mosquitto_reconnect_async(client_) == MOSQ_ERR_SUCCESS;
-    delay = std::min(delay * 2, milliseconds(settings_.reconnectMaxMs));
+    failures_[rotation_.CurrentIndex()] = reason;
+    const milliseconds wait = onBroker_ ? ConnectionLost() : AttemptFailed();
+    onBroker_ = false;
+    lock.lock();
+    if (wait.count() > 0 && stopChanged_.wait_for(lock, wait, [this] { return leaving_; })) return;
+    lock.unlock();
+    // The connection completes in the loop, so that no broker can hold this thread past a stop.
+    linked = Attempt(reason);
+    answerBy = steady_clock::now() + answerWithin;
   }
+}
+
+bool CKelMqttGateway::Attempt(std::string& reason) {
+  const CKelMqttBroker& broker = rotation_.Current();
+  // Also leaves a connection that is still being set up with another broker.
+  int rc = mosquitto_connect_async(client_, broker.host.c_str(), broker.port, settings_.keepAliveSeconds);
+  if (rc == MOSQ_ERR_SUCCESS) return true;
+  reason = Reason(rc);
+  return false;
+}
+
+std::chrono::milliseconds CKelMqttGateway::AttemptFailed() {
+  const std::chrono::milliseconds wait = rotation_.AttemptFailed();
+  if (!rotation_.NoneReachable() || outageReported_) return wait;
+  outageReported_ = true;
+  if (!report_) return wait;
+  const std::vector<CKelMqttBroker>& brokers = rotation_.Brokers();
+  if (brokers.size() == 1) {
+    report_(
+        "MQTT: the broker " + brokers.front().Name() + " is not reachable yet (" + failures_.front() + "); retrying",
+        true);
+    return wait;
+  }
+  std::string each;
+  for (std::size_t i = 0; i < brokers.size(); ++i) each += (i ? "; " : "") + brokers[i].Name() + ": " + failures_[i];
+  report_("MQTT: no broker is reachable (" + each + "); retrying", true);
+  return wait;
+}
+
+std::chrono::milliseconds CKelMqttGateway::ConnectionLost() {
+  lostBefore_ = true;
+  const std::string lost = rotation_.Current().Name();
+  const std::chrono::milliseconds wait = rotation_.ConnectionLost();
+  const bool single = rotation_.Brokers().size() == 1;
+  // With a single broker the line says it all; with several, the one that follows a
+  // round of failures says that none is left.
+  outageReported_ = single;
+  if (report_)
+    report_("MQTT: the connection to " + lost + " was lost; " +
+                (single ? std::string("reconnecting") : "trying " + rotation_.Current().Name()),
+            true);
+  return wait;
 }
 
 void CKelMqttGateway::Forward() {
   for (;;) {
     Take(std::chrono::milliseconds(20));
     Flush();
-    if (announce_.exchange(false)) {
-      // Retained, so announcing again after each connection only refreshes them.
-      if (homeAssistant_)
-        for (CKelMqttMessage& config : homeAssistant_->Discovery())
-          Enqueue(std::move(config), CKelMqttOutbox::Kind::NeverGivenUp);
-      Enqueue({topics_.Connection(), MqttConnectionPayload(port_.ConnectionState(), SystemClock::Instance().Now())},
-              CKelMqttOutbox::Kind::NeverGivenUp);
-      PublishAvailability(true);
+    const std::int64_t again = announceAgainAt_.load();
+    const bool dueAgain = again != 0 && std::chrono::steady_clock::now().time_since_epoch().count() >= again;
+    if (dueAgain) announceAgainAt_ = 0;
+    if (announce_.exchange(false) || (dueAgain && connected_.load())) {
+      Announce();
     } else {
       PublishAvailability(false);
     }
@@ -234,14 +308,42 @@ void CKelMqttGateway::Forward() {
   }
 }
 
+// Everything again after a connection, retained, so that this broker (or this node of a
+// cluster) holds it whatever it lost or never got; a subscriber finds all of it there.
+void CKelMqttGateway::Announce() {
+  if (homeAssistant_)
+    for (CKelMqttMessage& config :
+         settings_.deviceDiscovery ? homeAssistant_->DeviceDiscovery() : homeAssistant_->Discovery())
+      Enqueue(std::move(config), CKelMqttOutbox::Kind::NeverGivenUp);
+  Enqueue({topics_.Connection(), MqttConnectionPayload(port_.ConnectionState(), SystemClock::Instance().Now())},
+          CKelMqttOutbox::Kind::NeverGivenUp);
+  PublishAvailability(true);
+  // Bounded by the project's data points and lights; a state reported meanwhile and still
+  // waiting is not older than these.
+  for (const CKelMqttMessage& state : retained_.All()) Enqueue(state, CKelMqttOutbox::Kind::NeverGivenUp);
+}
+
+void CKelMqttGateway::EnqueueState(CKelMqttMessage message) {
+  if (!retained_.Remember(message) && !retainedFullReported_) {
+    retainedFullReported_ = true;
+    if (report_)
+      report_("MQTT: more than " + std::to_string(kMaxRetainedStates) +
+                  " data points and lights report states; those beyond are not published again after a reconnection",
+              true);
+  }
+  Enqueue(std::move(message));
+}
+
 void CKelMqttGateway::Take(std::chrono::milliseconds wait) {
   for (ComPtr<IKelAPacket> p = port_.WaitForPacket(wait); p; p = port_.WaitForPacket(std::chrono::milliseconds(0))) {
     auto message = MqttMessageFor(p.Get(), topics_);
     if (!message) continue;
     std::optional<CKelMqttMessage> light = homeAssistant_ ? homeAssistant_->StateAfter(*message) : std::nullopt;
-    const bool connection = message->topic == topics_.Connection();
-    Enqueue(std::move(*message), connection ? CKelMqttOutbox::Kind::NeverGivenUp : CKelMqttOutbox::Kind::State);
-    if (light) Enqueue(std::move(*light));
+    if (message->topic == topics_.Connection())
+      Enqueue(std::move(*message), CKelMqttOutbox::Kind::NeverGivenUp);
+    else
+      EnqueueState(std::move(*message));
+    if (light) EnqueueState(std::move(*light));
   }
   if (std::uint64_t lost = port_.TakeDroppedCount(); lost && report_)
     report_("MQTT: " + std::to_string(lost) + " packets of the editor were given up: more than " +
@@ -263,7 +365,8 @@ void CKelMqttGateway::Enqueue(CKelMqttMessage message, CKelMqttOutbox::Kind kind
         report_(connected_.load()
                     ? "MQTT: the broker takes the packets slower than they come; " + full +
                           " and the states waiting longest are given up"
-                    : "MQTT: " + full + "; the states waiting longest are given up until the broker is back",
+                    : "MQTT: " + full + "; the states waiting longest are given up until the broker is back, " +
+                          "which then gets the newest state of every data point",
                 true);
       }
       break;
@@ -299,35 +402,58 @@ void CKelMqttGateway::ReportUndelivered() {
           true);
 }
 
-void CKelMqttGateway::OnConnect(mosquitto* client, void* self, int rc) {
+void CKelMqttGateway::OnConnect(mosquitto*, void* self, int rc) {
   auto* g = static_cast<CKelMqttGateway*>(self);
-  std::string where = g->settings_.host + ":" + std::to_string(g->settings_.port);
   if (rc != 0) {
-    if (g->report_) g->report_("MQTT: " + where + " refused the connection (" + mosquitto_connack_string(rc) + ")", true);
+    // Said with the attempt's failure, once the loop gives up on this broker.
+    g->refusal_ = std::string("refused: ") + mosquitto_connack_string(rc);
     return;
   }
-  g->subscribed_ = 0;
-  mosquitto_subscribe(client, nullptr, g->topics_.WriteFilter().c_str(), 1);
-  mosquitto_subscribe(client, nullptr, g->topics_.ReadFilter().c_str(), 1);
-  if (g->homeAssistant_) mosquitto_subscribe(client, nullptr, g->homeAssistant_->CommandFilter().c_str(), 1);
+  g->rotation_.Connected();
+  g->onBroker_ = true;
+  g->outageReported_ = false;
+  g->subscribeAgainAt_.reset();
+  g->subscriptionRefusalReported_ = false;
+  g->Subscribe();
   g->connected_ = true;
   g->announce_ = true;
-  if (g->report_) g->report_("MQTT: connected to " + where, false);
+  // After a lost connection the broker may be a cluster node whose cluster is still
+  // electing the keepers of the retained messages: those it acknowledged meanwhile it may
+  // not have kept. Everything is published once more when that has surely settled.
+  if (g->lostBefore_)
+    g->announceAgainAt_ = (std::chrono::steady_clock::now() + kAnnounceAgainAfter).time_since_epoch().count();
+  if (g->report_) g->report_("MQTT: connected to " + g->rotation_.Current().Name(), false);
 }
 
-void CKelMqttGateway::OnDisconnect(mosquitto*, void* self, int rc) {
-  auto* g = static_cast<CKelMqttGateway*>(self);
-  bool was = g->connected_.exchange(false);
-  if (rc != 0 && was && g->report_)
-    g->report_("MQTT: the connection to " + g->settings_.host + ":" + std::to_string(g->settings_.port) +
-                   " was lost; reconnecting",
-               true);
+// The loop that lost the connection says so, naming where it goes next.
+void CKelMqttGateway::OnDisconnect(mosquitto*, void* self, int) {
+  static_cast<CKelMqttGateway*>(self)->connected_ = false;
 }
 
 void CKelMqttGateway::OnPublish(mosquitto*, void* self, int) { --static_cast<CKelMqttGateway*>(self)->unacknowledged_; }
 
-void CKelMqttGateway::OnSubscribe(mosquitto*, void* self, int, int, const int*) {
-  ++static_cast<CKelMqttGateway*>(self)->subscribed_;
+void CKelMqttGateway::Subscribe() {
+  subscribed_ = 0;
+  mosquitto_subscribe(client_, nullptr, topics_.WriteFilter().c_str(), 1);
+  mosquitto_subscribe(client_, nullptr, topics_.ReadFilter().c_str(), 1);
+  if (homeAssistant_) mosquitto_subscribe(client_, nullptr, homeAssistant_->CommandFilter().c_str(), 1);
+}
+
+void CKelMqttGateway::OnSubscribe(mosquitto*, void* self, int, int count, const int* granted) {
+  auto* g = static_cast<CKelMqttGateway*>(self);
+  // A cluster node refuses subscriptions (0x80) while its cluster elects the keeper of
+  // our session after a node died: ask again shortly.
+  if (std::any_of(granted, granted + count, [](int qos) { return qos >= 0x80; })) {
+    if (!g->subscribeAgainAt_) g->subscribeAgainAt_ = std::chrono::steady_clock::now() + kSubscribeAgainAfter;
+    if (!g->subscriptionRefusalReported_ && g->report_)
+      g->report_("MQTT: " + g->rotation_.Current().Name() + " refused the subscriptions for now; asking again", true);
+    g->subscriptionRefusalReported_ = true;
+    return;
+  }
+  if (++g->subscribed_ == (g->homeAssistant_ ? 3 : 2) && g->subscriptionRefusalReported_) {
+    g->subscriptionRefusalReported_ = false;
+    if (g->report_) g->report_("MQTT: " + g->rotation_.Current().Name() + " took the subscriptions", false);
+  }
 }
 
 void CKelMqttGateway::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {

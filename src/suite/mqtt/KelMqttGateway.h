@@ -5,9 +5,13 @@
 // QoS 1. While the broker is away or takes messages slower than they come, they wait in
 // an outbox that keeps the newest message per topic (at most kMaxUnacknowledged are
 // handed to the client library before the broker acknowledges them, whose own queue has
-// no bound); the network thread reconnects with a doubling delay. The session is kept
-// (no clean start), so a broker that keeps its sessions delivers the requests it queued
-// for us after a restart.
+// no bound). The settings may name several brokers (the nodes of a cluster): the network
+// thread connects to the first that accepts and moves on to the next when the connection
+// is lost, waiting longer and longer only once every broker has failed in turn. The
+// session is kept (a stable client id, no clean start, QoS 1 subscriptions), so requests
+// published while the gateway moves are delivered where it arrives. After every
+// connection the connection state, the announcements, the availability and the newest
+// state of every data point and light are published again, retained.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -24,8 +29,10 @@
 #include "platform/EventSignal.h"
 #include "suite/KelVisualisationPort.h"
 #include "suite/mqtt/KelHomeAssistant.h"
+#include "suite/mqtt/KelMqttBrokerRotation.h"
 #include "suite/mqtt/KelMqttOutbox.h"
 #include "suite/mqtt/KelMqttPayload.h"
+#include "suite/mqtt/KelMqttRetainedStates.h"
 #include "suite/mqtt/KelMqttSettings.h"
 #include "suite/mqtt/KelMqttTopics.h"
 
@@ -43,7 +50,7 @@ class CKelMqttGateway {
   CKelMqttGateway& operator=(const CKelMqttGateway&) = delete;
 
   // Starts connecting; a broker that is not there yet is retried. E_FAIL when the client
-  // cannot be set up at all (bad TLS files, no memory).
+  // cannot be set up at all (no broker named, bad TLS files, no memory).
   HRESULT Start();
   // The installations Home Assistant is told about when its discovery is on; before Start.
   void SetInstallations(std::vector<CKelHaInstallation> installations);
@@ -70,6 +77,13 @@ class CKelMqttGateway {
   static constexpr std::int64_t kMaxUnacknowledged = 1000;
   // How long Stop gives the network thread to say goodbye to a broker that does not answer.
   static constexpr std::chrono::milliseconds kLeaveWithin{500};
+  // Data points and lights whose newest state is published again after a connection.
+  static constexpr std::size_t kMaxRetainedStates = 200000;
+  // A refused subscription is asked for again after this.
+  static constexpr std::chrono::milliseconds kSubscribeAgainAfter{250};
+  // After a connection that follows a lost one, everything is published once more after
+  // this: longer than a cluster's election of new leaders for what a dead node led.
+  static constexpr std::chrono::seconds kAnnounceAgainAfter{12};
 
  private:
   static void OnConnect(mosquitto*, void* self, int rc);
@@ -79,10 +93,22 @@ class CKelMqttGateway {
   static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
 
   void Network();
+  // The requests' subscriptions (QoS 1), on the network thread.
+  void Subscribe();
+  // Starts a connection to the rotation's current broker; false (and why) when it cannot.
+  bool Attempt(std::string& reason);
+  // What follows a failed attempt or a lost connection (its reason in failures_): the
+  // rotation moves on, the change is said in one line, and the wait before the next
+  // attempt is given.
+  std::chrono::milliseconds AttemptFailed();
+  std::chrono::milliseconds ConnectionLost();
   int LoopOnce(int timeoutMs);
   void Forward();
   void Take(std::chrono::milliseconds wait);
   void Enqueue(CKelMqttMessage message, CKelMqttOutbox::Kind kind = CKelMqttOutbox::Kind::State);
+  // A state of a data point or light: waits for the broker and is kept for the next connection.
+  void EnqueueState(CKelMqttMessage message);
+  void Announce();
   void Flush();
   void HandOn(const mosquitto_message& message);
   // A message on the project's topics that asks for nothing the gateway can do.
@@ -98,15 +124,29 @@ class CKelMqttGateway {
   CKelVisualisationPort port_;
   std::unique_ptr<CKelHomeAssistant> homeAssistant_;  // its light states: forwarding thread only
   mosquitto* client_ = nullptr;
-  bool initiallyLinked_ = false;
+
+  std::string brokerProblem_;  // entries of the host list that name no broker
+  bool brokersNamed_ = false;
+  // Owned by the network thread (the client library's callbacks run on it).
+  CKelMqttBrokerRotation rotation_;
+  std::vector<std::string> failures_;  // by broker: why its last attempt failed
+  std::string refusal_;                // the broker's answer when it refused us
+  bool onBroker_ = false;              // connected since the last attempt
+  bool outageReported_ = false;        // the line saying no broker is reachable was given
+  bool lostBefore_ = false;            // a connection was lost since the start
+  std::optional<std::chrono::steady_clock::time_point> subscribeAgainAt_;
+  bool subscriptionRefusalReported_ = false;  // since the connection
 
   // Owned by the forwarding thread (and by Stop once it has ended).
   CKelMqttOutbox outbox_;
   std::uint64_t droppedSinceFull_ = 0;  // given up since the buffer last ran full
+  CKelMqttRetainedStates retained_{kMaxRetainedStates};
+  bool retainedFullReported_ = false;
 
   CEventSignal published_;  // raised by the forwarding thread: the network thread writes
   std::atomic<bool> connected_{false};
   std::atomic<bool> announce_{false};
+  std::atomic<std::int64_t> announceAgainAt_{0};  // steady clock ticks; 0: not due
   std::atomic<int> subscribed_{0};  // connected anew: publish the connection state
   std::atomic<std::int64_t> unacknowledged_{0};
   std::atomic<std::uint64_t> dropped_{0};

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "platform/RegistryHive.h"
 
@@ -44,8 +46,58 @@ CKelMqttSettings CKelMqttSettings::Read(RegistryHive& machine) {
   s.discoveryPrefix = Text(machine, "HomeAssistantDiscoveryPrefix", s.discoveryPrefix);
   while (!s.discoveryPrefix.empty() && s.discoveryPrefix.back() == '/') s.discoveryPrefix.pop_back();
   if (s.discoveryPrefix.empty()) s.discoveryPrefix = "homeassistant";
+  s.deviceDiscovery = Number(machine, "HomeAssistantDeviceDiscovery", 0) != 0;
   s.bufferSize = std::max<std::uint32_t>(1, Number(machine, "BufferSize", s.bufferSize));
+  const std::uint32_t connectTimeout = Number(machine, "ConnectTimeout", 0);
+  if (connectTimeout > 0 && connectTimeout <= 600000) s.connectTimeoutMs = static_cast<int>(connectTimeout);
   return s;
+}
+
+std::string CKelMqttBroker::Name() const {
+  const bool ipv6 = host.find(':') != std::string::npos;
+  return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+std::vector<CKelMqttBroker> CKelMqttSettings::Brokers(std::string* problem) const {
+  std::vector<CKelMqttBroker> brokers;
+  auto trimmed = [](std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return std::string_view();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  };
+  std::string_view rest = host;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view entry = trimmed(rest.substr(0, comma));
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    if (entry.empty()) continue;
+    CKelMqttBroker broker{std::string(entry), port};
+    // "[v6 address]:port" or "[v6 address]"; "name:port"; a bare v6 address has several colons.
+    std::string_view portText;
+    if (entry.front() == '[') {
+      const std::size_t close = entry.find(']');
+      if (close != std::string_view::npos) {
+        broker.host = std::string(entry.substr(1, close - 1));
+        if (close + 1 < entry.size() && entry[close + 1] == ':') portText = entry.substr(close + 2);
+      }
+    } else if (const std::size_t colon = entry.rfind(':');
+               colon != std::string_view::npos && entry.find(':') == colon) {
+      broker.host = std::string(entry.substr(0, colon));
+      portText = entry.substr(colon + 1);
+    }
+    if (!portText.empty()) {
+      int number = 0;
+      const auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), number);
+      if (error != std::errc() || end != portText.data() + portText.size() || number < 1 || number > 65535 ||
+          broker.host.empty()) {
+        if (problem) *problem += (problem->empty() ? "" : ", ") + std::string("\"") + std::string(entry) + "\"";
+        continue;
+      }
+      broker.port = number;
+    }
+    if (std::find(brokers.begin(), brokers.end(), broker) == brokers.end()) brokers.push_back(std::move(broker));
+  }
+  return brokers;
 }
 
 std::string CKelMqttSettings::ClientIdFor(const GUID& project) const {

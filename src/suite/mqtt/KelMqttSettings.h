@@ -5,15 +5,26 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Guid.h"
 
 class RegistryHive;
 
+// One broker the gateway may connect to.
+struct CKelMqttBroker {
+  std::string host;
+  int port = 1883;
+  std::string Name() const;  // "host:port", as the reports show it
+  bool operator==(const CKelMqttBroker&) const = default;
+};
+
 struct CKelMqttSettings {
   static constexpr const char* kKey = "Software\\Morvanti\\KelC\\KelLuventoEditor\\MQTT";
 
   bool enabled = false;
+  // One broker or several, comma separated ("a:1883,b:1883,c"): the nodes of a cluster or
+  // the brokers of a bridge, tried in turn. A host without a port uses `port`.
   std::string host = "localhost";
   int port = 1883;
   std::string clientId;  // empty: "KelLuventoEditor-<project GUID>"
@@ -29,12 +40,20 @@ struct CKelMqttSettings {
   // Reconnection: the delay doubles from the first to the last value.
   int reconnectMinMs = 500;
   int reconnectMaxMs = 30000;
+  // A broker that has not accepted the connection by then is left for the next one.
+  int connectTimeoutMs = 5000;
   // Home Assistant discovery: the installations announced under this prefix.
   bool homeAssistantDiscovery = false;
   std::string discoveryPrefix = "homeassistant";
+  // One discovery message per installation (Home Assistant's device-based discovery)
+  // instead of one per entity.
+  bool deviceDiscovery = false;
 
   static CKelMqttSettings Read(RegistryHive& machine);
   std::string ClientIdFor(const GUID& project) const;
+  // The brokers named by `host`, in their order; an entry whose port does not parse is left
+  // out and named in `problem`.
+  std::vector<CKelMqttBroker> Brokers(std::string* problem = nullptr) const;
 };
 
 // The password from a regular file owned by this user and closed to everyone else; the
