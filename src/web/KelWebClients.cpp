@@ -14,42 +14,38 @@ std::string CKelWebClient::Next(std::chrono::milliseconds wait, const std::funct
   if (needsSnapshot_) {
     needsSnapshot_ = false;
     queue_.clear();
+    queuedEvents_ = 0;
     lock.unlock();
     // Taken after the queue was emptied: an event arriving meanwhile is queued again and
     // repeats what the snapshot already holds, which does no harm.
     return SseMessage("snapshot", snapshot());
   }
   if (queue_.empty()) return ": keep-alive\n\n";
-  // The rest of the batch: what comes within the window goes out in the same write.
-  changed_.wait_until(lock, firstQueuedAt_ + batchWindow_,
-                      [this] { return closed_ || needsSnapshot_ || queue_.size() >= kBatchEvents; });
-  if (closed_) return {};
-  if (needsSnapshot_) {
-    lock.unlock();
-    return Next(std::chrono::milliseconds(0), snapshot);
-  }
+  // Usually one batch; a page that fell behind takes what waits in one write.
   std::string text;
   while (!queue_.empty() && text.size() < 64 * 1024) {
     text += *queue_.front();
     queue_.pop_front();
   }
+  if (queue_.empty()) queuedEvents_ = 0;
   return text;
 }
 
-void CKelWebClient::Push(const Message& message) {
+void CKelWebClient::Push(const Message& message, std::size_t events) {
   {
     std::lock_guard lock(mutex_);
     if (closed_) return;
     if (needsSnapshot_) return;  // the snapshot to come holds it
-    if (queue_.size() >= kMaxQueued) {
+    if (queuedEvents_ + events > kMaxQueued) {
       queue_.clear();
+      queuedEvents_ = 0;
       needsSnapshot_ = true;
       ++resent_;
     } else {
-      if (queue_.empty()) firstQueuedAt_ = std::chrono::steady_clock::now();
       queue_.push_back(message);
-      // Only the first of a batch and a full batch wake the page's thread.
-      if (queue_.size() != 1 && queue_.size() != kBatchEvents) return;
+      queuedEvents_ += events;
+      // The page's thread waits only while its queue is empty.
+      if (queue_.size() != 1) return;
     }
   }
   changed_.notify_all();
@@ -59,6 +55,7 @@ void CKelWebClient::Resend() {
   {
     std::lock_guard lock(mutex_);
     queue_.clear();
+    queuedEvents_ = 0;
     needsSnapshot_ = true;
   }
   changed_.notify_all();
@@ -69,6 +66,7 @@ void CKelWebClient::Close() {
     std::lock_guard lock(mutex_);
     closed_ = true;
     queue_.clear();
+    queuedEvents_ = 0;
   }
   changed_.notify_all();
 }
@@ -86,7 +84,7 @@ std::uint64_t CKelWebClient::Resent() const {
 std::shared_ptr<CKelWebClient> CKelWebClients::Add(const std::string& session) {
   std::lock_guard lock(mutex_);
   if (closed_ || clients_.size() >= kMaxClients) return nullptr;
-  clients_.push_back(std::make_shared<CKelWebClient>(session, batchWindow_));
+  clients_.push_back(std::make_shared<CKelWebClient>(session));
   return clients_.back();
 }
 
@@ -95,10 +93,15 @@ void CKelWebClients::Remove(const std::shared_ptr<CKelWebClient>& client) {
   std::erase(clients_, client);
 }
 
-void CKelWebClients::Broadcast(const CKelWebEvent& event) {
-  const auto message = std::make_shared<const std::string>(SseMessage(event.name, event.data));
+void CKelWebClients::Broadcast(const CKelWebEvent& event) { BroadcastBatch({event}); }
+
+void CKelWebClients::BroadcastBatch(const std::vector<CKelWebEvent>& events) {
+  if (events.empty()) return;
+  std::string text;
+  for (const CKelWebEvent& event : events) text += SseMessage(event.name, event.data);
+  const auto message = std::make_shared<const std::string>(std::move(text));
   std::lock_guard lock(mutex_);
-  for (const auto& c : clients_) c->Push(message);
+  for (const auto& c : clients_) c->Push(message, events.size());
 }
 
 void CKelWebClients::ResendAll() {

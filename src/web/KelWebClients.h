@@ -3,6 +3,8 @@
 // own: a page that reads slower than changes come holds at most kMaxQueued events; beyond
 // that its queue is emptied and it is sent the whole project again, which says everything
 // the dropped events said. A page that (re)connects starts with the whole project.
+// Events come in batches made once for all pages (the server gathers what a window of
+// time brings), so each page's thread wakes once per batch, not once per event.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -18,15 +20,14 @@
 
 class CKelWebClient {
  public:
-  CKelWebClient(std::string session, std::chrono::milliseconds batchWindow)
-      : session_(std::move(session)), batchWindow_(batchWindow) {}
+  explicit CKelWebClient(std::string session) : session_(std::move(session)) {}
 
   // The next text of the stream: queued events, the whole project when it fell behind,
   // or a keep-alive comment after `wait`; empty once closed.
   std::string Next(std::chrono::milliseconds wait, const std::function<std::string()>& snapshot);
-  // The event as one Server-Sent Events message, formatted once for every page.
+  // Events as Server-Sent Events messages, formatted once for every page.
   using Message = std::shared_ptr<const std::string>;
-  void Push(const Message& message);
+  void Push(const Message& message, std::size_t events);
   // What waits is dropped: the whole project goes next.
   void Resend();
   void Close();
@@ -36,15 +37,13 @@ class CKelWebClient {
   std::uint64_t Resent() const;
 
   static constexpr std::size_t kMaxQueued = 1000;
-  static constexpr std::size_t kBatchEvents = 200;
 
  private:
   std::string session_;
-  const std::chrono::milliseconds batchWindow_;
-  std::chrono::steady_clock::time_point firstQueuedAt_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Message> queue_;
+  std::size_t queuedEvents_ = 0;
   bool needsSnapshot_ = true;
   bool closed_ = false;
   std::uint64_t resent_ = 0;
@@ -53,14 +52,17 @@ class CKelWebClient {
 class CKelWebClients {
  public:
   static constexpr std::size_t kMaxClients = 512;
+  // How long the server gathers events into one batch, and the most one batch holds.
   static constexpr std::chrono::milliseconds kBatchWindow{50};
+  static constexpr std::size_t kBatchEvents = 200;
 
-  explicit CKelWebClients(std::chrono::milliseconds batchWindow = kBatchWindow) : batchWindow_(batchWindow) {}
+  CKelWebClients() = default;
 
   // Nothing when kMaxClients pages listen already, or once CloseAll has run.
   std::shared_ptr<CKelWebClient> Add(const std::string& session);
   void Remove(const std::shared_ptr<CKelWebClient>& client);
   void Broadcast(const CKelWebEvent& event);
+  void BroadcastBatch(const std::vector<CKelWebEvent>& events);
   // Every page is sent the whole project next (its structure changed).
   void ResendAll();
   // The streams of a session that logged out end.
@@ -70,7 +72,6 @@ class CKelWebClients {
   std::size_t Count() const;
 
  private:
-  const std::chrono::milliseconds batchWindow_;
   mutable std::mutex mutex_;
   bool closed_ = false;
   std::vector<std::shared_ptr<CKelWebClient>> clients_;

@@ -291,11 +291,28 @@ void CKelWebServer::SetSequences(std::vector<std::string> names) {
 
 void CKelWebServer::Publish(const CKelWebEvent& event) { clients_.Broadcast(event); }
 
+// What the program reports within a window from the first event goes to the pages as one
+// batch: one write and one wake-up per page, however many lights changed.
 void CKelWebServer::Forward() {
+  using Clock = std::chrono::steady_clock;
+  std::vector<CKelWebEvent> batch;
+  Clock::time_point windowEnd;
   while (!stopping_.load()) {
-    for (ComPtr<IKelAPacket> p = visualisation_.WaitForPacket(std::chrono::milliseconds(100)); p;
-         p = visualisation_.WaitForPacket(std::chrono::milliseconds(0)))
-      for (const CKelWebEvent& event : view_.Apply(p.Get())) Publish(event);
+    const auto wait = batch.empty() ? std::chrono::milliseconds(100)
+                                    : std::max(std::chrono::milliseconds(0),
+                                               std::chrono::ceil<std::chrono::milliseconds>(windowEnd - Clock::now()));
+    for (ComPtr<IKelAPacket> p = visualisation_.WaitForPacket(wait); p;
+         p = visualisation_.WaitForPacket(std::chrono::milliseconds(0))) {
+      for (CKelWebEvent& event : view_.Apply(p.Get())) {
+        if (batch.empty()) windowEnd = Clock::now() + CKelWebClients::kBatchWindow;
+        batch.push_back(std::move(event));
+      }
+      if (batch.size() >= CKelWebClients::kBatchEvents) break;
+    }
+    if (!batch.empty() && (Clock::now() >= windowEnd || batch.size() >= CKelWebClients::kBatchEvents)) {
+      clients_.BroadcastBatch(batch);
+      batch.clear();
+    }
     if (std::uint64_t lost = visualisation_.TakeDroppedCount(); lost && report_)
       report_("Web: " + std::to_string(lost) + " packets of the editor were given up: more than " +
                   std::to_string(CKelLuventoProjectChannel::kMaxInbox) + " waited for the control page",

@@ -112,7 +112,7 @@ TEST(WebSessions, BeyondTheBoundTheOneUnusedLongestEnds) {
 }
 
 TEST(WebClients, APageStartsWithTheProjectAndOneThatFallsBehindGetsItAgain) {
-  CKelWebClients clients(0ms);  // every event a batch of its own
+  CKelWebClients clients;
   auto page = clients.Add("token");
   ASSERT_TRUE(page);
   int snapshots = 0;
