@@ -13,11 +13,8 @@
 //    received them (goal: 0).
 // Run by hand:  cmake --build --preset ci --target cluster_bench KelLuventoEditor
 //               ./build/ci/bench/cluster_bench   (LUVENTO_CLUSTER_SERVICES=2 LUVENTO_CLUSTER_BOXES=100 for a short run)
-#include <fcntl.h>
 #include <mosquitto.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,7 +34,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "DocTestSupport.h"
+#include "EditorProcess.h"
 #include "LoopbackBoxHosts.h"
 #include "MosquittoBroker.h"
 #include "NatsCluster.h"
@@ -45,9 +44,9 @@
 #include "RecordingBoxHost.h"
 #include "TempDir.h"
 
-extern char** environ;
-
 namespace {
+
+using bench_figures::Percentile;
 
 using namespace testing_support;
 using Clock = std::chrono::steady_clock;
@@ -60,12 +59,6 @@ double MsBetween(Clock::time_point from, Clock::time_point to) {
 int EnvNumber(const char* name, int fallback) {
   const char* text = std::getenv(name);
   return text && std::atoi(text) > 0 ? std::atoi(text) : fallback;
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
 // A libmosquitto client that notes, per topic, the last payload and when it came, and
@@ -152,7 +145,7 @@ struct Service {
   std::vector<GUID> lightness;  // by installation
   std::vector<GUID> installations;
   std::vector<int> boxes;  // the box host of each installation
-  pid_t pid = -1;
+  std::unique_ptr<testing_support::EditorProcess> process;
 };
 
 struct Figures {
@@ -207,33 +200,22 @@ class Campus {
   void Start() {
     for (std::size_t i = 0; i < services_.size(); ++i) {
       Service& s = services_[i];
-      std::vector<std::string> all{HEADLESS_EDITOR, "--headless", "/LuventoEdit", s.project.ToRegistryString()};
-      std::vector<char*> argv;
-      for (auto& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      std::vector<std::string> env{"KELC_USER_REG=" + (dir.Path() / "user.reg").string(),
-                                   "KELC_MACHINE_REG=" + (dir.Path() / "machine.reg").string()};
-      for (char** e = environ; *e; ++e) env.emplace_back(*e);
-      std::vector<char*> envp;
-      for (auto& e : env) envp.push_back(e.data());
-      envp.push_back(nullptr);
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      const std::string out = (dir.Path() / ("out" + std::to_string(i) + ".txt")).string();
-      posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (posix_spawn(&s.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) s.pid = -1;
-      posix_spawn_file_actions_destroy(&actions);
+      s.process = std::make_unique<testing_support::EditorProcess>(
+          HEADLESS_EDITOR, std::vector<std::string>{"--headless", "/LuventoEdit", s.project.ToRegistryString()},
+          std::vector<std::string>{"KELC_USER_REG=" + (dir.Path() / "user.reg").string(),
+                                   "KELC_MACHINE_REG=" + (dir.Path() / "machine.reg").string()},
+          dir.Path() / ("out" + std::to_string(i) + ".txt"), dir.Path() / ("err" + std::to_string(i) + ".txt"));
     }
   }
   // SIGTERM to all; the longest time until one ended.
   double Stop() {
     const auto asked = Clock::now();
     for (Service& s : services_)
-      if (s.pid > 0) kill(s.pid, SIGTERM);
+      if (s.process) s.process->Signal(SIGTERM);
     for (Service& s : services_)
-      if (s.pid > 0) {
-        waitpid(s.pid, nullptr, 0);
-        s.pid = -1;
+      if (s.process) {
+        s.process->WaitExit(std::chrono::seconds(60));
+        s.process.reset();
       }
     return MsBetween(asked, Clock::now());
   }

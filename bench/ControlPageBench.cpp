@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "BenchFigures.h"
 #include "DocTestSupport.h"
 #include "EditorProcess.h"
 #include "LoopbackBoxServer.h"
@@ -31,6 +32,9 @@
 #include "WebTestClient.h"
 
 namespace {
+
+using bench_figures::CpuSeconds;
+using bench_figures::Percentile;
 
 using namespace testing_support;
 using nlohmann::json;
@@ -44,22 +48,6 @@ std::int64_t NowUnixMs() {
       .count();
 }
 
-double CpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string skip;
-  for (int i = 3; i < 14; ++i) fields >> skip;
-  double user = 0, system = 0;
-  fields >> user >> system;
-  return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
 
 // One page's live stream: every value event's delay, by change (data point and time sent).
 class Page {

@@ -59,6 +59,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "DocTestSupport.h"
 #include "LoopbackBoxHosts.h"
 #include "LoopbackBoxServer.h"
@@ -70,6 +71,9 @@
 extern char** environ;
 
 namespace {
+
+using bench_figures::CpuSeconds;
+using bench_figures::Percentile;
 
 using namespace testing_support;
 using Clock = std::chrono::steady_clock;
@@ -374,20 +378,6 @@ long OpenFds(pid_t pid) {
   return ec ? -1 : count;
 }
 
-// The process's CPU time so far (user and system), in seconds.
-double CpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  // After the command's ")" come the fields from the state (3rd) on; utime and stime are the 14th and 15th.
-  std::istringstream fields(text.substr(close + 2));
-  std::string skip;
-  for (int i = 3; i < 14; ++i) fields >> skip;
-  unsigned long long user = 0, system = 0;
-  fields >> user >> system;
-  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // What one run of (e) measured.
 struct BuildingRun {
@@ -655,12 +645,6 @@ struct CampusRun {
   double stopMs = 0;
   bool exitedCleanly = false;
 };
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
 
 // The editor on a project of the given boxes of `hosts`, the soak sequence on every one,
 // for `seconds` after all sequences have started.

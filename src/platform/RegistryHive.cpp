@@ -364,3 +364,15 @@ RegistryHive& RegistryHive::LocalMachine() {
   static RegistryHive hive(MachineHivePath(), true);
   return hive;
 }
+
+std::uint32_t RegistryHive::DwordOr(const std::string& path, const std::string& name, std::uint32_t fallback) {
+  RegistryValue v;
+  if (QueryValue(path, name, v) != ERROR_SUCCESS || v.type != RegistryValue::Type::Dword) return fallback;
+  return v.dword;
+}
+
+std::string RegistryHive::TextOr(const std::string& path, const std::string& name, const std::string& fallback) {
+  RegistryValue v;
+  if (QueryValue(path, name, v) != ERROR_SUCCESS || v.type != RegistryValue::Type::Text) return fallback;
+  return v.text;
+}

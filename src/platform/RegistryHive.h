@@ -62,6 +62,9 @@ class RegistryHive {
 
   // An empty name addresses the key's default value ("@").
   long QueryValue(const std::string& path, const std::string& name, RegistryValue& out);
+  // The value when it is there with that type, else the fallback.
+  std::uint32_t DwordOr(const std::string& path, const std::string& name, std::uint32_t fallback);
+  std::string TextOr(const std::string& path, const std::string& name, const std::string& fallback);
   long SetValue(const std::string& path, const std::string& name, const RegistryValue& value);
   long DeleteValue(const std::string& path, const std::string& name);
 

@@ -9,20 +9,6 @@
 
 namespace {
 
-std::uint32_t Number(RegistryHive& hive, const char* name, std::uint32_t fallback) {
-  RegistryValue v;
-  if (hive.QueryValue(CKelWebSettings::kKey, name, v) != ERROR_SUCCESS || v.type != RegistryValue::Type::Dword)
-    return fallback;
-  return v.dword;
-}
-
-std::string Text(RegistryHive& hive, const char* name, const std::string& fallback) {
-  RegistryValue v;
-  if (hive.QueryValue(CKelWebSettings::kKey, name, v) != ERROR_SUCCESS || v.type != RegistryValue::Type::Text)
-    return fallback;
-  return v.text;
-}
-
 bool IsNumericAddress(const std::string& address) {
   in_addr v4{};
   in6_addr v6{};
@@ -33,13 +19,13 @@ bool IsNumericAddress(const std::string& address) {
 
 CKelWebSettings CKelWebSettings::Read(RegistryHive& machine) {
   CKelWebSettings s;
-  s.enabled = Number(machine, "Enabled", 0) != 0;
+  s.enabled = machine.DwordOr(kKey, "Enabled", 0) != 0;
   // 0 asks the system for a free port (tests); anything beyond 65535 keeps the default.
-  const std::uint32_t port = Number(machine, "Port", static_cast<std::uint32_t>(s.port));
+  const std::uint32_t port = machine.DwordOr(kKey, "Port", static_cast<std::uint32_t>(s.port));
   s.port = port <= 65535 ? static_cast<int>(port) : 8443;
-  s.bindAddress = Text(machine, "BindAddress", s.bindAddress);
-  s.certFile = Text(machine, "CertFile", s.certFile);
-  s.keyFile = Text(machine, "KeyFile", s.keyFile);
+  s.bindAddress = machine.TextOr(kKey, "BindAddress", s.bindAddress);
+  s.certFile = machine.TextOr(kKey, "CertFile", s.certFile);
+  s.keyFile = machine.TextOr(kKey, "KeyFile", s.keyFile);
   return s;
 }
 

@@ -11,44 +11,26 @@
 
 #include "platform/RegistryHive.h"
 
-namespace {
-
-std::uint32_t Number(RegistryHive& hive, const char* name, std::uint32_t fallback) {
-  RegistryValue v;
-  if (hive.QueryValue(CKelMqttSettings::kKey, name, v) != ERROR_SUCCESS || v.type != RegistryValue::Type::Dword)
-    return fallback;
-  return v.dword;
-}
-
-std::string Text(RegistryHive& hive, const char* name, const std::string& fallback) {
-  RegistryValue v;
-  if (hive.QueryValue(CKelMqttSettings::kKey, name, v) != ERROR_SUCCESS || v.type != RegistryValue::Type::Text)
-    return fallback;
-  return v.text;
-}
-
-}  // namespace
-
 CKelMqttSettings CKelMqttSettings::Read(RegistryHive& machine) {
   CKelMqttSettings s;
-  s.enabled = Number(machine, "Enabled", 0) != 0;
-  s.host = Text(machine, "Host", s.host);
-  std::uint32_t port = Number(machine, "Port", static_cast<std::uint32_t>(s.port));
+  s.enabled = machine.DwordOr(kKey, "Enabled", 0) != 0;
+  s.host = machine.TextOr(kKey, "Host", s.host);
+  std::uint32_t port = machine.DwordOr(kKey, "Port", static_cast<std::uint32_t>(s.port));
   s.port = port >= 1 && port <= 65535 ? static_cast<int>(port) : 1883;
-  s.clientId = Text(machine, "ClientId", s.clientId);
-  s.topicPrefix = Text(machine, "TopicPrefix", s.topicPrefix);
+  s.clientId = machine.TextOr(kKey, "ClientId", s.clientId);
+  s.topicPrefix = machine.TextOr(kKey, "TopicPrefix", s.topicPrefix);
   while (!s.topicPrefix.empty() && s.topicPrefix.back() == '/') s.topicPrefix.pop_back();
-  s.tls = Number(machine, "Tls", 0) != 0;
-  s.caFile = Text(machine, "CaFile", s.caFile);
-  s.userName = Text(machine, "UserName", s.userName);
-  s.passwordFile = Text(machine, "PasswordFile", s.passwordFile);
-  s.homeAssistantDiscovery = Number(machine, "HomeAssistantDiscovery", 0) != 0;
-  s.discoveryPrefix = Text(machine, "HomeAssistantDiscoveryPrefix", s.discoveryPrefix);
+  s.tls = machine.DwordOr(kKey, "Tls", 0) != 0;
+  s.caFile = machine.TextOr(kKey, "CaFile", s.caFile);
+  s.userName = machine.TextOr(kKey, "UserName", s.userName);
+  s.passwordFile = machine.TextOr(kKey, "PasswordFile", s.passwordFile);
+  s.homeAssistantDiscovery = machine.DwordOr(kKey, "HomeAssistantDiscovery", 0) != 0;
+  s.discoveryPrefix = machine.TextOr(kKey, "HomeAssistantDiscoveryPrefix", s.discoveryPrefix);
   while (!s.discoveryPrefix.empty() && s.discoveryPrefix.back() == '/') s.discoveryPrefix.pop_back();
   if (s.discoveryPrefix.empty()) s.discoveryPrefix = "homeassistant";
-  s.deviceDiscovery = Number(machine, "HomeAssistantDeviceDiscovery", 0) != 0;
-  s.bufferSize = std::max<std::uint32_t>(1, Number(machine, "BufferSize", s.bufferSize));
-  const std::uint32_t connectTimeout = Number(machine, "ConnectTimeout", 0);
+  s.deviceDiscovery = machine.DwordOr(kKey, "HomeAssistantDeviceDiscovery", 0) != 0;
+  s.bufferSize = std::max<std::uint32_t>(1, machine.DwordOr(kKey, "BufferSize", s.bufferSize));
+  const std::uint32_t connectTimeout = machine.DwordOr(kKey, "ConnectTimeout", 0);
   if (connectTimeout > 0 && connectTimeout <= 600000) s.connectTimeoutMs = static_cast<int>(connectTimeout);
   return s;
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "ReadFile.h"
+#include "StoredProject.h"
 #include "TempDir.h"
 #include "app/CommandIds.h"
 #include "app/ui/KelLuventoEditor.h"
@@ -46,27 +47,7 @@ class EditorModes : public ::testing::Test {
                                      (dir.Path() / "data" / "Projects" / project.ToString36() / "KelLuventoData.xml").string());
   }
 
-  // A project in the store before the editor starts, as the organizer would make it.
-  GUID CreateProject(const std::string& name) {
-    using namespace KELLUVENTOOBJECTS;
-    RegisterSuiteClasses(dir.Path() / "data");
-    ComPtr<IKelALuventoProjectProcess> process;
-    ComPtr<IKelALuventoProjects> root;
-    ComPtr<IKelALuventoProject> created;
-    ComPtr<IKelALuventoProjectInfo> info;
-    GUID gid;
-    CoCreateInstance(suite::CLSID_KelLuventoProjectProcess, process);
-    CoCreateInstance(suite::CLSID_KelLuventoProjects, root);
-    process->CreateProject(root.Get(), name + ".Luvento", "", "", 0, created.Put());
-    created->GetProjectInfo(info.Put());
-    info->GetId(&gid);
-    created.Reset();
-    info.Reset();
-    root.Reset();
-    process.Reset();
-    UnregisterSuiteClasses();
-    return gid;
-  }
+  GUID CreateProject(const std::string& name) { return testing_support::CreateStoredProject(dir.Path() / "data", name); }
 
   TempDir dir;
   RegistryHive user{dir.Path() / "user.reg", false};

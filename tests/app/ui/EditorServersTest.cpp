@@ -8,6 +8,7 @@
 
 #include "MosquittoBroker.h"
 #include "ServerProcess.h"
+#include "StoredProject.h"
 #include "TempDir.h"
 #include "app/ui/KelLuventoEditor.h"
 #include "model/LuventoEditPrjXMLDocument.h"
@@ -58,19 +59,8 @@ TEST(EditorServers, TheWindowedEditorRunsTheGatewayAndThePage) {
   // A project in the store with one installation, as the organizer and the grid make it.
   GUID project, lightness;
   {
-    using namespace KELLUVENTOOBJECTS;
-    RegisterSuiteClasses(dir.Path() / "data");
-    ComPtr<IKelALuventoProjectProcess> process;
-    ComPtr<IKelALuventoProjects> root;
-    ComPtr<IKelALuventoProject> created;
-    ComPtr<IKelALuventoProjectInfo> info;
-    CoCreateInstance(suite::CLSID_KelLuventoProjectProcess, process);
-    CoCreateInstance(suite::CLSID_KelLuventoProjects, root);
-    ASSERT_EQ(process->CreateProject(root.Get(), "Office.Luvento", "", "", 0, created.Put()), S_OK);
-    created->GetProjectInfo(info.Put());
-    info->GetId(&project);
-    created.Reset(), info.Reset(), root.Reset(), process.Reset();
-    UnregisterSuiteClasses();
+    project = testing_support::CreateStoredProject(dir.Path() / "data", "Office");
+    ASSERT_NE(project, GUID_NULL);
     CLuventoEditPrjXMLPlainDocument file;
     CLuventoInstallation& inst = *file.GetInstallationMgr().AddNew();
     inst.SetUrl("http://127.0.0.1:9/box");
