@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -156,6 +157,12 @@ struct Figures {
   double availabilityMs = -1;
   int acknowledgedWrites = 0;
   int lostWrites = 0;
+  struct LostWrite {
+    int box;
+    double msAfterKill;              // when it was sent
+    std::vector<std::string> said;  // the service's lines about its box, and its System lines
+  };
+  std::vector<LostWrite> lost;
   double stopMs = 0;
 };
 
@@ -327,8 +334,10 @@ Figures Run(const char* name, LoopbackBoxHosts& hosts, int services, int boxesEa
         killedAt = Clock::now();
         killed = true;
       }
+      // Taken before publishing: the box may have the request before Publish returns.
+      const auto sent = Clock::now();
       const int mid = writer.Publish(Campus::Topic(s, s.lightness[box], "set"), "77");
-      stream.push_back({s.boxes[box], mid, Clock::now()});
+      stream.push_back({s.boxes[box], mid, sent});
       std::this_thread::sleep_for(5ms);  // the stream's pace
     }
     if (!killed) {
@@ -349,6 +358,7 @@ Figures Run(const char* name, LoopbackBoxHosts& hosts, int services, int boxesEa
         kept[b].insert(kept[b].end(), arrivals[b].begin(), arrivals[b].end());
       f.acknowledgedWrites = 0;
       f.lostWrites = 0;
+      f.lost.clear();
       for (const Write& w : stream) {
         if (w.mid < 0 || !writer.Acknowledged(w.mid)) continue;
         ++f.acknowledgedWrites;
@@ -356,13 +366,21 @@ Figures Run(const char* name, LoopbackBoxHosts& hosts, int services, int boxesEa
         const bool arrived = std::any_of(got.begin(), got.end(), [&](const LoopbackBoxHosts::Arrival& a) {
           return a.kind == LoopbackBoxHosts::kLightness && a.at >= w.sent;
         });
-        if (!arrived) ++f.lostWrites;
+        if (arrived) continue;
+        ++f.lostWrites;
+        f.lost.push_back({w.box, MsBetween(killedAt, w.sent), {}});
       }
       if (f.lostWrites == 0 || Clock::now() >= waitUntil) break;
       std::this_thread::sleep_for(200ms);  // waiting for the boxes, not timing anything
     }
   }
   f.stopMs = campus.Stop();
+  for (Figures::LostWrite& write : f.lost) {
+    std::istringstream out(campus.Output(static_cast<std::size_t>(write.box / boxesEach)));
+    for (std::string line; std::getline(out, line);)
+      if (line.find(hosts.Url(write.box)) != std::string::npos || line.rfind("System:", 0) == 0)
+        write.said.push_back(line.substr(0, 200));
+  }
   return f;
 }
 
@@ -376,6 +394,11 @@ void Print(const char* name, const Figures& f, int lights) {
         "%-10s node killed: every availability right again after %s; %d of %d acknowledged writes lost\n", name,
         f.availabilityMs < 0 ? "more than 60 s" : (std::to_string(static_cast<int>(f.availabilityMs)) + " ms").c_str(),
         f.lostWrites, f.acknowledgedWrites);
+  for (const Figures::LostWrite& write : f.lost) {
+    std::printf("%-10s   lost: box %d, sent %.0f ms after the kill; its service said:\n", name, write.box,
+                write.msAfterKill);
+    for (const std::string& line : write.said) std::printf("%-10s     %s\n", name, line.c_str());
+  }
   std::printf("%-10s stop of every service: %.0f ms\n", name, f.stopMs);
 }
 

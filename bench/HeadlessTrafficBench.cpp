@@ -51,6 +51,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -638,6 +639,7 @@ struct CampusRun {
   std::size_t liveRequests = 0;      // requests the live boxes received in the window
   std::size_t liveFailures = 0;      // red lines naming a live box
   std::vector<double> cycleSeconds;  // a live box: from one first step to the next
+  std::size_t firstSteps = 0;        // first steps the live boxes received
   std::vector<double> stepLateMs;    // a live box: a step's wait beyond its second
   double cpuSeconds = 0;
   std::vector<long> residentKb;  // every second of the window
@@ -695,6 +697,7 @@ CampusRun RunCampus(Bench& bench, LoopbackBoxHosts& hosts, const std::vector<int
         run.stepLateMs.push_back(gapMs - 1000);
       }
       if (got[i].kind != LoopbackBoxHosts::kRed100) continue;
+      ++run.firstSteps;
       if (lastFirst) run.cycleSeconds.push_back(std::chrono::duration<double>(got[i].at - lastFirst->at).count());
       lastFirst = &got[i];
     }
@@ -751,17 +754,22 @@ bool Campus() {
     const std::vector<long>& m = r.residentKb;
     const std::size_t half = m.size() / 2;
     const double growth = m.empty() ? 0 : static_cast<double>(m.back() - m[half]) / static_cast<double>(m[half]);
+    // No cycle at all is the worst cycle, not a figure of 0: under overload a box's
+    // waiting colour request is replaced by the next step's before it leaves, so a box
+    // may never see two first steps.
+    const double cycleP99 =
+        r.cycleSeconds.empty() ? std::numeric_limits<double>::infinity() : Percentile(r.cycleSeconds, 0.99);
     std::printf(
         "(g) %-9s %5zu boxes: %zu of %zu sequences started; %zu live requests (%.0f a second), %zu failed; "
-        "cycle median %.2f s, p99 %.2f s (goal <= %.2f s); step lateness median %.1f ms, p99 %.1f ms; CPU %.1f s, "
+        "cycle median %.2f s, p99 %.2f s (goal <= %.2f s; %zu cycles, %zu first steps received); step lateness median %.1f ms, p99 %.1f ms; CPU %.1f s, "
         "%.1f us a request; memory %ld kB at mid-run -> %ld kB at the end (%+.1f %%); stop %.0f ms (%s)\n",
         name, boxes, r.sequencesStarted, boxes, r.liveRequests, static_cast<double>(r.liveRequests) / seconds,
-        r.liveFailures, Percentile(r.cycleSeconds, 0.5), Percentile(r.cycleSeconds, 0.99), 1.2 * kPeriod,
+        r.liveFailures, Percentile(r.cycleSeconds, 0.5), cycleP99, 1.2 * kPeriod, r.cycleSeconds.size(), r.firstSteps,
         Percentile(r.stepLateMs, 0.5), Percentile(r.stepLateMs, 0.99), r.cpuSeconds,
         1e6 * r.cpuSeconds / std::max<double>(1, static_cast<double>(r.liveRequests)), m.empty() ? 0 : m[half],
         m.empty() ? 0 : m.back(), 100 * growth, r.stopMs, r.exitedCleanly ? "exit 0" : "FAILED");
     for (const std::string& line : r.mqttLines) std::printf("(g)     said: %s\n", line.c_str());
-    return r.sequencesStarted >= boxes && r.liveFailures == 0 && Percentile(r.cycleSeconds, 0.99) <= 1.2 * kPeriod &&
+    return r.sequencesStarted >= boxes && r.liveFailures == 0 && cycleP99 <= 1.2 * kPeriod &&
            growth < 0.05 && r.exitedCleanly && r.stopMs <= 2000;
   };
   met = report("building", full, all.size()) && met;
