@@ -239,7 +239,7 @@ class Bench {
     pid = -1;
   }
 
-  MosquittoBroker broker;
+  MosquittoBroker broker{"log_type notice\n"};  // notices: the messages it drops
   LoopbackBoxServer boxes20 = LoopbackBoxServer::AnsweringAfter(20ms);
   LoopbackBoxServer instant = LoopbackBoxServer::AnsweringAfter(0ms);
   LoopbackBoxServer silent = LoopbackBoxServer::Holding();
@@ -644,6 +644,7 @@ struct CampusRun {
   double cpuSeconds = 0;
   std::vector<long> residentKb;  // every second of the window
   std::vector<std::string> mqttLines;
+  std::vector<std::string> brokerDrops;  // the broker's notices of messages it dropped
   double stopMs = 0;
   bool exitedCleanly = false;
 };
@@ -658,6 +659,7 @@ CampusRun RunCampus(Bench& bench, LoopbackBoxHosts& hosts, const std::vector<int
   bench.WriteProject(urls);
   const auto points = bench.PointsOf({LuventoTypeSequenceName, LuventoTypeStartSequence, LuventoTypeAcv});
   Listener listener(bench.broker.Port(), "bench-g", "luvento/" + bench.project.ToString36() + "/+/state");
+  const std::size_t brokerLogBefore = bench.broker.Log().size();
   if (!(run.started = bench.StartEditor(listener, points.at(LuventoTypeAcv)[0]))) return run;
   bench.StartSequences(listener, points);
   // Every start said (or refused) before the window opens; bounded.
@@ -713,6 +715,10 @@ CampusRun RunCampus(Bench& bench, LoopbackBoxHosts& hosts, const std::vector<int
     auto box = live.find(line.substr(10, close - 10));
     if (box != live.end() && box->second) ++run.liveFailures;
   }
+  // A request the broker dropped never reached the service: no line can say it.
+  std::istringstream brokerLog(bench.broker.Log().substr(brokerLogBefore));
+  for (std::string line; std::getline(brokerLog, line);)
+    if (line.find("dropped") != std::string::npos) run.brokerDrops.push_back(line);
   return run;
 }
 
@@ -723,8 +729,8 @@ CampusRun RunCampus(Bench& bench, LoopbackBoxHosts& hosts, const std::vector<int
 // Goals: every sequence started; no request to a live box fails; the cycle's 99th
 // percentile at most 1.2 x its period (three steps of a second and a tick); the median
 // step lateness of the live boxes at most 2 x that of the live boxes alone; CPU per request
-// at most 1.5 x that of the 1,000; memory level over the last half of the run (growth
-// below 5 %); a clean stop within 2 s.
+// at most 1.5 x that of the 1,000; memory level over the last half of the run (the last
+// quarter's peak within 5 % of the third's); a clean stop within 2 s.
 bool Campus() {
   const char* configured = std::getenv("LUVENTO_CAMPUS_SECONDS");
   const int seconds = std::max(10, configured ? std::atoi(configured) : 60);
@@ -751,9 +757,15 @@ bool Campus() {
   constexpr double kPeriod = 3 * 1.05;
   bool met = true;
   auto report = [&](const char* name, const CampusRun& r, std::size_t boxes) {
+    // Level: the peak of the last quarter against that of the quarter before. Peaks, not
+    // single samples: a sample may fall on a background save, whose copy of the project
+    // and text of 10,000 installations come and go (about 40 MB).
     const std::vector<long>& m = r.residentKb;
-    const std::size_t half = m.size() / 2;
-    const double growth = m.empty() ? 0 : static_cast<double>(m.back() - m[half]) / static_cast<double>(m[half]);
+    auto peak = [&](std::size_t from, std::size_t to) {
+      return from < to ? *std::max_element(m.begin() + static_cast<long>(from), m.begin() + static_cast<long>(to)) : 0L;
+    };
+    const long before = peak(m.size() / 2, m.size() * 3 / 4), last = peak(m.size() * 3 / 4, m.size());
+    const double growth = before > 0 ? static_cast<double>(last - before) / static_cast<double>(before) : 0;
     // No cycle at all is the worst cycle, not a figure of 0: under overload a box's
     // waiting colour request is replaced by the next step's before it leaves, so a box
     // may never see two first steps.
@@ -762,13 +774,13 @@ bool Campus() {
     std::printf(
         "(g) %-9s %5zu boxes: %zu of %zu sequences started; %zu live requests (%.0f a second), %zu failed; "
         "cycle median %.2f s, p99 %.2f s (goal <= %.2f s; %zu cycles, %zu first steps received); step lateness median %.1f ms, p99 %.1f ms; CPU %.1f s, "
-        "%.1f us a request; memory %ld kB at mid-run -> %ld kB at the end (%+.1f %%); stop %.0f ms (%s)\n",
+        "%.1f us a request; memory peak %ld kB in the third quarter -> %ld kB in the last (%+.1f %%); stop %.0f ms (%s)\n",
         name, boxes, r.sequencesStarted, boxes, r.liveRequests, static_cast<double>(r.liveRequests) / seconds,
         r.liveFailures, Percentile(r.cycleSeconds, 0.5), cycleP99, 1.2 * kPeriod, r.cycleSeconds.size(), r.firstSteps,
         Percentile(r.stepLateMs, 0.5), Percentile(r.stepLateMs, 0.99), r.cpuSeconds,
-        1e6 * r.cpuSeconds / std::max<double>(1, static_cast<double>(r.liveRequests)), m.empty() ? 0 : m[half],
-        m.empty() ? 0 : m.back(), 100 * growth, r.stopMs, r.exitedCleanly ? "exit 0" : "FAILED");
+        1e6 * r.cpuSeconds / std::max<double>(1, static_cast<double>(r.liveRequests)), before, last, 100 * growth, r.stopMs, r.exitedCleanly ? "exit 0" : "FAILED");
     for (const std::string& line : r.mqttLines) std::printf("(g)     said: %s\n", line.c_str());
+    for (const std::string& line : r.brokerDrops) std::printf("(g)     the broker said: %s\n", line.c_str());
     return r.sequencesStarted >= boxes && r.liveFailures == 0 && cycleP99 <= 1.2 * kPeriod &&
            growth < 0.05 && r.exitedCleanly && r.stopMs <= 2000;
   };
