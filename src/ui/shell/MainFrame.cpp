@@ -397,32 +397,51 @@ void CMainFrame::PrintSetup() {
   dialog.exec();
 }
 
-// What keeps this desktop from showing a PDF file; empty when a program for it is set up.
-// xdg-open starts even without a viewer and then fails where nobody sees it.
-static QString MissingPdfViewer() {
-  if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
-    return QStringLiteral("xdg-open is missing (package xdg-utils)");
-  QProcess query;
-  query.start(QStringLiteral("xdg-mime"),
-              {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/pdf")});
-  if (query.waitForFinished(3000) && query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty())
-    return {};
-  return QStringLiteral("no program to show PDF files is set up (a PDF viewer such as Evince or Okular)");
-}
-
 void CMainFrame::OpenHelp() {
   const QString file = QString::fromStdString(helpDocument_);
-  QString missing;
   std::error_code ec;
   if (helpDocument_.empty() || !std::filesystem::is_regular_file(helpDocument_, ec))
-    missing = QStringLiteral("the file is missing");
-  else if (openUrlHook_)
-    missing = openUrlHook_(QUrl::fromLocalFile(file)) ? QString() : QStringLiteral("no program to show PDF files");
-  else if ((missing = MissingPdfViewer()).isEmpty() && !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-    missing = QStringLiteral("the desktop could not start a program for it");
-  if (missing.isEmpty()) return;
+    SayManualCannotBeShown(file, QStringLiteral("the file is missing"));
+  else if (openUrlHook_) {
+    if (!openUrlHook_(QUrl::fromLocalFile(file)))
+      SayManualCannotBeShown(file, QStringLiteral("no program to show PDF files"));
+  } else if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+    SayManualCannotBeShown(file, QStringLiteral("xdg-open is missing (package xdg-utils)"));
+  else
+    ShowManualOnceAViewerIsKnown(file);
+}
+
+// xdg-open starts even without a viewer and then fails where nobody sees it, so the
+// desktop is asked first. The question runs beside the event loop: xdg-mime takes seconds
+// on some desktops, and the window answers meanwhile.
+void CMainFrame::ShowManualOnceAViewerIsKnown(const QString& file) {
+  if (askingForPdfViewer_) return;  // F1 again while asking: the answer shows it once
+  askingForPdfViewer_ = true;
+  auto* query = new QProcess(this);
+  // Runs once: after finished, or after a start that failed (which has no finished).
+  auto answer = [this, query, file](bool viewerKnown) {
+    askingForPdfViewer_ = false;
+    query->deleteLater();
+    if (!viewerKnown)
+      SayManualCannotBeShown(
+          file, QStringLiteral("no program to show PDF files is set up (a PDF viewer such as Evince or Okular)"));
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+      SayManualCannotBeShown(file, QStringLiteral("the desktop could not start a program for it"));
+  };
+  connect(query, &QProcess::finished, this, [query, answer](int code, QProcess::ExitStatus status) {
+    answer(status == QProcess::NormalExit && code == 0 && !query->readAllStandardOutput().trimmed().isEmpty());
+  });
+  connect(query, &QProcess::errorOccurred, this, [answer](QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart) answer(false);  // otherwise finished follows
+  });
+  QTimer::singleShot(3000, query, [query] { query->kill(); });  // a desktop that never answers
+  query->start(QStringLiteral("xdg-mime"),
+               {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/pdf")});
+}
+
+void CMainFrame::SayManualCannotBeShown(const QString& file, const QString& why) {
   const std::string text =
-      QStringLiteral("Error: The user manual '%1' cannot be shown: %2.").arg(file, missing).toStdString();
+      QStringLiteral("Error: The user manual '%1' cannot be shown: %2.").arg(file, why).toStdString();
   // Through the message output where there is one: the archive and the trace keep it too.
   if (messages_)
     messages_->AddSystemMessage(text, colours::kError);

@@ -172,6 +172,8 @@ class CMainFrame : public QMainWindow {
   void UserLogin();
   void UserLogout();
   void OpenHelp();
+  void ShowManualOnceAViewerIsKnown(const QString& file);
+  void SayManualCannotBeShown(const QString& file, const QString& why);
   void PrintSetup();
   void RefreshTitle();
 
@@ -210,6 +212,7 @@ class CMainFrame : public QMainWindow {
   QuestionHook questionHook_;
   OpenUrlHook openUrlHook_;
   PopupHook popupHook_;
+  bool askingForPdfViewer_ = false;  // the desktop's answer opens the manual
 
   bool placementRestored_ = false;
   bool withoutQuestions_ = false;

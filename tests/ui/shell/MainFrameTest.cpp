@@ -14,6 +14,10 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "ShellRig.h"
 #include "app/LuventoDocCommands.h"
 #include "messages/LuventoArchiveSettings.h"
@@ -461,6 +465,60 @@ class MainFrameTest : public QObject {
     }
     // F1 is the same command.
     QCOMPARE(frame.Action(ID_HELP_INDEX)->shortcut(), QKeySequence(Qt::Key_F1));
+  }
+
+  // Without a hook the desktop is asked which program shows PDF files (xdg-mime), beside
+  // the event loop: the window answers while the question runs, and F1 pressed again
+  // meanwhile asks nothing more. xdg-mime and xdg-open are stand-ins on PATH; xdg-mime
+  // answers what the test writes into a FIFO.
+  void helpAsksTheDesktopWithoutHoldingTheWindow() {
+    QTemporaryDir tools;
+    QVERIFY(tools.isValid());
+    const QByteArray fifo = QFile::encodeName(tools.filePath(QStringLiteral("answer")));
+    QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+    auto script = [&](const QString& name, const QByteArray& body) {
+      QFile file(tools.filePath(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("#!/bin/sh\n" + body);
+      file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const QString asked = tools.filePath(QStringLiteral("asked"));
+    script(QStringLiteral("xdg-mime"),
+           "echo \"$*\" >> '" + QFile::encodeName(asked) + "'\nread answer < '" + fifo + "'\necho \"$answer\"\n");
+    script(QStringLiteral("xdg-open"), "exit 0\n");
+    struct PathRestored {
+      QByteArray path = qgetenv("PATH");
+      ~PathRestored() { qputenv("PATH", path); }
+    } saved;
+    qputenv("PATH", QFile::encodeName(tools.path()) + ":" + saved.path);
+
+    ShellRig rig;
+    CMainFrame& frame = rig.MakeFrame();
+    frame.SetOpenUrlHook(nullptr);
+    const QString manual = QStringLiteral(LUVENTO_HELP_PDF);
+    frame.SetHelpDocument(manual.toStdString());
+    CKelLuventoEditorMsgListCtrl& system = frame.MessageBar().SystemList();
+    // What the desktop says, and then the window: without a viewer it says so; with one the
+    // manual goes to the desktop's services, which on the offscreen platform open nothing.
+    const std::pair<QByteArray, QString> cases[] = {
+        {"", "no program to show PDF files is set up"},
+        {"org.gnome.Evince.desktop", "the desktop could not start a program for it"}};
+    for (const auto& [desktopSays, windowSays] : cases) {
+      const int rows = system.Model().rowCount();
+      QVERIFY(frame.ExecuteCommand(ID_HELP_INDEX));
+      QVERIFY(frame.ExecuteCommand(ID_HELP_INDEX));  // pressed twice while asking: asked once
+      QCOMPARE(system.Model().rowCount(), rows);     // returned before the desktop answered
+      int writer = -1;
+      QTRY_VERIFY((writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK)) >= 0);
+      QCOMPARE(::write(writer, desktopSays + "\n", desktopSays.size() + 1), desktopSays.size() + 1);
+      ::close(writer);
+      QTRY_COMPARE(system.Model().rowCount(), rows + 1);
+      const QString line = system.Model().index(rows, 2).data().toString();
+      QVERIFY2(line.contains(windowSays), qPrintable(line));
+    }
+    QFile questions(asked);
+    QVERIFY(questions.open(QIODevice::ReadOnly));
+    QCOMPARE(questions.readAll(), QByteArray("query default application/pdf\n").repeated(2));
   }
 
   void theManualIsBuiltAsPdf() {
