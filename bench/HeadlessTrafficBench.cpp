@@ -730,7 +730,7 @@ CampusRun RunCampus(Bench& bench, LoopbackBoxHosts& hosts, const std::vector<int
 // percentile at most 1.2 x its period (three steps of a second and a tick); the median
 // step lateness of the live boxes at most 2 x that of the live boxes alone; CPU per request
 // at most 1.5 x that of the 1,000; memory level over the last half of the run (the last
-// quarter's peak within 5 % of the third's); a clean stop within 2 s.
+// quarter's floor within 5 % of the third's); a clean stop within 2 s.
 bool Campus() {
   const char* configured = std::getenv("LUVENTO_CAMPUS_SECONDS");
   const int seconds = std::max(10, configured ? std::atoi(configured) : 60);
@@ -757,14 +757,14 @@ bool Campus() {
   constexpr double kPeriod = 3 * 1.05;
   bool met = true;
   auto report = [&](const char* name, const CampusRun& r, std::size_t boxes) {
-    // Level: the peak of the last quarter against that of the quarter before. Peaks, not
-    // single samples: a sample may fall on a background save, whose copy of the project
-    // and text of 10,000 installations come and go (about 40 MB).
+    // Level: the floor of the last quarter against that of the quarter before. A leak
+    // raises the floor; single samples and peaks fall on background saves of the project,
+    // whose copy and text of 10,000 installations come and go (up to 130 MB here).
     const std::vector<long>& m = r.residentKb;
-    auto peak = [&](std::size_t from, std::size_t to) {
-      return from < to ? *std::max_element(m.begin() + static_cast<long>(from), m.begin() + static_cast<long>(to)) : 0L;
+    auto floor = [&](std::size_t from, std::size_t to) {
+      return from < to ? *std::min_element(m.begin() + static_cast<long>(from), m.begin() + static_cast<long>(to)) : 0L;
     };
-    const long before = peak(m.size() / 2, m.size() * 3 / 4), last = peak(m.size() * 3 / 4, m.size());
+    const long before = floor(m.size() / 2, m.size() * 3 / 4), last = floor(m.size() * 3 / 4, m.size());
     const double growth = before > 0 ? static_cast<double>(last - before) / static_cast<double>(before) : 0;
     // No cycle at all is the worst cycle, not a figure of 0: under overload a box's
     // waiting colour request is replaced by the next step's before it leaves, so a box
@@ -774,7 +774,7 @@ bool Campus() {
     std::printf(
         "(g) %-9s %5zu boxes: %zu of %zu sequences started; %zu live requests (%.0f a second), %zu failed; "
         "cycle median %.2f s, p99 %.2f s (goal <= %.2f s; %zu cycles, %zu first steps received); step lateness median %.1f ms, p99 %.1f ms; CPU %.1f s, "
-        "%.1f us a request; memory peak %ld kB in the third quarter -> %ld kB in the last (%+.1f %%); stop %.0f ms (%s)\n",
+        "%.1f us a request; memory floor %ld kB in the third quarter -> %ld kB in the last (%+.1f %%); stop %.0f ms (%s)\n",
         name, boxes, r.sequencesStarted, boxes, r.liveRequests, static_cast<double>(r.liveRequests) / seconds,
         r.liveFailures, Percentile(r.cycleSeconds, 0.5), cycleP99, 1.2 * kPeriod, r.cycleSeconds.size(), r.firstSteps,
         Percentile(r.stepLateMs, 0.5), Percentile(r.stepLateMs, 0.99), r.cpuSeconds,
