@@ -145,6 +145,12 @@ TEST_F(ControlPage, AnOperatorSeesTheProjectMovesALightAndFollowsMqtt) {
   EXPECT_EQ(SavedLightness(0), 30);
 }
 
+TEST_F(ControlPage, AnOperatorTurnsASelectionOffAndPicksAColour) {
+  ASSERT_NO_FATAL_FAILURE(ServeAndRun("selection"));
+  EXPECT_NE(service->Out().find("Web: \"anna\" writes 0 to Hall / "), std::string::npos) << service->Out();
+  EXPECT_EQ(SavedLightness(1), 0);
+}
+
 TEST_F(ControlPage, AViewerSeesDisabledControlsAndAForgedWriteIsRefused) {
   ASSERT_NO_FATAL_FAILURE(ServeAndRun("view"));
   EXPECT_NE(service->Out().find("Web: \"bert\" may not edit; the write was refused"), std::string::npos);

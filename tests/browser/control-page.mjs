@@ -79,6 +79,38 @@ const scenarios = {
   },
 
   // A user without the edit right: sees, cannot change, and a forged write changes nothing.
+  // An operator turns a filtered selection off and mixes a colour for a light outside it.
+  async selection(page) {
+    await logIn(page, rig.edit.user, rig.edit.password);
+    await until(async () => (await cardsShown(page)).length === rig.installations.length, 'one card per installation');
+    await until(() => page.$eval('#live', (e) => e.textContent === 'Live'), 'the page is live');
+    const [foyer, hall] = rig.installations;
+
+    await page.click('#all-off');
+    await until(() => page.$eval('#tools-error', (e) => e.textContent === 'Select the lights first.'),
+      '"All off" without a selection asks for one');
+    await page.type('#filter', hall.name.toLowerCase());
+    await page.click('#select-all');
+    await page.click('#all-off');
+    await until(async () => (await simRoom(hall.room)).Lightness === 0, 'the selected light is off at the box');
+    await until(() => page.$eval(`li.card[data-gid="${hall.gid}"] input.lightness`, (e) => e.value === '0'),
+      'its card shows it off');
+
+    // The foyer was not selected. Its requests leave in the order they were made, so once
+    // the colour picked now is at the box, an "off" for it would have been there too.
+    await page.$eval('#filter', (e) => { e.value = ''; e.dispatchEvent(new Event('input')); });
+    await page.$eval(`li.card[data-gid="${foyer.gid}"] details`, (d) => { d.open = true; });
+    await page.$eval(`li.card[data-gid="${foyer.gid}"] input.picker`, (e) => {
+      e.value = '#ff8000';
+      e.dispatchEvent(new Event('change'));
+    });
+    await until(async () => {
+      const room = await simRoom(foyer.room);
+      return room.R === 100 && room.G === 50 && room.B === 0 && room.W === 0;
+    }, 'the picked colour reached the box as its channels (orange: no common white)');
+    check((await simRoom(foyer.room)).Lightness !== 0, 'the light outside the selection stays on');
+  },
+
   async view(page) {
     const hall = rig.installations[1];
     const before = await simRoom(hall.room);
