@@ -151,6 +151,8 @@ TEST_F(ControlPage, AnOperatorTurnsASelectionOffAndPicksAColour) {
   EXPECT_EQ(SavedLightness(1), 0);
 }
 
+TEST_F(ControlPage, APageBackOnLineShowsWhatChangedMeanwhile) { ServeAndRun("returns"); }
+
 TEST_F(ControlPage, AViewerSeesDisabledControlsAndAForgedWriteIsRefused) {
   ASSERT_NO_FATAL_FAILURE(ServeAndRun("view"));
   EXPECT_NE(service->Out().find("Web: \"bert\" may not edit; the write was refused"), std::string::npos);

@@ -2,6 +2,7 @@
 // service. Run by ControlPageBrowserTest with one scenario and the rig's addresses in
 // CONTROL_PAGE (JSON); prints what it checked and ends with status 0 when all held.
 import { execFileSync } from 'node:child_process';
+import net from 'node:net';
 import puppeteer from 'puppeteer-core';
 
 const rig = JSON.parse(process.env.CONTROL_PAGE);
@@ -29,8 +30,8 @@ async function simRoom(room) {
   return state.rooms[room];
 }
 
-async function logIn(page, user, password) {
-  await page.goto(rig.url, { waitUntil: 'load' });
+async function logIn(page, user, password, url = rig.url) {
+  await page.goto(url, { waitUntil: 'load' });
   await page.waitForSelector('#user', { visible: true });
   await page.type('#user', user);
   await page.type('#password', password);
@@ -39,6 +40,31 @@ async function logIn(page, user, password) {
 
 async function cardsShown(page) {
   return page.$$eval('#cards > li.card:not([hidden])', (cards) => cards.map((c) => c.querySelector('.name').textContent));
+}
+
+// The phone's network: a TCP relay on loopback between the browser and the service that
+// the scenario can cut (every connection reset, new ones refused) and mend.
+async function relayTo(url) {
+  const target = new URL(url);
+  const sockets = new Set();
+  let cut = false;
+  const server = net.createServer((browserSide) => {
+    if (cut) return browserSide.destroy();
+    const serviceSide = net.connect(Number(target.port), target.hostname);
+    for (const [a, b] of [[browserSide, serviceSide], [serviceSide, browserSide]]) {
+      sockets.add(a);
+      a.pipe(b);
+      a.on('error', () => b.destroy());
+      a.on('close', () => { sockets.delete(a); b.destroy(); });
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    cut() { cut = true; for (const s of sockets) s.resetAndDestroy(); },
+    mend() { cut = false; },
+    close() { server.close(); },
+  };
 }
 
 const scenarios = {
@@ -109,6 +135,30 @@ const scenarios = {
       return room.R === 100 && room.G === 50 && room.B === 0 && room.W === 0;
     }, 'the picked colour reached the box as its channels (orange: no common white)');
     check((await simRoom(foyer.room)).Lightness !== 0, 'the light outside the selection stays on');
+  },
+
+  // A phone that loses its connection: back on line, the page reconnects by itself and
+  // shows what was written meanwhile (a page that returns gets the whole project again).
+  async returns(page) {
+    const network = await relayTo(rig.url);
+    await logIn(page, rig.edit.user, rig.edit.password, network.url);
+    await until(async () => (await cardsShown(page)).length === rig.installations.length, 'one card per installation');
+    await until(() => page.$eval('#live', (e) => e.textContent === 'Live'), 'the page is live');
+    const hall = rig.installations[1];
+    const hallSlider = `li.card[data-gid="${hall.gid}"] input.lightness`;
+
+    network.cut();
+    await until(() => page.$eval('#live', (e) => e.textContent !== 'Live'), 'the page sees its stream gone');
+    execFileSync('mosquitto_pub', ['-h', '127.0.0.1', '-p', String(rig.mqtt.port), '-q', '1',
+      '-t', `luvento/${rig.mqtt.project}/${hall.lightness}/set`, '-m', '25']);
+    await until(async () => (await simRoom(hall.room)).Lightness === 25, 'the write reached the box meanwhile');
+    check(await page.$eval(hallSlider, (e) => e.value !== '25'), 'the page off line does not have it');
+
+    network.mend();
+    await until(() => page.$eval('#live', (e) => e.textContent === 'Live'), 'the page is live again by itself');
+    await until(() => page.$eval(hallSlider, (e) => e.value === '25'), 'the value written meanwhile');
+    check(true, 'back on line, the page shows what was written while it was away');
+    network.close();
   },
 
   async view(page) {
