@@ -29,6 +29,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -75,7 +76,6 @@ class Client {
       // QoS 0, as a dashboard subscribes: a burst of thousands of retained messages would
       // overrun the broker's queue of QoS 1 messages for one client (1,000 by default).
       for (const std::string& f : static_cast<Client*>(self)->filters_) mosquitto_subscribe(c, nullptr, f.c_str(), 0);
-      static_cast<Client*>(self)->connected_ = true;
     });
     mosquitto_subscribe_callback_set(
         client_, [](mosquitto*, void* self, int, int, const int*) { ++static_cast<Client*>(self)->subscribed_; });
@@ -91,20 +91,19 @@ class Client {
       auto& seen = me->seen_[m->topic];
       seen.payload.assign(static_cast<const char*>(m->payload), static_cast<std::size_t>(m->payloadlen));
       seen.at = now;
-      ++me->received_;
       me->arrived_.notify_all();
     });
     mosquitto_connect_async(client_, "127.0.0.1", port, 30);
     mosquitto_loop_start(client_);
     for (auto end = Clock::now() + 30s; subscribed_ < filters_.size() && Clock::now() < end;)
       std::this_thread::sleep_for(2ms);  // waiting for the broker, not timing anything
+    if (subscribed_ < filters_.size()) {
+      Close();
+      throw std::runtime_error("the bench's client " + id + " is not subscribed on port " + std::to_string(port) +
+                               " after 30 s");
+    }
   }
-  ~Client() {
-    mosquitto_disconnect(client_);
-    mosquitto_loop_stop(client_, true);
-    mosquitto_destroy(client_);
-  }
-  bool Ready() const { return subscribed_ >= filters_.size(); }
+  ~Client() { Close(); }
   // The message id, or -1.
   int Publish(const std::string& topic, const std::string& payload) {
     int mid = -1;
@@ -130,14 +129,18 @@ class Client {
   using SeenMap = std::unordered_map<std::string, Seen>;
 
  private:
+  void Close() {
+    mosquitto_disconnect(client_);
+    mosquitto_loop_stop(client_, true);
+    mosquitto_destroy(client_);
+  }
+
   mosquitto* client_;
   std::vector<std::string> filters_;
   std::atomic<std::size_t> subscribed_{0};
-  std::atomic<bool> connected_{false};
   std::mutex mutex_;
   std::condition_variable arrived_;
   SeenMap seen_;
-  std::size_t received_ = 0;
   std::unordered_set<int> acknowledged_;
 };
 

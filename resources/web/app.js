@@ -8,7 +8,7 @@ const T = { red: 1, green: 2, blue: 3, white: 4, ct: 5, acv: 6, lightness: 7, x:
 const MOVING_MS = 1500;
 const CHANNELS = [[T.red, 'Red'], [T.green, 'Green'], [T.blue, 'Blue'], [T.white, 'White']];
 
-const state = { session: null, project: null, byPoint: new Map(), cards: new Map(), events: null };
+const state = { session: null, byPoint: new Map(), cards: new Map(), events: null };
 const $ = (id) => document.getElementById(id);
 
 async function api(path, body) {
@@ -95,7 +95,6 @@ function pointWrite(card, type, value) {
 }
 
 function render(project) {
-  state.project = project;
   state.byPoint.clear();
   state.cards.clear();
   const list = $('cards');

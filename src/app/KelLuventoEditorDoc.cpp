@@ -390,16 +390,18 @@ void CKelLuventoEditorDoc::ResumeSequences() {
     CLuventoDataPoint* start = installation->GetDataPointByType(LuventoTypeStartSequence);
     const std::string name = installation->GetDataPointByType(LuventoTypeSequenceName)->GetValueText();
     start->SetValue(1);
-    if (!installation->SendDataPoint(start->GetGid(), nullptr, "resume")) {
-      start->SetValue(0);  // the loader said why
-      NotifyDataPointChanged(gid, start->GetGid());
+    if (SendAndEcho(*installation, *start, Variant(1.0), "resume")) {
+      messages_->AddLuventoMessage(
+          StrPrintfV(LoadResourceString(IDS_SEQ_RESUMED).c_str(), name.c_str(), installation->GetName().c_str()),
+          colours::kNormal);
       continue;
     }
-    messages_->AddLuventoMessage(
-        StrPrintfV(LoadResourceString(IDS_SEQ_RESUMED).c_str(), name.c_str(), installation->GetName().c_str()),
-        colours::kNormal);
-    SendValue(start->GetGid(), 1, suite::kStatusValue, Variant(start->GetValue()));
+    // The box is not connected, the name may not be written, or the loader said why.
+    start->SetValue(0);
     NotifyDataPointChanged(gid, start->GetGid());
+    messages_->AddLuventoMessage(
+        StrPrintfV(LoadResourceString(IDS_SEQ_NOT_RESUMED).c_str(), name.c_str(), installation->GetName().c_str()),
+        colours::kError);
   }
 }
 

@@ -50,7 +50,7 @@ std::vector<CKelWebInstallation> PageInstallations(CLuventoInstallationMgr& inst
   std::vector<CKelWebInstallation> out;
   for (int i = 0; i < installations.GetCount(); ++i) {
     const CLuventoInstallation& inst = *installations.GetAt(i);
-    CKelWebInstallation w{inst.GetGid(), inst.GetName(), {}};
+    CKelWebInstallation w{inst.GetGid(), inst.GetName(), {}, inst.GetLastColourType()};
     for (int d = 0; d < inst.GetDataPointCount(); ++d) {
       const CLuventoDataPoint& p = *inst.GetDataPointAt(d);
       const bool text = p.GetLuventoType() == LuventoTypeSequenceName;
@@ -85,7 +85,7 @@ void CLuventoVisualisationServers::Keep(const std::string& text, bool error) {
 void CLuventoVisualisationServers::Start() {
   if (!core_.HasDocument() || core_.Document().GetProjectId().IsNull()) return;
   project_ = core_.Document().GetProjectId();
-  availabilityToldAt_ = ~std::uint64_t{0};
+  availabilityToldAt_ = redLinesToldAt_ = ~std::uint64_t{0};
   installationsToldAt_ = GidGeneration();
   installationsTold_ = core_.Document().GetInstallations().GetCount();
   nextSequenceScan_ = {};
@@ -156,20 +156,23 @@ void CLuventoVisualisationServers::TellInstallations() {
   installationsToldAt_ = GidGeneration();
   installationsTold_ = installations.GetCount();
   web_->SetInstallations(PageInstallations(installations));
-  availabilityToldAt_ = ~std::uint64_t{0};  // the new ones start "not connected"
+  availabilityToldAt_ = redLinesToldAt_ = ~std::uint64_t{0};  // the new ones start "not connected"
 }
 
 void CLuventoVisualisationServers::TellAvailability() {
   if (!gateway_ && !web_) return;
   // Only after a box's state changed: a building of thousands is not walked every tick.
-  const std::uint64_t links = LinkGeneration();
-  if (links == availabilityToldAt_) return;
+  // A new red line changes only what the page shows.
+  const std::uint64_t links = LinkGeneration(), redLines = RedLineGeneration();
+  const bool linksChanged = links != availabilityToldAt_;
+  if (!linksChanged && (!web_ || redLines == redLinesToldAt_)) return;
   availabilityToldAt_ = links;
+  redLinesToldAt_ = redLines;
   CLuventoInstallationMgr& installations = core_.Document().GetInstallations();
   for (int i = 0; i < installations.GetCount(); ++i) {
     const CLuventoInstallation& inst = *installations.GetAt(i);
     const KelWebAvailability availability = AvailabilityOf(inst);
-    if (gateway_) gateway_->SetAvailability(inst.GetGid(), availability == KelWebAvailability::Online);
+    if (gateway_ && linksChanged) gateway_->SetAvailability(inst.GetGid(), availability == KelWebAvailability::Online);
     if (web_) web_->SetAvailability(inst.GetGid(), availability, inst.GetLastRedLine());
   }
 }

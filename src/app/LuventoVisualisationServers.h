@@ -36,9 +36,7 @@ class CLuventoVisualisationServers {
   // Their reports as System lines (red for failures).
   void ShowReports();
 
-  bool GatewayRunning() const { return gateway_ != nullptr; }
   bool GatewayConnected() const;
-  bool PageRunning() const { return web_ != nullptr; }
   // Where the page is served ("" while it is not).
   std::string PageAddress() const;
   // What a status bar shows of them, e.g. "MQTT: connected  Page: https://10.0.0.2:8443/";
@@ -69,6 +67,7 @@ class CLuventoVisualisationServers {
   static constexpr std::size_t kMaxSequences = 256;
   std::chrono::steady_clock::time_point nextSequenceScan_{};
   std::uint64_t availabilityToldAt_ = ~std::uint64_t{0};  // LinkGeneration when they last heard
+  std::uint64_t redLinesToldAt_ = ~std::uint64_t{0};      // RedLineGeneration when the page last heard
   // GidGeneration and the installation count when the page last got the installations.
   std::uint64_t installationsToldAt_ = 0;
   int installationsTold_ = 0;

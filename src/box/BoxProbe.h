@@ -27,7 +27,6 @@ class CLuventoBoxProbe {
   // Raised while the finished probe waits for DispatchCompletions.
   int CompletionFd() const { return transport_.CompletionFd(); }
   void DispatchCompletions() { transport_.DispatchCompletions(); }
-  CLuventoBoxTransport& Transport() { return transport_; }
 
   // "HTTP 200 after 12 ms: the box answered." and the like.
   static std::string Describe(const Outcome& outcome);

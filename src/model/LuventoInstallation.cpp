@@ -207,7 +207,7 @@ bool CLuventoInstallation::Submit(CLuventoBoxRequest request, Completion done, c
 
 void CLuventoInstallation::ReportRed(const std::string& text) {
   host_->AddLuventoMessage(text, colours::kError);
-  if (text != lastRedLine_) NoteLinkChanged();
+  if (text != lastRedLine_) NoteRedLineChanged();
   lastRedLine_ = text;
 }
 

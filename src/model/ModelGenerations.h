@@ -8,6 +8,10 @@
 std::uint64_t GidGeneration();
 void NoteGidChanged();
 // Installations added or removed, connected or disconnected, or whose last request's
-// outcome turned, or whose traffic gave a new red line.
+// outcome turned.
 std::uint64_t LinkGeneration();
 void NoteLinkChanged();
+// Installations whose traffic gave a new red line (a failing box gives one per request:
+// only those who show the last red line follow this).
+std::uint64_t RedLineGeneration();
+void NoteRedLineChanged();

@@ -1,5 +1,6 @@
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -152,4 +153,11 @@ std::string Windows1252ToUtf8(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string Utf8QuotedLine(std::string_view text) {
+  std::string quoted = Utf8Repair(Utf8Abbreviate(text));
+  const auto breaksTheLine = [](char c) { return c == '\n' || c == '\r' || c == '\t'; };
+  std::replace_if(quoted.begin(), quoted.end(), breaksTheLine, ' ');
+  return quoted;
 }

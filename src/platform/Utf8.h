@@ -12,6 +12,9 @@ std::size_t Utf8Length(std::string_view text);
 // boundary, followed by "...[<n> bytes cut]" when anything was cut.
 constexpr std::size_t kQuotedTextBytes = 256;
 std::string Utf8Abbreviate(std::string_view text, std::size_t maxBytes = kQuotedTextBytes);
+// Text of a client quoted in a report: abbreviated as above, valid UTF-8, and on one line
+// (line breaks and tabs become spaces).
+std::string Utf8QuotedLine(std::string_view text);
 
 // The one rule for text that enters the program's model (and so its XML files): valid
 // UTF-8 holding only characters XML 1.0 can carry. A byte that does not begin a

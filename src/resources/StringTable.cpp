@@ -61,6 +61,8 @@ const std::unordered_map<unsigned, std::string>& Table() {
       {IDS_SEQ_STARTED, "Sequence '%s' started"},
       {IDS_SEQ_STOPPED, "Sequence '%s' stopped"},
       {IDS_SEQ_RESUMED, "Sequence '%s' resumed on '%s': it was running when the project was saved"},
+      {IDS_SEQ_NOT_RESUMED, "Error: Sequence '%s' was running on '%s' when the project was saved and could not be "
+                            "started again."},
 
       {IDS_PROJECT_FILE_DAMAGED, "Error: The project file could not be read; it was kept as '%s'."},
       {IDS_PROJECT_FILE_UNREADABLE,

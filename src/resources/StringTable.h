@@ -59,6 +59,7 @@ enum StringId : unsigned {
   IDS_SEQ_STARTED,
   IDS_SEQ_STOPPED,
   IDS_SEQ_RESUMED,
+  IDS_SEQ_NOT_RESUMED,
 
   // The message bar and its two tabs.
   IDS_MSG_BAR_TITLE = 149,

@@ -71,11 +71,6 @@ void CKelWebClient::Close() {
   changed_.notify_all();
 }
 
-bool CKelWebClient::Closed() const {
-  std::lock_guard lock(mutex_);
-  return closed_;
-}
-
 std::uint64_t CKelWebClient::Resent() const {
   std::lock_guard lock(mutex_);
   return resent_;

@@ -31,7 +31,6 @@ class CKelWebClient {
   // What waits is dropped: the whole project goes next.
   void Resend();
   void Close();
-  bool Closed() const;
   const std::string& Session() const { return session_; }
   // Times this page fell behind and was sent the whole project again.
   std::uint64_t Resent() const;

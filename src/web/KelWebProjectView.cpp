@@ -58,13 +58,21 @@ CKelWebProjectView::CKelWebProjectView(const GUID& project, std::vector<CKelWebI
 
 void CKelWebProjectView::Replace(std::vector<CKelWebInstallation> installations) {
   std::lock_guard lock(mutex_);
+  std::vector<Installation> before = std::move(installations_);
+  const std::map<GUID, std::size_t> beforeIndex = std::move(byInstallation_);
   installations_.clear();
   index_.clear();
+  byInstallation_.clear();
   for (auto& description : installations) {
     Installation inst;
+    if (auto was = beforeIndex.find(description.gid); was != beforeIndex.end()) {
+      inst.availability = before[was->second].availability;
+      inst.lastRedLine = std::move(before[was->second].lastRedLine);
+    }
     inst.description = std::move(description);
     for (std::size_t d = 0; d < inst.description.dataPoints.size(); ++d)
       index_[inst.description.dataPoints[d].gid] = {installations_.size(), d};
+    byInstallation_[inst.description.gid] = installations_.size();
     installations_.push_back(std::move(inst));
   }
 }
@@ -77,7 +85,7 @@ std::string CKelWebProjectView::Swatch(const Installation& inst) const {
   };
   const double lightness = value(LuventoTypeLightness);
   InstallationColour c;
-  switch (inst.lastColourType) {
+  switch (inst.description.lastColourType) {
     case LuventoTypeColorTemperature:
       c = ColourOfTemperature(value(LuventoTypeColorTemperature), lightness);
       break;
@@ -152,7 +160,7 @@ std::vector<CKelWebEvent> CKelWebProjectView::Apply(IKelAPacket* packet) {
   Installation& inst = installations_[found->second.first];
   CKelWebDataPoint& point = inst.description.dataPoints[found->second.second];
   point.value = v;
-  if (IsColourType(point.type)) inst.lastColourType = point.type;
+  if (IsColourType(point.type)) inst.description.lastColourType = point.type;
   // Sent to every page: only what a page cannot know already
   // (the data point names its installation).
   events.push_back({"value", Dump({{"dataPoint", gid.ToString36()},
@@ -169,16 +177,15 @@ std::optional<CKelWebEvent> CKelWebProjectView::SetAvailability(const GUID& inst
                                                                  KelWebAvailability availability,
                                                                  const std::string& lastRedLine) {
   std::lock_guard lock(mutex_);
-  for (auto& inst : installations_) {
-    if (inst.description.gid != installation) continue;
-    if (inst.availability == availability && inst.lastRedLine == lastRedLine) return std::nullopt;
-    inst.availability = availability;
-    inst.lastRedLine = lastRedLine;
-    return CKelWebEvent{"availability", Dump({{"installation", installation.ToString36()},
-                                              {"availability", KelWebAvailabilityName(availability)},
-                                              {"lastError", lastRedLine}})};
-  }
-  return std::nullopt;
+  auto found = byInstallation_.find(installation);
+  if (found == byInstallation_.end()) return std::nullopt;
+  Installation& inst = installations_[found->second];
+  if (inst.availability == availability && inst.lastRedLine == lastRedLine) return std::nullopt;
+  inst.availability = availability;
+  inst.lastRedLine = lastRedLine;
+  return CKelWebEvent{"availability", Dump({{"installation", installation.ToString36()},
+                                            {"availability", KelWebAvailabilityName(availability)},
+                                            {"lastError", lastRedLine}})};
 }
 
 std::optional<CKelWebEvent> CKelWebProjectView::SetSequences(std::vector<std::string> names) {

@@ -29,6 +29,7 @@ struct CKelWebInstallation {
   GUID gid;
   std::string name;
   std::vector<CKelWebDataPoint> dataPoints;
+  std::int32_t lastColourType = 0;  // which kind of colour value came last (LuventoType)
 };
 
 enum class KelWebAvailability { Online, NotAnswering, NotConnected };
@@ -52,7 +53,8 @@ class CKelWebProjectView {
   CKelWebProjectView(const GUID& project, std::vector<CKelWebInstallation> installations);
 
   // The project's installations changed (added, removed, their data points renumbered):
-  // from now on these, each at first "not connected" until the program tells otherwise.
+  // from now on these; one that was there keeps its availability and last red line, a new
+  // one is "not connected" until the program tells otherwise.
   void Replace(std::vector<CKelWebInstallation> installations);
   // The whole project as one JSON document, for a page that (re)connects.
   std::string Snapshot() const;
@@ -70,7 +72,6 @@ class CKelWebProjectView {
     CKelWebInstallation description;
     KelWebAvailability availability = KelWebAvailability::NotConnected;
     std::string lastRedLine;
-    std::int32_t lastColourType = 0;  // which kind of colour value came last
   };
 
   std::string Swatch(const Installation& installation) const;
@@ -81,6 +82,7 @@ class CKelWebProjectView {
   std::vector<Installation> installations_;
   // Data point to (installation index, data point index).
   std::map<GUID, std::pair<std::size_t, std::size_t>> index_;
+  std::map<GUID, std::size_t> byInstallation_;  // installation to its index
   std::vector<std::string> sequences_;
   std::int32_t connection_ = 2;
 };

@@ -1,6 +1,7 @@
 #include "web/KelWebServer.h"
 
 #include <arpa/inet.h>
+#include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
@@ -32,12 +33,6 @@ constexpr unsigned kIdleSeconds = 60;
 // Longer than this a live stream stays silent only with a comment, so that proxies and
 // the connection time-out above keep it open.
 constexpr std::chrono::seconds kKeepAlive{15};
-
-std::string Quoted(std::string_view text) {
-  std::string quoted = Utf8Repair(Utf8Abbreviate(text));
-  std::replace_if(quoted.begin(), quoted.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
-  return quoted;
-}
 
 std::optional<std::string> ReadFile(const std::string& path, bool secret, std::string& problem) {
   struct stat st {};
@@ -77,7 +72,7 @@ std::string Header(MHD_Connection* connection, const char* name) {
 
 // As the value appears in a message line: text quoted, whole numbers without a fraction.
 std::string ValueText(const json& value) {
-  if (value.is_string()) return "\"" + Quoted(value.get<std::string>()) + "\"";
+  if (value.is_string()) return "\"" + Utf8QuotedLine(value.get<std::string>()) + "\"";
   if (value.is_number_float()) {
     const double d = value.get<double>();
     if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) return std::to_string(static_cast<long long>(d));
@@ -109,6 +104,15 @@ CKelWebAnswer JsonAnswer(int status, const json& body) {
 }
 
 CKelWebAnswer Refusal(int status, const std::string& why) { return JsonAnswer(status, {{"error", why}}); }
+
+// "127.0.0.1:8080", "localhost:8080", "[::1]:8080": a Host header that names this machine.
+bool IsLoopbackHost(const std::string& host) {
+  const std::string name =
+      host.rfind('[', 0) == 0 ? host.substr(0, host.find(']') + 1) : host.substr(0, host.rfind(':'));
+  in_addr v4{};
+  return name == "localhost" || name == "[::1]" ||
+         (inet_pton(AF_INET, name.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127);
+}
 
 }  // namespace
 
@@ -151,7 +155,7 @@ struct CKelWebCallbacks {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     // The library's own complaints (a client's broken TLS handshake, a refused
     // connection) are the network's weather, not the program's failures.
-    if (server->report_) server->report_("Web: " + Quoted(line), false);
+    if (server->report_) server->report_("Web: " + Utf8QuotedLine(line), false);
   }
 
   struct Stream {
@@ -182,11 +186,9 @@ struct CKelWebCallbacks {
 
 CKelWebServer::CKelWebServer(const GUID& project, CKelWebSettings settings, std::filesystem::path usersFile,
                              std::vector<CKelWebInstallation> installations, Report report, const IClock& clock)
-    : project_(project),
-      settings_(std::move(settings)),
+    : settings_(std::move(settings)),
       usersFile_(std::move(usersFile)),
       report_(std::move(report)),
-      clock_(clock),
       view_(project, std::move(installations)),
       sessions_(clock),
       throttle_(clock),
@@ -326,6 +328,9 @@ bool CKelWebServer::FromOwnOrigin(MHD_Connection* connection) const {
   const std::string origin = Header(connection, MHD_HTTP_HEADER_ORIGIN);
   const std::string host = Header(connection, MHD_HTTP_HEADER_HOST);
   if (origin.empty() || host.empty()) return false;
+  // Without TLS the page is on loopback only: a foreign name that merely resolves there
+  // (DNS rebinding) names itself in both headers, so the host must be a loopback name.
+  if (!settings_.UsesTls() && !IsLoopbackHost(host)) return false;
   return origin == (settings_.UsesTls() ? "https://" : "http://") + host;
 }
 
@@ -344,8 +349,9 @@ int CKelWebServer::Dispatch(MHD_Connection* connection, CKelWebRequest& request)
     answer = Refusal(405, "only GET and POST");
   } else if (isPost && !FromOwnOrigin(connection)) {
     if (report_)
-      report_("Web: a change from another origin (\"" + Quoted(Header(connection, MHD_HTTP_HEADER_ORIGIN)) + "\", " +
-                  ClientAddress(connection) + ") was refused",
+      report_("Web: a change from another origin (\"" +
+                  Utf8QuotedLine(Header(connection, MHD_HTTP_HEADER_ORIGIN)) + "\", " + ClientAddress(connection) +
+                  ") was refused",
               true);
     answer = Refusal(403, "the request does not come from this page");
   } else if (isGet && (path == "/" || path == "/index.html")) {
@@ -363,7 +369,7 @@ int CKelWebServer::Dispatch(MHD_Connection* connection, CKelWebRequest& request)
   } else if (isPost && path == "/api/logout") {
     sessions_.Close(token);
     clients_.CloseSession(token);
-    if (report_) report_("Web: \"" + Quoted(session->user) + "\" logged out", false);
+    if (report_) report_("Web: \"" + Utf8QuotedLine(session->user) + "\" logged out", false);
     answer = JsonAnswer(200, json::object());
     answer.headers.push_back({MHD_HTTP_HEADER_SET_COOKIE, std::string(kCookieName) + "=; Path=/; Max-Age=0"});
   } else if (isGet && path == "/api/session") {
@@ -377,7 +383,10 @@ int CKelWebServer::Dispatch(MHD_Connection* connection, CKelWebRequest& request)
   } else {
     answer = Refusal(404, "not found");
   }
+  return Queue(connection, answer);
+}
 
+int CKelWebServer::Queue(MHD_Connection* connection, CKelWebAnswer& answer) {
   MHD_Response* response =
       MHD_create_response_from_buffer(answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
   if (!response) return 0;
@@ -425,7 +434,7 @@ CKelWebAnswer CKelWebServer::Login(MHD_Connection* connection, const CKelWebRequ
     bool forgot = false;
     const int inARow = throttle_.Failed(user, address, &forgot);
     if (report_) {
-      report_("Web: failed log-in as \"" + Quoted(user) + "\" from " + address + " (" + std::to_string(inARow) +
+      report_("Web: failed log-in as \"" + Utf8QuotedLine(user) + "\" from " + address + " (" + std::to_string(inARow) +
                   " in a row)",
               true);
       if (forgot)
@@ -441,7 +450,8 @@ CKelWebAnswer CKelWebServer::Login(MHD_Connection* connection, const CKelWebRequ
   bool evicted = false;
   const std::string token = sessions_.Open({verified->name, mayEdit}, &evicted);
   if (report_) {
-    report_("Web: \"" + Quoted(verified->name) + "\" logged in from " + address + (mayEdit ? "" : " (view only)"),
+    report_("Web: \"" + Utf8QuotedLine(verified->name) + "\" logged in from " + address +
+                (mayEdit ? "" : " (view only)"),
             false);
     if (evicted)
       report_("Web: more than " + std::to_string(CKelWebSessions::kMaxSessions) +
@@ -457,7 +467,7 @@ CKelWebAnswer CKelWebServer::Login(MHD_Connection* connection, const CKelWebRequ
 
 CKelWebAnswer CKelWebServer::Write(const CKelWebSession& session, const CKelWebRequest& request) {
   if (!session.mayEdit) {
-    if (report_) report_("Web: \"" + Quoted(session.user) + "\" may not edit; the write was refused", true);
+    if (report_) report_("Web: \"" + Utf8QuotedLine(session.user) + "\" may not edit; the write was refused", true);
     return Refusal(403, "you may not change values");
   }
   json body = json::parse(request.body, nullptr, false);
@@ -495,8 +505,8 @@ CKelWebAnswer CKelWebServer::Write(const CKelWebSession& session, const CKelWebR
   }
   for (const Checked& c : checked) {
     if (report_)
-      report_("Web: \"" + Quoted(session.user) + "\" writes " + c.text + " to " + c.target.installation + " / " +
-                  c.target.dataPoint,
+      report_("Web: \"" + Utf8QuotedLine(session.user) + "\" writes " + c.text + " to " + c.target.installation +
+                  " / " + c.target.dataPoint,
               false);
     if (FAILED(visualisation_.WriteDataPoint(c.dataPoint, c.value))) return Refusal(503, "the program does not take writes now");
   }
@@ -506,15 +516,16 @@ CKelWebAnswer CKelWebServer::Write(const CKelWebSession& session, const CKelWebR
 int CKelWebServer::StartStream(MHD_Connection* connection, const std::string& token) {
   std::shared_ptr<CKelWebClient> client = clients_.Add(token);
   if (!client) {
-    const std::string body = R"({"error":"too many pages are listening"})";
-    MHD_Response* busy = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()),
-                                                         MHD_RESPMEM_MUST_COPY);
-    if (!busy) return 0;
-    MHD_add_response_header(busy, MHD_HTTP_HEADER_RETRY_AFTER, "5");
-    const MHD_Result queued = MHD_queue_response(connection, 503, busy);
-    MHD_destroy_response(busy);
-    return queued == MHD_YES;
+    // Said once while the pages are at their bound, not at every page's retry.
+    if (!pagesFullReported_.exchange(true) && report_)
+      report_("Web: " + std::to_string(CKelWebClients::kMaxClients) +
+                  " pages are listening already; more are turned away until one closes",
+              true);
+    CKelWebAnswer busy = Refusal(503, "too many pages are listening");
+    busy.headers.push_back({MHD_HTTP_HEADER_RETRY_AFTER, "5"});
+    return Queue(connection, busy);
   }
+  pagesFullReported_ = false;
   auto* stream = new CKelWebCallbacks::Stream{this, client, {}};
   MHD_Response* response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024,
                                                              &CKelWebCallbacks::OnStreamRead, stream,

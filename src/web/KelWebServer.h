@@ -52,8 +52,6 @@ class CKelWebServer {
   HRESULT Start();
   // Ends the live streams and the connections, then the forwarding.
   void Stop();
-  bool IsRunning() const { return daemon_ != nullptr; }
-  int Port() const { return listeningPort_; }
   // https://127.0.0.1:8443 (no trailing slash).
   std::string Origin() const;
   std::size_t ListeningPages() const { return clients_.Count(); }
@@ -71,15 +69,15 @@ class CKelWebServer {
   CKelWebAnswer Login(MHD_Connection* connection, const CKelWebRequest& request);
   CKelWebAnswer Write(const CKelWebSession& session, const CKelWebRequest& request);
   int StartStream(MHD_Connection* connection, const std::string& token);
+  // Sends the answer with the headers every answer of the page carries.
+  int Queue(MHD_Connection* connection, CKelWebAnswer& answer);
   bool FromOwnOrigin(MHD_Connection* connection) const;
   void Forward();
   void Publish(const CKelWebEvent& event);
 
-  GUID project_;
   CKelWebSettings settings_;
   std::filesystem::path usersFile_;
   Report report_;
-  const IClock& clock_;
   CKelWebProjectView view_;
   CKelWebSessions sessions_;
   CKelWebLoginThrottle throttle_;
@@ -92,5 +90,6 @@ class CKelWebServer {
   MHD_Daemon* daemon_ = nullptr;
   int listeningPort_ = 0;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> pagesFullReported_{false};
   std::thread forwarder_;
 };

@@ -122,6 +122,30 @@ TEST_F(DocumentPeer, WritingStartSequenceStartsTheNamedSequence) {
   EXPECT_EQ(server->LinesSince(mark, 1).at(0).Query(), "Room=2&R=100&G=80&B=0&W=0");
 }
 
+// One that cannot start again (its file is gone) says so in red and shows stopped.
+TEST_F(DocumentPeer, ASequenceThatCannotResumeSaysSo) {
+  sequences.Write("warm", "100;80;0;0;;;;;;1\n");
+  CLuventoInstallation& inst = AddConnectedInstallation();
+  const GUID gid = inst.GetGid();
+  ASSERT_EQ(rig.port->WriteDataPoint(Gid(inst, LuventoTypeSequenceName), Variant("warm")), S_OK);
+  ASSERT_EQ(rig.port->WriteDataPoint(Gid(inst, LuventoTypeStartSequence), Variant(std::int32_t{1})), S_OK);
+  ASSERT_TRUE(TickUntilAnswer(rig.doc, *rig.port, rig.host.GetBoxTransport()));
+  ASSERT_EQ(rig.doc.CloseDocument(), S_OK);
+  std::filesystem::remove(sequences.Path() / "warm");
+  ASSERT_EQ(rig.Open(), S_OK);
+  CLuventoInstallation* reopened = rig.doc.GetInstallations().Find(gid);
+  ASSERT_TRUE(reopened);
+
+  rig.doc.Connect();
+  EXPECT_EQ(reopened->GetDataPointByType(LuventoTypeStartSequence)->GetValue(), 0);
+  EXPECT_EQ(rig.doc.GetRunningSequenceCount(), 0);
+  const std::vector<std::string> texts = rig.Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "Error: Sequence 'warm' was running on '" + reopened->GetName() +
+                          "' when the project was saved and could not be started again."),
+            texts.end());
+}
+
 // A sequence running when the project was saved plays again once the project connects
 // after a restart; until then it shows stopped.
 TEST_F(DocumentPeer, ASequenceRunningAtTheSaveResumesWhenTheReopenedProjectConnects) {

@@ -149,6 +149,15 @@ TEST_F(WebServerPeer, RefusesWhatThePageWouldNotOfferAndChangesNothing) {
   // A log-in from another site's page is a change too.
   EXPECT_EQ(Web({"POST", Url("/api/login"), R"({"user":"ann","password":"ann-secret"})", "https://evil.example"}).status,
             403);
+  // A page of another name that resolves to this loopback port (DNS rebinding) names
+  // itself in both Origin and Host.
+  const std::string port = server->Origin().substr(server->Origin().rfind(':') + 1);
+  for (const std::string name : {"evil.example", "127.evil.example"}) {
+    WebCall rebound{"POST", Url("/api/login"), R"({"user":"ann","password":"ann-secret"})",
+                    "http://" + name + ":" + port};
+    rebound.host = name + ":" + port;
+    EXPECT_EQ(Web(rebound).status, 403) << name;
+  }
   // Whatever was refused never reached the program; a write that is let through follows it.
   EXPECT_EQ(WriteLightness(ann, server->Origin(), lightness, 7).status, 202);
   for (int i = 0; i < 500 && program->Writes().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -43,6 +43,7 @@ struct WebCall {
   std::string origin;  // the Origin header; none when empty
   std::string cookie;  // the session token; none when empty
   std::string caFile;  // for HTTPS: the certificate to trust
+  std::string host;    // the Host header; the url's when empty
 };
 
 inline std::size_t WebAppend(char* data, std::size_t size, std::size_t count, void* target) {
@@ -55,6 +56,7 @@ inline WebReply Web(const WebCall& call) {
   CURL* curl = curl_easy_init();
   curl_slist* headers = nullptr;
   if (!call.origin.empty()) headers = curl_slist_append(headers, ("Origin: " + call.origin).c_str());
+  if (!call.host.empty()) headers = curl_slist_append(headers, ("Host: " + call.host).c_str());
   headers = curl_slist_append(headers, "Content-Type: application/json");
   curl_easy_setopt(curl, CURLOPT_URL, call.url.c_str());
   curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, call.method.c_str());

@@ -18,7 +18,6 @@ class CKelMqttBrokerRotation {
 
   const CKelMqttBroker& Current() const { return brokers_[current_]; }
   std::size_t CurrentIndex() const { return current_; }
-  const CKelMqttBroker& Next() const { return brokers_[(current_ + 1) % brokers_.size()]; }
   const std::vector<CKelMqttBroker>& Brokers() const { return brokers_; }
 
   // The current broker accepted the connection.

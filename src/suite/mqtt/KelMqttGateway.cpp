@@ -23,15 +23,6 @@ void InitialiseLibrary() {
   std::call_once(once, [] { mosquitto_lib_init(); });
 }
 
-// Text of a client quoted in a report: cut to a bounded length with a mark of how much
-// was cut, valid UTF-8, and on one line.
-std::string Quoted(std::string_view text) {
-  std::string quoted = Utf8Repair(Utf8Abbreviate(text));
-  const auto breaksTheLine = [](char c) { return c == '\n' || c == '\r' || c == '\t'; };
-  std::replace_if(quoted.begin(), quoted.end(), breaksTheLine, ' ');
-  return quoted;
-}
-
 // Why a connection failed, in words.
 std::string Reason(int rc) { return rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc); }
 
@@ -486,7 +477,8 @@ void CKelMqttGateway::HandOn(const mosquitto_message& message) {
 
 void CKelMqttGateway::ReportIgnored(std::string_view topic, std::string_view payload) {
   if (report_)
-    report_("MQTT: the message on '" + Quoted(topic) + "' was ignored: neither a data point's request nor a light's " +
-                "command ('" + Quoted(payload) + "')",
+    report_("MQTT: the message on '" + Utf8QuotedLine(topic) +
+                "' was ignored: neither a data point's request nor a light's command ('" + Utf8QuotedLine(payload) +
+                "')",
             true);
 }

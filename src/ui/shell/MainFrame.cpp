@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <memory>
 
 #include "app/KelLuventoEditorDoc.h"
 #include "app/LuventoDocCommands.h"
@@ -418,11 +419,14 @@ void CMainFrame::ShowManualOnceAViewerIsKnown(const QString& file) {
   if (askingForPdfViewer_) return;  // F1 again while asking: the answer shows it once
   askingForPdfViewer_ = true;
   auto* query = new QProcess(this);
+  auto timedOut = std::make_shared<bool>(false);
   // Runs once: after finished, or after a start that failed (which has no finished).
-  auto answer = [this, query, file](bool viewerKnown) {
+  auto answer = [this, query, file, timedOut](bool viewerKnown) {
     askingForPdfViewer_ = false;
     query->deleteLater();
-    if (!viewerKnown)
+    if (*timedOut)
+      SayManualCannotBeShown(file, QStringLiteral("the desktop did not say within 3 s which program shows PDF files"));
+    else if (!viewerKnown)
       SayManualCannotBeShown(
           file, QStringLiteral("no program to show PDF files is set up (a PDF viewer such as Evince or Okular)"));
     else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
@@ -434,7 +438,10 @@ void CMainFrame::ShowManualOnceAViewerIsKnown(const QString& file) {
   connect(query, &QProcess::errorOccurred, this, [answer](QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart) answer(false);  // otherwise finished follows
   });
-  QTimer::singleShot(3000, query, [query] { query->kill(); });  // a desktop that never answers
+  QTimer::singleShot(3000, query, [query, timedOut] {  // a desktop that never answers
+    *timedOut = true;
+    query->kill();
+  });
   query->start(QStringLiteral("xdg-mime"),
                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/pdf")});
 }
