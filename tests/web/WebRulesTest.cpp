@@ -180,3 +180,32 @@ TEST(WebProjectView, AValueReportUpdatesTheValueAndTheSwatchOthersAreIgnored) {
   EXPECT_FALSE(view.SetAvailability(inst, KelWebAvailability::NotAnswering, "[http://box]: timeout"));
   EXPECT_EQ(nlohmann::json::parse(view.Snapshot())["installations"][0]["lastError"], "[http://box]: timeout");
 }
+
+// The windowed editor adds an installation while pages are open: the ones that were there
+// keep what the page showed of their boxes; the new one is "not connected". The swatch
+// follows the colour kind the program last sent (here a colour temperature), not the
+// channels.
+TEST(WebProjectView, AChangeOfInstallationsKeepsWhatTheBoxesShowed) {
+  const GUID project = CoCreateGuid(), foyer = CoCreateGuid(), hall = CoCreateGuid();
+  const GUID red = CoCreateGuid(), kelvin = CoCreateGuid(), lightness = CoCreateGuid();
+  const CKelWebInstallation warm{foyer,
+                                 "Foyer",
+                                 {{red, LuventoTypeRed, "Red", 0, 100, true, Variant(100.0)},
+                                  {kelvin, LuventoTypeColorTemperature, "TK", 2700, 6500, true, Variant(2700.0)},
+                                  {lightness, LuventoTypeLightness, "Lightness", 0, 100, true, Variant(100.0)}},
+                                 LuventoTypeColorTemperature};
+  CKelWebInstallation channels = warm;
+  channels.lastColourType = LuventoTypeRed;
+  EXPECT_EQ(nlohmann::json::parse(CKelWebProjectView(project, {channels}).Snapshot())["installations"][0]["swatch"],
+            "#ff0000");
+  CKelWebProjectView view(project, {warm});
+  ASSERT_TRUE(view.SetAvailability(foyer, KelWebAvailability::NotAnswering, "[http://box]: timeout"));
+  view.Replace({warm, {hall, "Hall", {}}});
+  const auto installations = nlohmann::json::parse(view.Snapshot())["installations"];
+  ASSERT_EQ(installations.size(), 2u);
+  EXPECT_EQ(installations[0]["availability"], "not answering");
+  EXPECT_EQ(installations[0]["lastError"], "[http://box]: timeout");
+  EXPECT_NE(installations[0]["swatch"], "#ff0000");
+  EXPECT_EQ(installations[1]["availability"], "not connected");
+  EXPECT_TRUE(view.SetAvailability(hall, KelWebAvailability::Online, ""));
+}
