@@ -18,10 +18,13 @@ double CutTowards(double value, double from, double to) {
 
 void CLuventoFade::Glide(int group, std::vector<int> types, std::vector<double> from, std::vector<double> to,
                          FileTime now, FileTime duration) {
-  // The quantities of one command arrive one by one: a write that comes before the track
-  // has sent anything, from the same values, joins it instead of starting it later.
+  // The quantities of one command arrive one by one: a write that comes within a period of
+  // the track's start, before it has sent anything, from the same values, joins it instead
+  // of starting it later. A later command starts afresh, however slow the old track was.
   FileTime start = now;
-  if (const Track* old = FindTrack(group); old && old->sent == old->from && old->from == from) start = old->start;
+  if (const Track* old = FindTrack(group);
+      old && now - old->start < period_ && old->sent == old->from && old->from == from)
+    start = old->start;
   EndTrack(group);
   Track track{
       group, std::move(types), std::move(from), std::move(to), {}, start, start + std::max<FileTime>(duration, 1)};

@@ -213,6 +213,22 @@ TEST(FadeEngine, TheQuantitiesOfOneCommandGlideAsOne) {
   }
 }
 
+// Only the writes of one command join: a new command to a quantity whose slow glide has
+// not yet changed its whole value starts its own time, it does not take the old start.
+TEST(FadeEngine, ALaterCommandStartsItsOwnGlide) {
+  FadeRig rig;
+  CLuventoInstallation& inst = rig.Add();
+  inst.GetDataPointByType(LuventoTypeLightness)->SetValue(50);
+  ASSERT_TRUE(rig.engine.FadeTo(inst, {{LuventoTypeLightness, 51}}, 60min));
+  rig.Run(inst, LuventoTypeLightness, 60 * 1000);
+  ASSERT_EQ(inst.GetDataPointByType(LuventoTypeLightness)->GetValue(), 50);
+  ASSERT_TRUE(rig.engine.FadeTo(inst, {{LuventoTypeLightness, 100}}, 2s));
+  rig.Run(inst, LuventoTypeLightness, 1000);
+  const double halfway = inst.GetDataPointByType(LuventoTypeLightness)->GetValue();
+  EXPECT_GT(halfway, 50);
+  EXPECT_LT(halfway, 100);
+}
+
 // A write by another road ends the glide of its quantities where they stand: the box
 // keeps the written value and the fade sends nothing more. A fade of other quantities
 // goes on.
