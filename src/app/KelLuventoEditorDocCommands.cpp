@@ -6,6 +6,7 @@
 #include "app/KelLuventoEditorDoc.h"
 #include "app/LuventoDocCommands.h"
 #include "app/UpdateMessage.h"
+#include "model/BoxUrl.h"
 #include "model/LuventoEditPrjXMLWriter.h"
 #include "platform/Colour.h"
 #include "platform/ComError.h"
@@ -22,7 +23,8 @@ std::uint32_t ClampRoom(std::uint32_t shown) { return std::clamp<std::uint32_t>(
 void TakeOver(const CLuventoInstallationDialogData& data, CLuventoInstallation& installation) {
   installation.SetName(data.name);
   installation.SetUrl(data.url);
-  installation.SetPassword(data.password);
+  // A password written into the address wins over the field, as the dialog's Test uses it.
+  if (!CLuventoBoxUrl::Parse(data.url).password) installation.SetPassword(data.password);
   installation.SetUserName(data.userName);
   installation.SetRoom(ClampRoom(data.room) - 1);
   installation.SetAllRooms(data.allRooms);

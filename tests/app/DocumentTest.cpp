@@ -550,6 +550,11 @@ TEST_F(Document, InstallationCommandsTakeTheDialogsFieldsWithTheRoomShownFromOne
   EXPECT_EQ(std::make_tuple(inst.GetName(), inst.GetRoom(), inst.GetAllRooms()),
             std::make_tuple(std::string("Hall"), 0u, true));
   EXPECT_EQ(rig.ui.treeRedraws, 1);
+  // A password written into the address is the one kept, as the dialog's Test used it.
+  rig.ui.installationInput = {"Hall", "http://admin:secret@10.0.0.8/cmd", "", "", 1, false};
+  ASSERT_EQ(rig.doc.OnCommand(ID_LUVENTO_INSTALLATION_SETTINGS), S_OK);
+  EXPECT_EQ(std::make_tuple(inst.GetUrl(), inst.GetPassword()),
+            std::make_tuple(std::string("http://admin@10.0.0.8/cmd"), std::string("secret")));
 
   rig.ui.answer = ILuventoDocUserInterface::kNo;
   ASSERT_EQ(rig.doc.OnCommand(ID_LUVENTO_DELETE_INSTALLATION), S_OK);
