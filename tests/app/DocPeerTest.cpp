@@ -31,6 +31,19 @@ class DocumentPeer : public BoxServerTest {
     return inst;
   }
   GUID Gid(CLuventoInstallation& inst, int type) { return inst.GetDataPointByType(type)->GetGid(); }
+  // An installation playing the two-step sequence "warm" when the project closes (and so
+  // saves); its GID.
+  GUID CloseWhileASequencePlays() {
+    sequences.Write("warm", "100;80;0;0;;;;;;1\n0;0;100;0;;;;;;1\n");
+    CLuventoInstallation& inst = AddConnectedInstallation();
+    EXPECT_EQ(rig.port->WriteDataPoint(Gid(inst, LuventoTypeSequenceName), Variant("warm")), S_OK);
+    EXPECT_EQ(rig.port->WriteDataPoint(Gid(inst, LuventoTypeStartSequence), Variant(std::int32_t{1})), S_OK);
+    EXPECT_TRUE(TickUntilAnswer(rig.doc, *rig.port, rig.host.GetBoxTransport()));
+    EXPECT_EQ(rig.doc.GetRunningSequenceCount(), 1);
+    const GUID gid = inst.GetGid();
+    EXPECT_EQ(rig.doc.CloseDocument(), S_OK);
+    return gid;
+  }
 
   DocRig rig;
   TempDir sequences;
@@ -124,13 +137,8 @@ TEST_F(DocumentPeer, WritingStartSequenceStartsTheNamedSequence) {
 
 // One that cannot start again (its file is gone) says so in red and shows stopped.
 TEST_F(DocumentPeer, ASequenceThatCannotResumeSaysSo) {
-  sequences.Write("warm", "100;80;0;0;;;;;;1\n");
-  CLuventoInstallation& inst = AddConnectedInstallation();
-  const GUID gid = inst.GetGid();
-  ASSERT_EQ(rig.port->WriteDataPoint(Gid(inst, LuventoTypeSequenceName), Variant("warm")), S_OK);
-  ASSERT_EQ(rig.port->WriteDataPoint(Gid(inst, LuventoTypeStartSequence), Variant(std::int32_t{1})), S_OK);
-  ASSERT_TRUE(TickUntilAnswer(rig.doc, *rig.port, rig.host.GetBoxTransport()));
-  ASSERT_EQ(rig.doc.CloseDocument(), S_OK);
+  const GUID gid = CloseWhileASequencePlays();
+  ASSERT_FALSE(HasFailure());
   std::filesystem::remove(sequences.Path() / "warm");
   ASSERT_EQ(rig.Open(), S_OK);
   CLuventoInstallation* reopened = rig.doc.GetInstallations().Find(gid);
@@ -149,15 +157,9 @@ TEST_F(DocumentPeer, ASequenceThatCannotResumeSaysSo) {
 // A sequence running when the project was saved plays again once the project connects
 // after a restart; until then it shows stopped.
 TEST_F(DocumentPeer, ASequenceRunningAtTheSaveResumesWhenTheReopenedProjectConnects) {
-  sequences.Write("warm", "100;80;0;0;;;;;;1\n0;0;100;0;;;;;;1\n");
-  CLuventoInstallation& inst = AddConnectedInstallation();
-  const GUID gid = inst.GetGid();
-  ASSERT_EQ(rig.port->WriteDataPoint(Gid(inst, LuventoTypeSequenceName), Variant("warm")), S_OK);
-  ASSERT_EQ(rig.port->WriteDataPoint(Gid(inst, LuventoTypeStartSequence), Variant(std::int32_t{1})), S_OK);
-  ASSERT_TRUE(TickUntilAnswer(rig.doc, *rig.port, rig.host.GetBoxTransport()));
-  ASSERT_EQ(rig.doc.GetRunningSequenceCount(), 1);
   // Quit and start again: the close saves.
-  ASSERT_EQ(rig.doc.CloseDocument(), S_OK);
+  const GUID gid = CloseWhileASequencePlays();
+  ASSERT_FALSE(HasFailure());
   ASSERT_EQ(rig.Open(), S_OK);
   CLuventoInstallation* reopened = rig.doc.GetInstallations().Find(gid);
   ASSERT_TRUE(reopened);
