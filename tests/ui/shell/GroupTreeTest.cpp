@@ -35,6 +35,13 @@ class GridStandIn : public QWidget {
   GUID installation;
 };
 
+// The right pane as the program makes it: the installation's data point grid.
+void UseTheDataPointGrid(ShellRig& rig, CMainFrame& frame) {
+  frame.SetRightPaneFactory([&rig](QWidget* parent, CKelLuventoEditorDoc& doc, const GUID& installation) {
+    return new CKelLuventoEditorView(parent, doc, installation, &rig.app, &rig.userStore);
+  });
+}
+
 }  // namespace
 
 class GroupTreeTest : public QObject {
@@ -138,9 +145,7 @@ class GroupTreeTest : public QObject {
     ShellRig rig;
     CMainFrame& frame = rig.MakeFrame();
     CGroupTreeView& tree = frame.GroupTree();
-    frame.SetRightPaneFactory([&rig](QWidget* parent, CKelLuventoEditorDoc& doc, const GUID& installation) {
-      return new CKelLuventoEditorView(parent, doc, installation, &rig.app, &rig.userStore);
-    });
+    UseTheDataPointGrid(rig, frame);
     const GUID first = rig.CreateInstallation("Hall");
     QCOMPARE(tree.GetSelectedInstallation(), first);
     rig.doc.Connect();
@@ -210,9 +215,7 @@ class GroupTreeTest : public QObject {
     ShellRig rig;
     CMainFrame& frame = rig.MakeFrame();
     CGroupTreeView& tree = frame.GroupTree();
-    frame.SetRightPaneFactory([&rig](QWidget* parent, CKelLuventoEditorDoc& doc, const GUID& installation) {
-      return new CKelLuventoEditorView(parent, doc, installation, &rig.app, &rig.userStore);
-    });
+    UseTheDataPointGrid(rig, frame);
     const GUID hall = rig.CreateInstallation("Hall");
     const GUID foyer = rig.CreateInstallation("Foyer");
     tree.setCurrentItem(tree.InstallationNode(hall));
@@ -475,9 +478,7 @@ class GroupTreeTest : public QObject {
     ShellRig rig;
     CMainFrame& frame = rig.MakeFrame();
     CGroupTreeView& tree = frame.GroupTree();
-    frame.SetRightPaneFactory([&rig](QWidget* parent, CKelLuventoEditorDoc& doc, const GUID& installation) {
-      return new CKelLuventoEditorView(parent, doc, installation, &rig.app, &rig.userStore);
-    });
+    UseTheDataPointGrid(rig, frame);
     const GUID hall = rig.CreateInstallation("Hall");
     CLuventoInstallation& inst = *rig.doc.GetInstallations().Find(hall);
     inst.GetDataPointByType(LuventoTypeRed)->SetValue(100);
