@@ -19,9 +19,11 @@ inline double Percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
-// The process's CPU time so far (user and system), in seconds.
-inline double CpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// The CPU time (user and system) in seconds of a process so far, or of one of its
+// threads when `thread` is given (the main thread's id is the process's).
+inline double CpuSeconds(pid_t pid, pid_t thread = 0) {
+  std::ifstream stat(thread ? "/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/stat"
+                            : "/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   const std::size_t close = text.rfind(')');
   if (close == std::string::npos) return 0;

@@ -25,9 +25,16 @@
 //  (h) fades: 200 boxes gliding at once at ten requests a second each (2,000 a second):
 //      each request's lateness against its schedule and each fade's last request against
 //      its end, and the CPU per request beside one-off writes (LUVENTO_FADE_SECONDS).
+//  (i) many slow fades: 1,000 and then 10,000 installations, lightness gliding from 0 to
+//      100 over ten minutes on each (Home Assistant's transition), measured for
+//      LUVENTO_MANY_FADES_SECONDS (default 60) each: the CPU of the service's loop thread
+//      (which runs the fades) per request, and of the whole service. Goal: the loop's
+//      CPU per request at 10,000 within 1.5x of that at 1,000 (a wake-up costs what is due,
+//      not the number of fades).
 // Run by hand (LUVENTO_SOAK_ONLY=1 runs only (d), LUVENTO_BUILDING_ONLY=1 only (e),
-// LUVENTO_FLOOD_ONLY=1 only (f), LUVENTO_CAMPUS_ONLY=1 only (g), LUVENTO_FADE_ONLY=1 only (h); (g) runs with the others
-// only with LUVENTO_CAMPUS=1):
+// LUVENTO_FLOOD_ONLY=1 only (f), LUVENTO_CAMPUS_ONLY=1 only (g), LUVENTO_FADE_ONLY=1 only (h),
+// LUVENTO_MANY_FADES_ONLY=1 only (i); (g) and (i) run with the others only with
+// LUVENTO_CAMPUS=1):
 //               cmake --build --preset ci --target headless_traffic_bench KelLuventoEditor
 //               ./build/ci/bench/headless_traffic_bench   (LUVENTO_SOAK_SECONDS=3600 for an hour of (d))
 #include <arpa/inet.h>
@@ -925,6 +932,90 @@ bool Fades() {
   return reached == static_cast<std::size_t>(kBoxes) && p99 <= 50 && lastMax <= 100;
 }
 
+// (i) One size of the many slow fades: the loop thread's and the service's CPU per request.
+struct ManyFadesFigures {
+  std::size_t requests = 0;
+  double loopUs = 0, serviceUs = 0;
+  bool started = false;
+};
+
+ManyFadesFigures ManyFadesOf(int installations, int seconds) {
+  ManyFadesFigures figures;
+  Bench bench;
+  {
+    std::ifstream machine(bench.dir.Path() / "machine.reg");
+    std::stringstream text;
+    text << machine.rdbuf() << "\"HomeAssistantDiscovery\"=dword:00000001\n";
+    bench.dir.Write("machine.reg", text.str());
+  }
+  LoopbackBoxHosts hosts(installations, [](int) { return false; });
+  std::vector<std::string> urls;
+  for (int i = 0; i < installations; ++i) urls.push_back(hosts.Url(i));
+  const std::vector<GUID> lightness = bench.WriteProject(urls);
+  std::vector<GUID> lights;
+  {
+    CKelLuventoEditorDoc doc(bench.host, bench.host);
+    doc.SetApplication(&bench.suite.app);
+    doc.OpenProjectAtStart(bench.project);
+    for (int i = 0; i < doc.GetInstallations().GetCount(); ++i)
+      lights.push_back(doc.GetInstallations().GetAt(i)->GetGid());
+    doc.CloseDocument();
+  }
+  Listener listener(bench.broker.Port(), "bench-i", "luvento/" + bench.project.ToString36() + "/+/state");
+  if (!bench.StartEditor(listener, lightness[0])) {
+    std::printf("(i) the service did not start with %d installations\n", installations);
+    return figures;
+  }
+  figures.started = true;
+  // Every light from dark to full over ten minutes.
+  for (const GUID& point : lightness) listener.Publish(bench.Topic(point, "set"), "0");
+  std::this_thread::sleep_for(3s);
+  const std::string command = R"({"state":"ON","brightness":100,"transition":600})";
+  for (const GUID& light : lights)
+    listener.Publish("luvento/" + bench.project.ToString36() + "/" + light.ToString36() + "/light/set", command);
+  // The commands taken and the first requests out; then the window.
+  std::this_thread::sleep_for(10s);
+  hosts.TakeArrivals();
+  const double loopBefore = CpuSeconds(bench.pid, bench.pid), serviceBefore = CpuSeconds(bench.pid);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double loopCpu = CpuSeconds(bench.pid, bench.pid) - loopBefore;
+  const double serviceCpu = CpuSeconds(bench.pid) - serviceBefore;
+  for (const auto& box : hosts.TakeArrivals()) figures.requests += box.size();
+  bench.StopEditor();
+  if (figures.requests > 0) {
+    figures.loopUs = loopCpu * 1e6 / static_cast<double>(figures.requests);
+    figures.serviceUs = serviceCpu * 1e6 / static_cast<double>(figures.requests);
+  }
+  std::printf(
+      "(i) %d installations fading: %zu requests in %d s (%.0f a second); loop thread %.1f us a request "
+      "(%.2f s), service %.1f us a request (%.2f s)\n",
+      installations, figures.requests, seconds, static_cast<double>(figures.requests) / seconds, figures.loopUs,
+      loopCpu, figures.serviceUs, serviceCpu);
+  return figures;
+}
+
+bool ManyFades() {
+  const char* configured = std::getenv("LUVENTO_MANY_FADES_SECONDS");
+  const int seconds = std::max(10, configured ? std::atoi(configured) : 60);
+  const ManyFadesFigures small = ManyFadesOf(1000, seconds);
+  const ManyFadesFigures large = ManyFadesOf(10000, seconds);
+  // About 100 requests per installation in ten minutes: a run that sent far fewer did not
+  // do the work asked, and its ratio says nothing.
+  const auto didTheWork = [&](const ManyFadesFigures& f, int installations) {
+    return f.started && static_cast<double>(f.requests) >= 0.8 * installations * seconds / 6.0;
+  };
+  if (!didTheWork(small, 1000) || !didTheWork(large, 10000)) {
+    std::printf("(i) MISSED: a run sent too few requests to be compared (%zu and %zu)\n", small.requests,
+                large.requests);
+    return false;
+  }
+  const double ratio = large.loopUs / small.loopUs;
+  const bool met = ratio <= 1.5;
+  std::printf("(i) loop thread CPU a request, 10,000 / 1,000: %.2f (goal <= 1.5): %s; service %.2f\n", ratio,
+              met ? "met" : "MISSED", large.serviceUs / small.serviceUs);
+  return met;
+}
+
 bool MeasureTraffic(Bench& bench, const std::vector<std::string>& instantUrls);
 
 }  // namespace
@@ -943,6 +1034,8 @@ int main() {
   // LUVENTO_FADE_ONLY=1: only the fades (h).
   if (std::getenv("LUVENTO_FADE_ONLY"))
     met = Fades();
+  else if (std::getenv("LUVENTO_MANY_FADES_ONLY"))
+    met = ManyFades();
   else if (std::getenv("LUVENTO_CAMPUS_ONLY"))
     met = Campus();
   else if (std::getenv("LUVENTO_SOAK_ONLY"))
@@ -959,6 +1052,7 @@ int main() {
     met = Flood(bench, instantUrls) && met;
     met = Fades() && met;
     if (std::getenv("LUVENTO_CAMPUS")) met = Campus() && met;
+    if (std::getenv("LUVENTO_CAMPUS")) met = ManyFades() && met;
   }
   std::printf("%s\n", met ? "all goals met" : "a goal was MISSED");
   mosquitto_lib_cleanup();

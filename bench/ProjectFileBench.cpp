@@ -3,6 +3,11 @@
 // 2x and save within 3x of xmllint's time. xmllint's time includes starting the process,
 // which is reported on its own (xmllint on an empty document) for judging the ratios.
 //
+// Then a building's background save: 4,000 installations made into text (the snapshot the
+// save takes, then the text) and written with fsync, beside `xmllint --output` parsing the
+// same file and writing it out again (no fsync), and a bare write of the same bytes with
+// fsync. Goal: the save within the 1 s the program promises.
+//
 // Then the memory a large project file takes: a file of about 100 MB loaded by the
 // project file reader in a process of its own (this program started again), and printed
 // by `kelluvento project dump`. Goal: the peak resident memory of each at most 5x the
@@ -24,6 +29,7 @@
 #include "TempDir.h"
 #include "model/LuventoEditPrjXMLReader.h"
 #include "model/LuventoEditPrjXMLRecord.h"
+#include "model/LuventoEditPrjXMLSnapshot.h"
 #include "model/LuventoEditPrjXMLWriter.h"
 
 extern char** environ;
@@ -147,6 +153,49 @@ int MemoryPhase(const std::string& self, const testing_support::TempDir& folder)
   return met ? 0 : 1;
 }
 
+bool RunXmllintOutput(const std::string& file, const std::string& out) {
+  const char* argv[] = {"xmllint", "--output", out.c_str(), file.c_str(), nullptr};
+  pid_t pid;
+  if (posix_spawnp(&pid, "xmllint", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+constexpr int kBuildingInstallations = 4000;
+constexpr double kSavePromiseMs = 1000;
+
+// The background save of a building, step by step, and its floors.
+bool BuildingSave(const testing_support::TempDir& folder) {
+  CLuventoEditPrjXMLPlainDocument building;
+  FillProject(building, kBuildingInstallations);
+  CLuventoEditPrjXMLRecord::Fields fields;
+  fields.name = "Building";
+  auto record = MakeCom<CLuventoEditPrjXMLRecord>(fields);
+  const std::string file = folder.File("Building.xml");
+  const std::string out = folder.File("Building-xmllint.xml");
+  const std::string key = "bench key";
+  CLuventoEditPrjXMLSnapshot snapshot;
+  std::string text;
+  const double snapshotMs = BestMs([&] {
+    snapshot = {};
+    return CLuventoEditPrjXMLSnapshot::Take(&building, record.Get(), snapshot) == S_OK;
+  });
+  const double textMs = BestMs([&] {
+    text = CLuventoEditPrjXMLWriter(key).BuildText(snapshot);
+    return !text.empty();
+  });
+  const double writeMs = BestMs([&] { return CLuventoEditPrjXMLWriter::WriteSecretText(file, text) == S_OK; });
+  const double xmllintMs = BestMs([&] { return RunXmllintOutput(file, out); });
+  const double bytes = static_cast<double>(text.size());
+  const double saveMs = snapshotMs + textMs + writeMs;
+  std::printf("building of %d installations, %.1f MB\n", kBuildingInstallations, bytes / 1e6);
+  std::printf("  snapshot %.1f ms, text %.1f ms, write with fsync %.1f ms: save %.1f ms (goal <= %.0f ms): %s\n",
+              snapshotMs, textMs, writeMs, saveMs, kSavePromiseMs, saveMs <= kSavePromiseMs ? "met" : "MISSED");
+  std::printf("  xmllint --output (parse and write, no fsync) %.1f ms; ratio of the save %.2f\n", xmllintMs,
+              saveMs / xmllintMs);
+  return saveMs <= kSavePromiseMs;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,5 +242,6 @@ int main(int argc, char** argv) {
   std::printf("xmllint --noout   %8.1f ms (of which process start %.1f ms)\n", xmllintMs, startMs);
   std::printf("load              %8.1f ms  ratio %.2f (goal <= 2): %s\n", loadMs, loadRatio, loadRatio <= 2 ? "met" : "MISSED");
   std::printf("save (with fsync) %8.1f ms  ratio %.2f (goal <= 3): %s\n", saveMs, saveRatio, saveRatio <= 3 ? "met" : "MISSED");
-  return loadRatio <= 2 && saveRatio <= 3 && memory == 0 ? 0 : 1;
+  const bool building = BuildingSave(folder);
+  return loadRatio <= 2 && saveRatio <= 3 && memory == 0 && building ? 0 : 1;
 }

@@ -277,13 +277,13 @@ HRESULT CKelLuventoEditorDoc::Save() {
 
 void CKelLuventoEditorDoc::MarkModified() {
   if (!model_) return;
-  const FileTime now = clock_->Now();
+  const SteadyTime now = clock_->Steady();
   // A large project must not spend the machine on saving: the next background save waits
   // at least nine times as long as the last one took to make and write.
   const std::uint64_t delayMs = std::max<std::uint64_t>(settings_->GetSaveDelayMs(), 9 * saveWorker_.LastWriteMs());
-  const FileTime delay = delayMs * filetime::kPerMillisecond;
+  const SteadyTime delay = delayMs * filetime::kPerMillisecond;
   // The first change not yet saved sets the time; later ones join it, so that changes
-  // that never stop still reach the disk. A clock set back does not postpone the save.
+  // that never stop still reach the disk.
   if (saveDueAt_ == 0 || saveDueAt_ > now + delay) saveDueAt_ = now + delay;
 }
 
@@ -291,7 +291,10 @@ void CKelLuventoEditorDoc::SaveInBackground() {
   saveDueAt_ = 0;
   const std::string file = model_->GetProjectFile();
   if (file.empty()) return;
-  if (keepFileBeforeSave_ && !KeepDamagedFile(file)) return;
+  if (keepFileBeforeSave_ && !KeepDamagedFile(file)) {
+    PlanSaveRetry();  // its red line said why
+    return;
+  }
   ComPtr<IKelALuventoProjectInfo> record;
   HRESULT hr = model_->GetProjectInfo(record.Put());
   CLuventoEditPrjXMLSnapshot project;
@@ -302,27 +305,56 @@ void CKelLuventoEditorDoc::SaveInBackground() {
     hr = CLuventoEditPrjXMLSnapshot::Take(this, record.Get(), project);
   }
   if (FAILED(hr) || !record) {
-    messages_->AddSystemMessage(
-        StrPrintfV(LoadResourceString(IDS_PROJECT_RECORD_FAILED).c_str(), static_cast<unsigned>(hr)), colours::kError);
+    TellBackgroundFailure(StrPrintfV(LoadResourceString(IDS_PROJECT_RECORD_FAILED).c_str(), static_cast<unsigned>(hr)));
+    PlanSaveRetry();
     return;
   }
-  saveWorker_.Submit({file, (std::filesystem::path(model_->GetFolder()) / kReportFileName).string(), std::move(project),
-                      settings_->GetProjectPasswordKey()});
+  // The copy beside the file serves readers of the project folder; a large project must
+  // not write it twice at every save: at most once a minute here, always on a full save.
+  const SteadyTime now = clock_->Steady();
+  std::string copy;
+  if (reportCopiedAt_ == 0 || now - reportCopiedAt_ >= kReportCopyIntervalMs * filetime::kPerMillisecond) {
+    copy = (std::filesystem::path(model_->GetFolder()) / kReportFileName).string();
+    reportCopiedAt_ = now;
+  }
+  saveWorker_.Submit({file, std::move(copy), std::move(project), settings_->GetProjectPasswordKey()});
 }
 
 void CKelLuventoEditorDoc::ReportBackgroundSaveFailures() {
   std::vector<std::string> failures = saveWorker_.TakeFailures();
   if (failures.empty()) {
     // A save that went through since the last failure: the next failure is told again.
-    if (saveWorker_.WrittenCount() != writtenAtLastFailure_) lastBackgroundFailure_.clear();
-    return;
+    if (saveWorker_.WrittenCount() != writtenAtLastFailure_) {
+      lastBackgroundFailure_.clear();
+      saveRetryMs_ = 0;
+      if (saveFailureTold_ && model_) {
+        saveFailureTold_ = false;
+        messages_->AddSystemMessage(
+            StrPrintfV(LoadResourceString(IDS_PROJECT_SAVED_AGAIN).c_str(), model_->GetProjectFile().c_str()),
+            colours::kNormal);
+      }
+    }
+  } else {
+    writtenAtLastFailure_ = saveWorker_.WrittenCount();
+    for (std::string& text : failures) TellBackgroundFailure(std::move(text));
   }
-  writtenAtLastFailure_ = saveWorker_.WrittenCount();
-  for (std::string& text : failures) {
-    if (text == lastBackgroundFailure_) continue;
-    messages_->AddSystemMessage(text, colours::kError);
-    lastBackgroundFailure_ = std::move(text);
-  }
+  if (saveWorker_.IdleAfterFailure()) PlanSaveRetry();
+}
+
+void CKelLuventoEditorDoc::TellBackgroundFailure(std::string text) {
+  // A disk that stays full is told once, not at every try.
+  if (text == lastBackgroundFailure_) return;
+  messages_->AddSystemMessage(text + LoadResourceString(IDS_SAVE_TRIED_AGAIN), colours::kError);
+  lastBackgroundFailure_ = std::move(text);
+  saveFailureTold_ = true;
+}
+
+void CKelLuventoEditorDoc::PlanSaveRetry() {
+  // Already due (a newer change, or the retry planned): that save takes in everything.
+  if (!model_ || saveDueAt_ != 0) return;
+  saveRetryMs_ = saveRetryMs_ == 0 ? kFirstSaveRetryMs : std::min(2 * saveRetryMs_, kLastSaveRetryMs);
+  saveDueAt_ = clock_->Steady() + saveRetryMs_ * filetime::kPerMillisecond;
+  reportCopiedAt_ = 0;  // the copy may have been what failed
 }
 
 void CKelLuventoEditorDoc::FinishBackgroundSaves() {
@@ -476,21 +508,12 @@ void CKelLuventoEditorDoc::StopAllSequences() {
 
 void CKelLuventoEditorDoc::PlanNextStep(const GUID& installation, const Playing& playing) {
   if (!playing.sequence->IsRunning()) return;
-  const FileTime at = playing.sequence->DueAt();
+  const SteadyTime at = playing.sequence->DueAt();
   if (at != CLuventoColorSequence::kNever) schedule_.Plan({at, installation, playing.start});
 }
 
 void CKelLuventoEditorDoc::StepAllSequences() {
-  const FileTime now = clock_->Now();
-  std::vector<CLuventoSequenceSchedule::Entry> due;
-  if (now < lastStepAt_) {
-    // The clock went back: every sequence is looked at, and planned again from now.
-    schedule_.Clear();
-    for (const auto& [installation, playing] : playing_) due.push_back({now, installation, playing.start});
-  } else {
-    due = schedule_.TakeDue(now);
-  }
-  lastStepAt_ = now;
+  const std::vector<CLuventoSequenceSchedule::Entry> due = schedule_.TakeDue(clock_->Steady());
   for (const CLuventoSequenceSchedule::Entry& entry : due) {
     // Looked up for each: a report made during a step may stop or start sequences.
     auto it = playing_.find(entry.installation);
@@ -514,9 +537,9 @@ bool CKelLuventoEditorDoc::FadeTo(CLuventoInstallation& installation,
 }
 
 std::optional<std::chrono::milliseconds> CKelLuventoEditorDoc::FadeDueIn() const {
-  const FileTime due = fades_.NextDueAt();
+  const SteadyTime due = fades_.NextDueAt();
   if (due == CLuventoFade::kNever) return std::nullopt;
-  const FileTime now = clock_->Now();
+  const SteadyTime now = clock_->Steady();
   if (due <= now) return std::chrono::milliseconds(0);
   return std::chrono::milliseconds((due - now + filetime::kPerMillisecond - 1) / filetime::kPerMillisecond);
 }
@@ -534,11 +557,11 @@ std::optional<CKelLuventoEditorDoc::SequenceProgress> CKelLuventoEditorDoc::GetS
   progress.file = sequence.GetFilePath();
   progress.count = sequence.GetStepCount();
   progress.step = std::clamp(static_cast<int>(sequence.GetStepIndex()), 0, progress.count);
-  const FileTime due = sequence.DueAt();
+  const SteadyTime due = sequence.DueAt();
   progress.paused = !installations_.AreAllConnected();
   if (due != CLuventoColorSequence::kNever && !progress.paused) {
-    const FileTime now = clock_->Now();
-    const FileTime left = due > now ? due - now : 0;
+    const SteadyTime now = clock_->Steady();
+    const SteadyTime left = due > now ? due - now : 0;
     progress.secondsToNext = static_cast<std::int64_t>((left + filetime::kPerSecond - 1) / filetime::kPerSecond);
   }
   return progress;
@@ -555,7 +578,7 @@ void CKelLuventoEditorDoc::Tick() {
   ProcessPackets();
   fades_.Run();
   if (installations_.AreAllConnected()) StepAllSequences();
-  if (model_ && saveDueAt_ != 0 && clock_->Now() >= saveDueAt_) SaveInBackground();
+  if (model_ && saveDueAt_ != 0 && clock_->Steady() >= saveDueAt_) SaveInBackground();
   ReportBackgroundSaveFailures();
   if (archive_) {
     archive_->CheckArchiveFile();
@@ -575,6 +598,15 @@ void CKelLuventoEditorDoc::ProcessPackets() {
     if (++passes > maxPasses) {
       queue_.Remind();  // the rest comes in the next pass, not at the next tick
       break;
+    }
+  }
+}
+
+void CKelLuventoEditorDoc::CarryOutQueuedPackets() {
+  while (ComPtr<IKelAPacket> packet = queue_.TakeFirst()) {
+    try {
+      ProcessPacket(packet.Get());
+    } catch (const std::exception&) {
     }
   }
 }

@@ -113,8 +113,14 @@ class CKelLuventoEditorDoc : public CMvcModel,
   // station once the box took it. False when the data point may not be written or no
   // request was queued.
   bool WriteValue(const GUID& dataPoint, double value);
-  // Changes not yet handed to a save (the title marks them).
+  // Changes not yet on the disk (the title marks them): also while a failed save waits to
+  // be tried again.
   bool HasUnsavedChanges() const { return saveDueAt_ != 0; }
+  static constexpr std::uint64_t kFirstSaveRetryMs = 1000;
+  static constexpr std::uint64_t kLastSaveRetryMs = 30000;
+  // A background save writes the report's copy at most this often; the Save command, the
+  // close and the Report command always write it.
+  static constexpr std::uint64_t kReportCopyIntervalMs = 60000;
 
   bool HasProject() const { return model_ != nullptr; }
   const CLuventoEditProjectModel* GetProjectModel() const { return model_.get(); }
@@ -167,6 +173,9 @@ class CKelLuventoEditorDoc : public CMvcModel,
   // Any thread: appends the carrier's packets to the queue.
   HRESULT PacketArrived(IKelAPacketCarrier* carrier) override;
   void EmptyPacketQueue() { queue_.Clear(); }
+  // Every queued packet processed, without the bound of a pass: a stop carries out the
+  // requests that were taken before it.
+  void CarryOutQueuedPackets();
 
   // ILuventoSequenceOwner: a value packet to the visualisation while a project is open.
   void SendValue(const GUID& dataPoint, std::int32_t code, std::int32_t status, const Variant& value) override;
@@ -211,6 +220,10 @@ class CKelLuventoEditorDoc : public CMvcModel,
   // save worker's.
   void SaveInBackground();
   void ReportBackgroundSaveFailures();
+  // A background save that failed (the worker's write, the snapshot, moving a damaged
+  // file aside) is due again after the back-off, until one succeeds.
+  void PlanSaveRetry();
+  void TellBackgroundFailure(std::string text);
   void ReportStopped(const CLuventoColorSequence& sequence);
   // The archive's last text file into its ZIP, then the archive dropped.
   void CloseArchive();
@@ -254,8 +267,16 @@ class CKelLuventoEditorDoc : public CMvcModel,
   bool refuseUnreadableProject_ = false;
   std::string lastLoadError_;
   std::string lastSaveError_;
-  // When the changes not yet on the disk are to be saved; 0 when there are none.
-  FileTime saveDueAt_ = 0;
+  // When the changes not yet on the disk are to be saved (steady clock); 0 when there
+  // are none.
+  SteadyTime saveDueAt_ = 0;
+  // A background save that failed is tried again after this wait, which doubles with
+  // each failure in a row (kFirstSaveRetryMs up to kLastSaveRetryMs); 0 after a success.
+  std::uint64_t saveRetryMs_ = 0;
+  // Whether a failure has been told and its end is still to be told.
+  bool saveFailureTold_ = false;
+  // When the report's copy in the project folder was last written by a background save.
+  SteadyTime reportCopiedAt_ = 0;
   bool SendAndEcho(CLuventoInstallation& installation, const CLuventoDataPoint& point, const Variant& echo,
                    const std::string& answerer);
   // Installations whose "Start sequence" was set in the file: shown stopped until the
@@ -283,6 +304,5 @@ class CKelLuventoEditorDoc : public CMvcModel,
   CLuventoFadeEngine fades_{installations_, *messages_, *this, *clock_};
   CLuventoSequenceSchedule schedule_;
   std::uint64_t starts_ = 0;
-  FileTime lastStepAt_ = 0;
   void PlanNextStep(const GUID& installation, const Playing& playing);
 };

@@ -5,6 +5,7 @@
 #include "platform/OpenFileLimit.h"
 #include "platform/RegistryHive.h"
 #include "resources/StringTable.h"
+#include "suite/KelLuventoProjectChannel.h"
 #include "suite/KelSuite.h"
 #include "support/TraceSink.h"
 
@@ -111,6 +112,13 @@ void CLuventoEditorApplication::ConnectForMode(const CLuventoEditorCommandLineIn
     return;
   }
   if (document_->GetConnectAtStart() && !commandLine.projectId.IsNull()) document_->Connect();
+}
+
+void CLuventoEditorApplication::FinishTakenWrites() {
+  if (!document_ || !document_->HasProject()) return;
+  CKelLuventoProjectChannel::For(document_->GetProjectId())->ToProgram().WaitDelivered();
+  document_->CarryOutQueuedPackets();
+  appModel_.DeliverStationPackets();
 }
 
 HRESULT CLuventoEditorApplication::Exit() {

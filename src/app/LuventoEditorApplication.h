@@ -35,6 +35,10 @@ class CLuventoEditorApplication final : public ILuventoBoxHost {
   // What the mode asks after the document is open: "UserPlay" connects, "LuventoEdit" and
   // no mode connect when the project says so.
   void ConnectForMode(const CLuventoEditorCommandLineInfo& commandLine);
+  // The requests taken before a stop, carried out: every packet posted to the project is
+  // delivered and processed, with the station's. Called once nothing takes requests any
+  // more, before the document closes.
+  void FinishTakenWrites();
   // The exit in its order: document, box transport, station user, packet queue, suite.
   // The result of the save the document's close made (S_OK when nothing was open).
   HRESULT Exit();

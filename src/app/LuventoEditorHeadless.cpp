@@ -78,15 +78,19 @@ int CLuventoEditorHeadless::Run(const std::vector<std::string>& args) {
     core_.Exit();
     return 1;
   }
-  servers_.Start();
+  // The boxes first: a request the broker kept for us from before a stop reaches its box.
   core_.ConnectForMode(commandLine);
+  servers_.Start();
   core_.Messages().AddSystemMessage("Running without windows: project " + core_.Document().GetProjectId().ToRegistryString(),
                                     colours::kNormal);
 
   Loop();
 
-  // The document goes first, so that its last reports (connection off) still pass the
+  // Nothing acknowledged is lost: no further write is taken, those taken are carried out,
+  // then the document closes and saves. Its last reports (connection off) still pass the
   // gateway before it leaves the broker.
+  servers_.StopTakingWrites();
+  core_.FinishTakenWrites();
   core_.Document().SetUserInterface(nullptr);
   const HRESULT closed = core_.Exit();
   servers_.Stop();

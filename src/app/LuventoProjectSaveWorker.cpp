@@ -47,6 +47,11 @@ std::uint64_t CLuventoProjectSaveWorker::WrittenCount() const {
   return written_;
 }
 
+bool CLuventoProjectSaveWorker::IdleAfterFailure() const {
+  std::lock_guard lock(mutex_);
+  return lastFailed_ && !writing_ && !pending_;
+}
+
 std::uint64_t CLuventoProjectSaveWorker::LastWriteMs() const {
   std::lock_guard lock(mutex_);
   return lastWriteMs_;
@@ -76,13 +81,15 @@ void CLuventoProjectSaveWorker::Write(const Snapshot& snapshot) {
   if (FAILED(CLuventoEditPrjXMLWriter::WriteSecretText(snapshot.file, text, &reason))) {
     failure = StrPrintfV(LoadResourceString(IDS_PROJECT_SAVE_FAILED).c_str(), snapshot.file.c_str(),
                          reason.message().c_str());
-  } else if (FAILED(CLuventoEditPrjXMLWriter::WriteSecretText(snapshot.reportCopy, text, &reason))) {
+  } else if (!snapshot.reportCopy.empty() &&
+             FAILED(CLuventoEditPrjXMLWriter::WriteSecretText(snapshot.reportCopy, text, &reason))) {
     failure = StrPrintfV(LoadResourceString(IDS_REPORT_COPY_FAILED).c_str(), snapshot.reportCopy.c_str(),
                          reason.message().c_str());
   }
   std::lock_guard lock(mutex_);
   lastWriteMs_ = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+  lastFailed_ = !failure.empty();
   if (failure.empty()) {
     ++written_;
   } else {

@@ -16,7 +16,7 @@ class CLuventoProjectSaveWorker {
  public:
   struct Snapshot {
     std::string file;        // the project file
-    std::string reportCopy;  // its byte-for-byte copy in the project folder
+    std::string reportCopy;  // its byte-for-byte copy in the project folder; empty: none
     CLuventoEditPrjXMLSnapshot project;
     std::string passwordKey;  // the key the file's passwords are enciphered with
   };
@@ -38,6 +38,9 @@ class CLuventoProjectSaveWorker {
   std::vector<std::string> TakeFailures();
   // How many snapshots were written to the disk so far.
   std::uint64_t WrittenCount() const;
+  // Nothing waits or is being written, and the last write failed: what it held is on the
+  // disk only once a newer snapshot is written.
+  bool IdleAfterFailure() const;
   // How long the last snapshot took to make into text and write, in milliseconds.
   std::uint64_t LastWriteMs() const;
 
@@ -51,6 +54,7 @@ class CLuventoProjectSaveWorker {
   bool writing_ = false;
   bool stopping_ = false;
   std::uint64_t written_ = 0;
+  bool lastFailed_ = false;
   std::uint64_t lastWriteMs_ = 0;
   std::vector<std::string> failures_;
   std::thread thread_;

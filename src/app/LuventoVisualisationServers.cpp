@@ -196,6 +196,11 @@ void CLuventoVisualisationServers::TellSequences() {
   if (gateway_) gateway_->SetEffects(std::move(sequences.names));
 }
 
+void CLuventoVisualisationServers::StopTakingWrites() {
+  if (web_) web_->RefuseWrites();
+  if (gateway_) gateway_->PauseRequests();
+}
+
 void CLuventoVisualisationServers::Stop() {
   if (gateway_) gateway_->Stop();
   if (web_) web_->Stop();

@@ -31,6 +31,10 @@ class CLuventoVisualisationServers {
   // Hands them the boxes' availability and the sequences, follows a project the window
   // opened in the meantime, and shows their reports.
   void Tick();
+  // The first step of a stop that loses nothing: the page refuses writes (503, Retry-After)
+  // and the gateway reads no further request, leaving them with the broker for the next
+  // start. Those taken before are in the document's road when this returns.
+  void StopTakingWrites();
   // The gateway delivers what waits (up to a second), the page's connections end.
   void Stop();
   // Their reports as System lines (red for failures).

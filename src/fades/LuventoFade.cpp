@@ -17,17 +17,16 @@ double CutTowards(double value, double from, double to) {
 }  // namespace
 
 void CLuventoFade::Glide(int group, std::vector<int> types, std::vector<double> from, std::vector<double> to,
-                         FileTime now, FileTime duration) {
+                         SteadyTime now, SteadyTime duration) {
   // The quantities of one command arrive one by one: a write that comes within a period of
   // the track's start, before it has sent anything, from the same values, joins it instead
   // of starting it later. A later command starts afresh, however slow the old track was.
-  FileTime start = now;
-  if (const Track* old = FindTrack(group);
-      old && now - old->start < period_ && old->sent == old->from && old->from == from)
+  SteadyTime start = now;
+  if (const Track* old = FindTrack(group); old && now - old->start < period_ && !old->requested && old->from == from)
     start = old->start;
   EndTrack(group);
   Track track{
-      group, std::move(types), std::move(from), std::move(to), {}, start, start + std::max<FileTime>(duration, 1)};
+      group, std::move(types), std::move(from), std::move(to), {}, start, start + std::max<SteadyTime>(duration, 1)};
   track.sent = track.from;
   tracks_.push_back(std::move(track));
   if (nextSlot_ == 0) nextSlot_ = start_ + period_;
@@ -51,13 +50,13 @@ std::optional<std::vector<double>> CLuventoFade::TargetOf(int group) const {
   return track->to;
 }
 
-double CLuventoFade::Progress(const Track& track, FileTime now) {
+double CLuventoFade::Progress(const Track& track, SteadyTime now) {
   if (now >= track.end) return 1.0;
   if (now <= track.start) return 0.0;
   return static_cast<double>(now - track.start) / static_cast<double>(track.end - track.start);
 }
 
-std::vector<double> CLuventoFade::WholeValuesAt(const Track& track, FileTime now) {
+std::vector<double> CLuventoFade::WholeValuesAt(const Track& track, SteadyTime now) {
   const double progress = Progress(track, now);
   std::vector<double> values;
   for (std::size_t i = 0; i < track.types.size(); ++i) {
@@ -71,7 +70,7 @@ std::vector<double> CLuventoFade::WholeValuesAt(const Track& track, FileTime now
   return values;
 }
 
-FileTime CLuventoFade::NextChangeAt(const Track& track) {
+SteadyTime CLuventoFade::NextChangeAt(const Track& track) {
   double earliest = 1.0;
   for (std::size_t i = 0; i < track.types.size(); ++i) {
     const double from = track.from[i], to = track.to[i], sent = track.sent[i];
@@ -82,23 +81,23 @@ FileTime CLuventoFade::NextChangeAt(const Track& track) {
     earliest = std::min(earliest, fade_curve::ProgressAt(fade_curve::ScaleOf(track.types[i]), from, to, next));
   }
   const double span = static_cast<double>(track.end - track.start);
-  const auto offset = static_cast<FileTime>(std::floor(earliest * span));
+  const auto offset = static_cast<SteadyTime>(std::floor(earliest * span));
   return std::min(track.start + offset, track.end);
 }
 
-FileTime CLuventoFade::SlotAtOrAfter(FileTime t) const {
+SteadyTime CLuventoFade::SlotAtOrAfter(SteadyTime t) const {
   if (t <= nextSlot_) return nextSlot_;
-  const FileTime slots = (t - start_ + period_ - 1) / period_;
+  const SteadyTime slots = (t - start_ + period_ - 1) / period_;
   return start_ + slots * period_;
 }
 
-FileTime CLuventoFade::NextDueAt() const {
-  FileTime due = kNever;
+SteadyTime CLuventoFade::NextDueAt() const {
+  SteadyTime due = kNever;
   for (const Track& track : tracks_) due = std::min(due, NextChangeAt(track));
   return due == kNever ? kNever : SlotAtOrAfter(due);
 }
 
-std::optional<CLuventoFade::Step> CLuventoFade::TakeStep(FileTime now) {
+std::optional<CLuventoFade::Step> CLuventoFade::TakeStep(SteadyTime now) {
   if (tracks_.empty() || now < nextSlot_) return std::nullopt;
   // This slot is used whether or not it carries a request; the next one follows it.
   nextSlot_ = SlotAtOrAfter(now + 1);
@@ -106,7 +105,8 @@ std::optional<CLuventoFade::Step> CLuventoFade::TakeStep(FileTime now) {
   std::vector<double> chosenValues;
   for (Track& track : tracks_) {
     std::vector<double> values = WholeValuesAt(track, now);
-    if (values == track.sent) continue;
+    // Unchanged values wait, except a target that was never sent, once its time has come.
+    if (values == track.sent && (track.requested || now < track.end)) continue;
     if (!chosen || track.sentAt < chosen->sentAt) {
       chosen = &track;
       chosenValues = std::move(values);
@@ -116,6 +116,7 @@ std::optional<CLuventoFade::Step> CLuventoFade::TakeStep(FileTime now) {
   if (chosen) {
     chosen->sent = chosenValues;
     chosen->sentAt = now;
+    chosen->requested = true;
     step = Step{chosen->group, chosen->types, std::move(chosenValues), requests_ == 0, false};
     ++requests_;
     step->last = std::all_of(tracks_.begin(), tracks_.end(), [](const Track& t) { return Arrived(t); });
@@ -123,14 +124,4 @@ std::optional<CLuventoFade::Step> CLuventoFade::TakeStep(FileTime now) {
   // A track that stands at its target at its end has done its work.
   std::erase_if(tracks_, [now](const Track& t) { return now >= t.end && Arrived(t); });
   return step;
-}
-
-void CLuventoFade::ShiftBack(FileTime by) {
-  start_ -= by;
-  if (nextSlot_ != 0) nextSlot_ -= by;
-  for (Track& track : tracks_) {
-    track.start -= by;
-    track.end -= by;
-    track.sentAt -= std::min(track.sentAt, by);
-  }
 }

@@ -4,16 +4,18 @@
 // the tracks share the box's pace. A request may go at the fade's slots only (one every
 // period, counted from the fade's start), carries one group, and goes only when a whole
 // number the box takes has changed. Values are cut towards where the track started, so
-// the target is reached at the track's end and not before.
+// the target is reached at the track's end and not before; a track whose values never
+// change (the target is where it stood) still sends its target at its end, since the box
+// may not show what the data points hold. Times are on the steady clock.
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "platform/FileTime.h"
+#include "platform/Clock.h"
 
 class CLuventoFade {
  public:
-  static constexpr FileTime kNever = ~FileTime{0};
+  static constexpr SteadyTime kNever = ~SteadyTime{0};
 
   // What a slot sends: the group's quantities and the whole values they take now.
   struct Step {
@@ -24,12 +26,12 @@ class CLuventoFade {
     bool last;   // after it, every track stands at its target
   };
 
-  CLuventoFade(FileTime start, FileTime period) : start_(start), period_(period > 0 ? period : 1) {}
+  CLuventoFade(SteadyTime start, SteadyTime period) : start_(start), period_(period > 0 ? period : 1) {}
 
   // Starts the group's track anew: from the whole values `from` to the whole values `to`
   // over `duration` from `now`; a track of the group already gliding ends where it stands.
-  void Glide(int group, std::vector<int> types, std::vector<double> from, std::vector<double> to, FileTime now,
-             FileTime duration);
+  void Glide(int group, std::vector<int> types, std::vector<double> from, std::vector<double> to, SteadyTime now,
+             SteadyTime duration);
   // The group's track ends where it stands; false when it had none.
   bool EndTrack(int group);
   bool HasTrack(int group) const { return FindTrack(group) != nullptr; }
@@ -39,15 +41,12 @@ class CLuventoFade {
 
   // When the next request may have to go: a slot at which a whole value has changed (or a
   // track has come to its end); kNever when nothing is left to do.
-  FileTime NextDueAt() const;
+  SteadyTime NextDueAt() const;
   // At `now`: the request of the slot, when one is due; the slots up to `now` are used up.
   // Tracks at their end leave the fade.
-  std::optional<Step> TakeStep(FileTime now);
+  std::optional<Step> TakeStep(SteadyTime now);
 
-  // The clock was set back by `by`: the fade keeps its pace from where it was.
-  void ShiftBack(FileTime by);
-
-  FileTime StartedAt() const { return start_; }
+  SteadyTime StartedAt() const { return start_; }
   int RequestCount() const { return requests_; }
 
  private:
@@ -55,23 +54,24 @@ class CLuventoFade {
     int group;
     std::vector<int> types;
     std::vector<double> from, to, sent;
-    FileTime start, end;
-    FileTime sentAt = 0;  // when the track last had a request: the longest waiting goes first
+    SteadyTime start, end;
+    SteadyTime sentAt = 0;   // when the track last had a request: the longest waiting goes first
+    bool requested = false;  // the track has had a request
   };
 
   const Track* FindTrack(int group) const;
-  static double Progress(const Track& track, FileTime now);
+  static double Progress(const Track& track, SteadyTime now);
   // The whole values of the track at `now`, each cut towards its start.
-  static std::vector<double> WholeValuesAt(const Track& track, FileTime now);
+  static std::vector<double> WholeValuesAt(const Track& track, SteadyTime now);
   // When the track's whole values change next (its end at the latest).
-  static FileTime NextChangeAt(const Track& track);
-  static bool Arrived(const Track& track) { return track.sent == track.to; }
+  static SteadyTime NextChangeAt(const Track& track);
+  static bool Arrived(const Track& track) { return track.requested && track.sent == track.to; }
   // The first slot at or after `t`.
-  FileTime SlotAtOrAfter(FileTime t) const;
+  SteadyTime SlotAtOrAfter(SteadyTime t) const;
 
-  FileTime start_;
-  FileTime period_;
-  FileTime nextSlot_ = 0;  // slots before it are used up
+  SteadyTime start_;
+  SteadyTime period_;
+  SteadyTime nextSlot_ = 0;  // slots before it are used up
   std::vector<Track> tracks_;
   int requests_ = 0;
 };

@@ -14,7 +14,9 @@ namespace {
 constexpr std::int32_t kValueCode = 1;
 constexpr std::int32_t kStatusGood = 192;
 
-FileTime Ticks(std::chrono::milliseconds ms) { return static_cast<FileTime>(ms.count()) * filetime::kPerMillisecond; }
+SteadyTime Ticks(std::chrono::milliseconds ms) {
+  return static_cast<SteadyTime>(ms.count()) * filetime::kPerMillisecond;
+}
 
 }  // namespace
 
@@ -23,7 +25,7 @@ CLuventoFadeEngine::CLuventoFadeEngine(CLuventoInstallationMgr& installations, I
     : installations_(&installations), messages_(&messages), reports_(&reports), clock_(&clock) {}
 
 CLuventoFadeEngine::~CLuventoFadeEngine() {
-  for (const auto& [gid, fade] : fades_)
+  for (const auto& [gid, running] : fades_)
     if (CLuventoInstallation* installation = installations_->Find(gid);
         installation && installation->GetFadeWatch() == this)
       installation->SetFadeWatch(nullptr);
@@ -32,6 +34,16 @@ CLuventoFadeEngine::~CLuventoFadeEngine() {
 void CLuventoFadeEngine::SetRate(std::uint32_t requestsPerSecond) {
   rate_ = requestsPerSecond == 0 ? kDefaultRate : requestsPerSecond;
 }
+
+namespace {
+
+// The colour channels, the colour temperature and x/y: one of them is what the box shows.
+bool IsColourKind(int group) {
+  return group == LuventoTypeRed || group == LuventoTypeColorTemperature || group == LuventoTypeX;
+}
+constexpr int kColourKinds[] = {LuventoTypeRed, LuventoTypeColorTemperature, LuventoTypeX};
+
+}  // namespace
 
 bool CLuventoFadeEngine::FadeTo(CLuventoInstallation& installation, const std::vector<CLuventoFadeTarget>& targets,
                                 std::chrono::milliseconds duration) {
@@ -43,16 +55,21 @@ bool CLuventoFadeEngine::FadeTo(CLuventoInstallation& installation, const std::v
         target.type == LuventoTypeExt)
       return false;  // switches and names do not glide
   }
-  const FileTime now = clock_->Now();
+  const SteadyTime now = clock_->Steady();
   const GUID gid = installation.GetGid();
-  auto [it, added] = fades_.try_emplace(gid, now, filetime::kPerSecond / rate_);
-  CLuventoFade& fade = it->second;
+  auto [it, added] = fades_.try_emplace(gid, Running{CLuventoFade(now, filetime::kPerSecond / rate_)});
+  CLuventoFade& fade = it->second.fade;
   duration = std::clamp(duration, kShortest, kLongest);
   // The groups in the order first named; each glides from where its values stand now.
   std::vector<int> groups;
   for (const CLuventoFadeTarget& target : targets)
     if (int group = LuventoParameterGroup(target.type); std::find(groups.begin(), groups.end(), group) == groups.end())
       groups.push_back(group);
+  // A colour kind glided to takes the box from the others: their glides end here.
+  for (int group : groups)
+    if (IsColourKind(group))
+      for (int other : kColourKinds)
+        if (std::find(groups.begin(), groups.end(), other) == groups.end()) fade.EndTrack(other);
   for (int group : groups) {
     std::vector<int> types = LuventoGroupTypes(group);
     std::vector<double> from, to;
@@ -68,8 +85,25 @@ bool CLuventoFadeEngine::FadeTo(CLuventoInstallation& installation, const std::v
     fade.Glide(group, std::move(types), std::move(from), std::move(to), now, Ticks(duration));
   }
   installation.SetFadeWatch(this);
-  nextDue_ = std::min(nextDue_, fade.NextDueAt());
+  Plan(gid, it->second);
   return true;
+}
+
+void CLuventoFadeEngine::Plan(const GUID& installation, Running& running) {
+  running.plan = ++plans_;
+  const SteadyTime at = running.fade.NextDueAt();
+  if (at != CLuventoFade::kNever) due_.push({at, installation, running.plan});
+  // Fades planned again and again (a quantity written anew while it glides) leave their
+  // old entries behind until those come up: past a bound the heap is made anew.
+  if (due_.size() > 2 * fades_.size() + 64) {
+    decltype(due_) fresh;
+    for (auto& [gid, each] : fades_) {
+      each.plan = ++plans_;
+      if (const SteadyTime next = each.fade.NextDueAt(); next != CLuventoFade::kNever)
+        fresh.push({next, gid, each.plan});
+    }
+    due_ = std::move(fresh);
+  }
 }
 
 void CLuventoFadeEngine::End(const GUID& installation) {
@@ -91,46 +125,44 @@ void CLuventoFadeEngine::WriteArrived(CLuventoInstallation& installation, int ty
     Finish(it->first, &installation, true);
     return;
   }
-  if (it->second.EndTrack(LuventoParameterGroup(type)) && it->second.Empty()) Finish(it->first, &installation, true);
+  CLuventoFade& fade = it->second.fade;
+  const int group = LuventoParameterGroup(type);
+  bool ended = fade.EndTrack(group);
+  if (IsColourKind(group))
+    for (int other : kColourKinds) ended = fade.EndTrack(other) || ended;
+  if (!ended) return;
+  if (fade.Empty()) {
+    Finish(it->first, &installation, true);
+    return;
+  }
+  Plan(it->first, it->second);
 }
 
 void CLuventoFadeEngine::Run() {
-  const FileTime now = clock_->Now();
-  if (now < lastRunAt_) {
-    // The system clock went back (a manual setting, a large correction): the fades would
-    // stand still for as long; they go on from where they were instead.
-    nextDue_ = CLuventoFade::kNever;
-    for (auto& [gid, fade] : fades_) {
-      fade.ShiftBack(lastRunAt_ - now);
-      nextDue_ = std::min(nextDue_, fade.NextDueAt());
-    }
-  }
-  lastRunAt_ = now;
-  if (now < nextDue_) return;
-  FileTime next = CLuventoFade::kNever;
+  const SteadyTime now = clock_->Steady();
   std::vector<std::pair<GUID, bool>> finished;  // with whether it was cut short
-  for (auto& [gid, fade] : fades_) {
-    if (fade.NextDueAt() > now) {
-      next = std::min(next, fade.NextDueAt());
-      continue;
-    }
-    CLuventoInstallation* installation = installations_->Find(gid);
+  while (!due_.empty() && due_.top().at <= now) {
+    const Due entry = due_.top();
+    due_.pop();
+    auto it = fades_.find(entry.installation);
+    if (it == fades_.end() || it->second.plan != entry.plan) continue;  // ended or planned anew since
+    CLuventoFade& fade = it->second.fade;
+    CLuventoInstallation* installation = installations_->Find(entry.installation);
     if (!installation || !installation->IsConnected()) {
-      finished.emplace_back(gid, true);
+      finished.emplace_back(entry.installation, true);
       continue;
     }
     std::optional<CLuventoFade::Step> step = fade.TakeStep(now);
     if (step && !Send(*installation, fade, *step)) {
-      finished.emplace_back(gid, true);  // the write right was taken away meanwhile
+      finished.emplace_back(entry.installation, true);  // the write right was taken away meanwhile
       continue;
     }
     if (fade.Empty()) {
-      finished.emplace_back(gid, false);  // its last request said what it sent
+      finished.emplace_back(entry.installation, false);  // its last request said what it sent
       continue;
     }
-    next = std::min(next, fade.NextDueAt());
+    Plan(entry.installation, it->second);
   }
-  nextDue_ = next;
   for (const auto& [gid, early] : finished) Finish(gid, installations_->Find(gid), early);
 }
 
@@ -164,7 +196,7 @@ bool CLuventoFadeEngine::Send(CLuventoInstallation& installation, CLuventoFade& 
 
 void CLuventoFadeEngine::Summarise(const CLuventoInstallation& installation, const CLuventoFade& fade, bool early) {
   const double seconds =
-      std::round(static_cast<double>(clock_->Now() - fade.StartedAt()) / filetime::kPerMillisecond / 100.0) / 10.0;
+      std::round(static_cast<double>(clock_->Steady() - fade.StartedAt()) / filetime::kPerMillisecond / 100.0) / 10.0;
   messages_->AddLuventoMessage(StrPrintfV(LoadResourceString(early ? IDS_FADE_ENDED : IDS_FADE_SENT).c_str(),
                                           UrlWithoutPassword(installation.GetUrl()).c_str(),
                                           FormatDoubleC(seconds).c_str(), fade.RequestCount()),
@@ -174,8 +206,8 @@ void CLuventoFadeEngine::Summarise(const CLuventoInstallation& installation, con
 void CLuventoFadeEngine::Finish(const GUID& gid, CLuventoInstallation* installation, bool early) {
   auto it = fades_.find(gid);
   if (it == fades_.end()) return;
-  CLuventoFade fade = std::move(it->second);
-  fades_.erase(it);
+  CLuventoFade fade = std::move(it->second.fade);
+  fades_.erase(it);  // its entries in the heap are left out when they come up
   if (!installation) return;
   if (installation->GetFadeWatch() == this) installation->SetFadeWatch(nullptr);
   if (early && fade.RequestCount() > 0) Summarise(*installation, fade, true);

@@ -5,13 +5,20 @@
 // it sends through the installation's request queue (a waiting request of the same group
 // gives way to the newer one), at most "FadeRate" requests a second per box and only
 // when a whole value changes. Any other write to a gliding quantity ends its track where
-// it stands; a disconnected or deleted installation ends its fade.
+// it stands; since the colour channels, the colour temperature and x/y compete for what
+// the box shows, a write (or fade) of one colour kind ends the glides of the others;
+// lightness and ACV stay independent. A disconnected or deleted installation ends its
+// fade.
+//
+// The fades wait in order of their next due time (a heap), so that a wake-up costs what
+// is due, not the number of fades. Every time is on the steady clock.
 //
 // In the Luvento list a fade shows its first request, a line with the number of its
 // requests and the time they took, and its last request; the ones between are counted.
 // Failures are listed as every request's are.
 #include <chrono>
 #include <cstdint>
+#include <queue>
 #include <unordered_map>
 #include <vector>
 
@@ -62,15 +69,31 @@ class CLuventoFadeEngine final : public ILuventoFadeWatch {
   bool IsFading(const GUID& installation) const { return fades_.count(installation) != 0; }
   std::size_t Count() const { return fades_.size(); }
 
-  // Sends what is due at the clock's time.
+  // Sends what is due at the steady clock's time.
   void Run();
-  // When Run has something to do next; CLuventoFade::kNever when no fade runs.
-  FileTime NextDueAt() const { return nextDue_; }
+  // When Run has something to do next (steady clock); CLuventoFade::kNever when no fade
+  // runs. May be early, never late.
+  SteadyTime NextDueAt() const { return due_.empty() ? CLuventoFade::kNever : due_.top().at; }
 
   // ILuventoFadeWatch: another write ends the written quantities' track where it stands.
   void WriteArrived(CLuventoInstallation& installation, int type) override;
 
  private:
+  struct Running {
+    CLuventoFade fade;
+    std::uint64_t plan = 0;  // the number of its entry in due_ that counts
+  };
+  // An entry of the heap; one whose plan is not its fade's any more is left out when it
+  // comes up.
+  struct Due {
+    SteadyTime at;
+    GUID installation;
+    std::uint64_t plan;
+    bool operator>(const Due& o) const { return at > o.at; }
+  };
+
+  // Puts the fade into the heap at its next due time (nothing when it has none).
+  void Plan(const GUID& installation, Running& running);
   // Ends the fade with a line that says what it sent; the installation loses its watch.
   void Finish(const GUID& installation, CLuventoInstallation* found, bool early);
   // False when the installation refused the request.
@@ -82,7 +105,7 @@ class CLuventoFadeEngine final : public ILuventoFadeWatch {
   ILuventoValueReports* reports_;
   const IClock* clock_;
   std::uint32_t rate_ = kDefaultRate;
-  std::unordered_map<GUID, CLuventoFade> fades_;
-  FileTime nextDue_ = CLuventoFade::kNever;
-  FileTime lastRunAt_ = 0;  // a clock set back moves the fades with it
+  std::unordered_map<GUID, Running> fades_;
+  std::priority_queue<Due, std::vector<Due>, std::greater<>> due_;
+  std::uint64_t plans_ = 0;
 };

@@ -61,8 +61,9 @@ const std::unordered_map<unsigned, std::string>& Table() {
       {IDS_SEQ_STARTED, "Sequence '%s' started"},
       {IDS_SEQ_STOPPED, "Sequence '%s' stopped"},
       {IDS_SEQ_RESUMED, "Sequence '%s' resumed on '%s': it was running when the project was saved"},
-      {IDS_SEQ_NOT_RESUMED, "Error: Sequence '%s' was running on '%s' when the project was saved and could not be "
-                            "started again."},
+      {IDS_SEQ_NOT_RESUMED,
+       "Error: Sequence '%s' was running on '%s' when the project was saved and could not be "
+       "started again."},
 
       {IDS_PROJECT_FILE_DAMAGED, "Error: The project file could not be read; it was kept as '%s'."},
       {IDS_PROJECT_FILE_UNREADABLE,
@@ -71,6 +72,8 @@ const std::unordered_map<unsigned, std::string>& Table() {
        "Error: The damaged project file '%s' could not be kept as '%s' (%s); it is not overwritten, the project "
        "was not saved."},
       {IDS_PROJECT_SAVE_FAILED, "Error: The project could not be saved to '%s': %s"},
+      {IDS_PROJECT_SAVED_AGAIN, "The project is saved to '%s' again; no change was lost."},
+      {IDS_SAVE_TRIED_AGAIN, " (tried again until it succeeds)"},
       {IDS_PROJECT_RECORD_FAILED, "Error: The project record could not be stored (0x%08X)."},
       {IDS_REPORT_COPY_FAILED, "Error: The report copy '%s' could not be written: %s"},
       {IDS_PROJECT_LOCK_FAILED, "Error: The project could not be locked: %s"},

@@ -22,7 +22,7 @@ struct FileCloser {
 
 }  // namespace
 
-CLuventoColorSequence::CLuventoColorSequence(const IClock& clock) : clock_(&clock), stepTime_(clock.Now()) {}
+CLuventoColorSequence::CLuventoColorSequence(const IClock& clock) : clock_(&clock), stepTime_(clock.Steady()) {}
 
 bool CLuventoColorSequence::LoadFromFile(const std::string& path) { return LoadFromFile(path, path); }
 
@@ -53,7 +53,7 @@ bool CLuventoColorSequence::ReadSteps(std::FILE* file) {
 bool CLuventoColorSequence::Start(ILuventoSequenceOwner* owner) {
   if (!owner) return false;
   owner_ = owner;
-  stepTime_ = clock_->Now();
+  stepTime_ = clock_->Steady();
   stepIndex_ = 0;
   return true;
 }
@@ -77,19 +77,19 @@ void CLuventoColorSequence::Step(CLuventoInstallationMgr& installations) {
     return;
   }
   const CLuventoColorSeqData& step = steps_[static_cast<std::size_t>(stepIndex_)];
-  auto elapsed = static_cast<std::uint32_t>((clock_->Now() - stepTime_) / filetime::kPerSecond);
+  auto elapsed = static_cast<std::uint32_t>((clock_->Steady() - stepTime_) / filetime::kPerSecond);
   if (elapsed < static_cast<std::uint32_t>(step.waitTime)) return;
   Apply(step, *installation);
   // Also after a failed request or a step that set nothing: a step is never repeated.
-  stepTime_ = clock_->Now();
+  stepTime_ = clock_->Steady();
   ++stepIndex_;
 }
 
-FileTime CLuventoColorSequence::DueAt() const {
+SteadyTime CLuventoColorSequence::DueAt() const {
   if (stepIndex_ < 0 || stepIndex_ >= GetStepCount()) return stepTime_;
   const std::int32_t wait = steps_[static_cast<std::size_t>(stepIndex_)].waitTime;
   if (wait < 0) return kNever;  // Step compares it as a huge unsigned number of seconds
-  return stepTime_ + static_cast<FileTime>(wait) * filetime::kPerSecond;
+  return stepTime_ + static_cast<SteadyTime>(wait) * filetime::kPerSecond;
 }
 
 void CLuventoColorSequence::Apply(const CLuventoColorSeqData& step, CLuventoInstallation& installation) {

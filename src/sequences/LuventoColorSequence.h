@@ -49,9 +49,10 @@ class CLuventoColorSequence {
   // One tick of the 50 ms timer: plays the current step once its waiting time is over.
   void Step(CLuventoInstallationMgr& installations);
   // From when on Step has something to do (the current step's waiting time after the
-  // last step; at once to rewind after the last step); kNever for a wait it never ends.
-  static constexpr FileTime kNever = ~FileTime{0};
-  FileTime DueAt() const;
+  // last step; at once to rewind after the last step), on the steady clock; kNever for a
+  // wait it never ends.
+  static constexpr SteadyTime kNever = ~SteadyTime{0};
+  SteadyTime DueAt() const;
 
  private:
   bool ReadSteps(std::FILE* file);
@@ -66,7 +67,7 @@ class CLuventoColorSequence {
   std::string filePath_;
   GUID installationGid_;
   std::int32_t stepIndex_ = 0;
-  FileTime stepTime_;
+  SteadyTime stepTime_;  // steady clock
   ILuventoSequenceOwner* owner_ = nullptr;
   std::vector<CLuventoColorSeqData> steps_;
 };

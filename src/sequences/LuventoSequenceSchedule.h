@@ -8,20 +8,20 @@
 #include <queue>
 #include <vector>
 
-#include "platform/FileTime.h"
+#include "platform/Clock.h"
 #include "platform/Guid.h"
 
 class CLuventoSequenceSchedule {
  public:
   struct Entry {
-    FileTime at;
+    SteadyTime at;
     GUID installation;
     std::uint64_t start;  // which start of a sequence on the installation
   };
 
   void Plan(const Entry& entry) { due_.push(entry); }
   // The entries due at `now`, earliest first; they leave the schedule.
-  std::vector<Entry> TakeDue(FileTime now);
+  std::vector<Entry> TakeDue(SteadyTime now);
   void Clear() { due_ = {}; }
   std::size_t Size() const { return due_.size(); }
 

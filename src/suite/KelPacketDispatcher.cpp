@@ -44,17 +44,28 @@ HRESULT CKelPacketDispatcher::Post(IKelAPacketCarrier* carrier) {
   return S_OK;
 }
 
+void CKelPacketDispatcher::WaitDelivered() {
+  std::unique_lock lock(queueMutex_);
+  delivered_.wait(lock, [this] { return stopping_ || (queue_.empty() && !delivering_); });
+}
+
 void CKelPacketDispatcher::Run() {
+  std::unique_lock lock(queueMutex_);
   for (;;) {
-    ComPtr<IKelAPacketCarrier> carrier;
-    {
-      std::unique_lock lock(queueMutex_);
-      queueChanged_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
-      carrier = std::move(queue_.front());
-      queue_.pop_front();
+    delivering_ = false;
+    if (queue_.empty()) delivered_.notify_all();
+    queueChanged_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (stopping_) {
+      delivered_.notify_all();
+      return;
     }
+    ComPtr<IKelAPacketCarrier> carrier = std::move(queue_.front());
+    queue_.pop_front();
+    delivering_ = true;
+    lock.unlock();
     Deliver(carrier.Get());
+    carrier.Reset();
+    lock.lock();
   }
 }
 

@@ -22,6 +22,9 @@ class CKelPacketDispatcher {
   HRESULT Unadvise(std::uint32_t cookie);
   // Queues the carrier; one without packets is dropped at delivery.
   HRESULT Post(IKelAPacketCarrier* carrier);
+  // Returns once every carrier posted before the call has been delivered: a stop that no
+  // longer takes requests carries out those already taken.
+  void WaitDelivered();
 
  private:
   void Run();
@@ -37,6 +40,8 @@ class CKelPacketDispatcher {
   std::mutex queueMutex_;
   std::condition_variable queueChanged_;
   std::deque<ComPtr<IKelAPacketCarrier>> queue_;
+  bool delivering_ = false;
+  std::condition_variable delivered_;
   bool stopping_ = false;
   std::thread worker_;
 };

@@ -14,20 +14,35 @@ CKelVisualisationPort::CKelVisualisationPort(const GUID& project, const IClock& 
 
 CKelVisualisationPort::~CKelVisualisationPort() { channel_->DetachConsumer(inbox_); }
 
-HRESULT CKelVisualisationPort::WriteDataPoint(const GUID& dataPoint, const Variant& value, std::uint32_t fadeMs) {
+Variant CKelVisualisationPort::MakeWriteValue(const Variant& value, std::uint32_t fadeMs) const {
   auto v = MakeCom<CKelAPacketValue>();
   v->put_Value(value);
   if (fadeMs > 0) v->put_FadeMs(fadeMs);
   v->put_Status(suite::kStatusValue);
   v->put_Time(clock_.Now());
-  return SendPacket(2, dataPoint, Variant(ComPtr<IUnknown>(static_cast<IKelAPacketValue*>(v.Get()))));
+  return Variant(ComPtr<IUnknown>(static_cast<IKelAPacketValue*>(v.Get())));
+}
+
+HRESULT CKelVisualisationPort::WriteDataPoint(const GUID& dataPoint, const Variant& value, std::uint32_t fadeMs) {
+  return SendPacket(2, dataPoint, MakeWriteValue(value, fadeMs));
+}
+
+HRESULT CKelVisualisationPort::WriteDataPoints(const std::vector<CKelPortWrite>& writes) {
+  if (writes.empty()) return S_FALSE;
+  auto list = MakeCom<CKelAPacketList>();
+  for (const CKelPortWrite& w : writes) {
+    ComPtr<IKelAPacket> p = MakePacket(2, w.dataPoint, MakeWriteValue(w.value, w.fadeMs));
+    if (HRESULT hr = list->Add(p.Get()); FAILED(hr)) return hr;
+  }
+  return SendList(list.Get());
 }
 
 HRESULT CKelVisualisationPort::ReadDataPoint(const GUID& dataPoint, std::int32_t code) {
   return SendPacket(code, dataPoint, Variant());
 }
 
-HRESULT CKelVisualisationPort::SendPacket(std::int32_t code, const GUID& dataPoint, const Variant& value) {
+ComPtr<IKelAPacket> CKelVisualisationPort::MakePacket(std::int32_t code, const GUID& dataPoint,
+                                                      const Variant& value) const {
   auto p = MakeCom<CKelAPacket>();
   p->put_Time(clock_.Now());
   p->put_Source(project_);
@@ -36,8 +51,12 @@ HRESULT CKelVisualisationPort::SendPacket(std::int32_t code, const GUID& dataPoi
   p->put_Value(value);
   p->put_State(channel_->ConnectionState());
   p->put_DataPoint(dataPoint);
+  return ComPtr<IKelAPacket>(p.Get());
+}
+
+HRESULT CKelVisualisationPort::SendPacket(std::int32_t code, const GUID& dataPoint, const Variant& value) {
   auto list = MakeCom<CKelAPacketList>();
-  list->Add(p.Get());
+  list->Add(MakePacket(code, dataPoint, value).Get());
   return SendList(list.Get());
 }
 

@@ -5,10 +5,18 @@
 // receives every packet the program sends, in an inbox bounded on its own.
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "suite/IKelAPacket.h"
 #include "suite/KelLuventoProjectChannel.h"
+
+// One value of a write request that carries several.
+struct CKelPortWrite {
+  GUID dataPoint;
+  Variant value;
+  std::uint32_t fadeMs = 0;
+};
 
 class CKelVisualisationPort {
  public:
@@ -21,6 +29,8 @@ class CKelVisualisationPort {
   // A write request (code 2) carrying the value in a packet value; with a fade time the
   // value glides there over that many milliseconds.
   HRESULT WriteDataPoint(const GUID& dataPoint, const Variant& value, std::uint32_t fadeMs = 0);
+  // Several write requests in one packet list: the program takes all of them or none.
+  HRESULT WriteDataPoints(const std::vector<CKelPortWrite>& writes);
   // A read request (code 1, 3 or 4).
   HRESULT ReadDataPoint(const GUID& dataPoint, std::int32_t code = 1);
   // Any packet list, e.g. an empty one.
@@ -35,6 +45,8 @@ class CKelVisualisationPort {
 
  private:
   HRESULT SendPacket(std::int32_t code, const GUID& dataPoint, const Variant& value);
+  ComPtr<IKelAPacket> MakePacket(std::int32_t code, const GUID& dataPoint, const Variant& value) const;
+  Variant MakeWriteValue(const Variant& value, std::uint32_t fadeMs) const;
 
   GUID project_;
   const IClock& clock_;

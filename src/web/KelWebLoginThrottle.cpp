@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-std::uint64_t CKelWebLoginThrottle::WaitFor(const Record& record, FileTime now) const {
+std::uint64_t CKelWebLoginThrottle::WaitFor(const Record& record, SteadyTime now) const {
   if (record.failures < kFreeFailures) return 0;
   const int doublings = std::min(record.failures - kFreeFailures, 16);
   const std::uint64_t wait = std::min(kFirstWaitMs << doublings, kMaxWaitMs);
@@ -12,14 +12,14 @@ std::uint64_t CKelWebLoginThrottle::WaitFor(const Record& record, FileTime now) 
 
 std::uint64_t CKelWebLoginThrottle::WaitBefore(const std::string& user, const std::string& address) {
   std::lock_guard lock(mutex_);
-  const FileTime now = clock_.Now();
+  const SteadyTime now = clock_.Steady();
   std::uint64_t wait = 0;
   for (const std::string& key : {"u:" + user, "a:" + address})
     if (auto it = records_.find(key); it != records_.end()) wait = std::max(wait, WaitFor(it->second, now));
   return wait;
 }
 
-int CKelWebLoginThrottle::Count(const std::string& key, FileTime now, bool* forgot) {
+int CKelWebLoginThrottle::Count(const std::string& key, SteadyTime now, bool* forgot) {
   if (records_.size() >= kMaxTracked && !records_.count(key)) {
     auto oldest = std::min_element(records_.begin(), records_.end(), [](const auto& a, const auto& b) {
       return a.second.lastFailure < b.second.lastFailure;
@@ -36,7 +36,7 @@ int CKelWebLoginThrottle::Count(const std::string& key, FileTime now, bool* forg
 int CKelWebLoginThrottle::Failed(const std::string& user, const std::string& address, bool* forgot) {
   std::lock_guard lock(mutex_);
   if (forgot) *forgot = false;
-  const FileTime now = clock_.Now();
+  const SteadyTime now = clock_.Steady();
   return std::max(Count("u:" + user, now, forgot), Count("a:" + address, now, forgot));
 }
 

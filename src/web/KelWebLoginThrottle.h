@@ -33,10 +33,10 @@ class CKelWebLoginThrottle {
  private:
   struct Record {
     int failures = 0;
-    FileTime lastFailure = 0;
+    SteadyTime lastFailure = 0;
   };
-  std::uint64_t WaitFor(const Record& record, FileTime now) const;
-  int Count(const std::string& key, FileTime now, bool* forgot);
+  std::uint64_t WaitFor(const Record& record, SteadyTime now) const;
+  int Count(const std::string& key, SteadyTime now, bool* forgot);
 
   const IClock& clock_;
   std::mutex mutex_;

@@ -465,6 +465,11 @@ CKelWebAnswer CKelWebServer::Login(MHD_Connection* connection, const CKelWebRequ
   return answer;
 }
 
+void CKelWebServer::RefuseWrites() {
+  std::unique_lock refusing(writesMutex_);
+  refusingWrites_ = true;
+}
+
 CKelWebAnswer CKelWebServer::Write(const CKelWebSession& session, const CKelWebRequest& request) {
   if (!session.mayEdit) {
     if (report_) report_("Web: \"" + Utf8QuotedLine(session.user) + "\" may not edit; the write was refused", true);
@@ -503,13 +508,20 @@ CKelWebAnswer CKelWebServer::Write(const CKelWebSession& session, const CKelWebR
       return Refusal(400, "the value for " + target->dataPoint + " is not of its kind");
     checked.push_back({*gid, std::move(*target), std::move(value), ValueText(v)});
   }
-  for (const Checked& c : checked) {
+  // One packet list for them all: the program takes the whole request or none of it.
+  std::vector<CKelPortWrite> batch;
+  for (const Checked& c : checked) batch.push_back({c.dataPoint, c.value});
+  std::shared_lock taking(writesMutex_);
+  if (refusingWrites_ || FAILED(visualisation_.WriteDataPoints(batch))) {
+    CKelWebAnswer busy = Refusal(503, "the program does not take writes now; try again shortly");
+    busy.headers.push_back({MHD_HTTP_HEADER_RETRY_AFTER, std::to_string(kRetryAfterStopSeconds)});
+    return busy;
+  }
+  for (const Checked& c : checked)
     if (report_)
       report_("Web: \"" + Utf8QuotedLine(session.user) + "\" writes " + c.text + " to " + c.target.installation +
                   " / " + c.target.dataPoint,
               false);
-    if (FAILED(visualisation_.WriteDataPoint(c.dataPoint, c.value))) return Refusal(503, "the program does not take writes now");
-  }
   return JsonAnswer(202, {{"accepted", checked.size()}});
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +53,11 @@ class CKelWebServer {
   HRESULT Start();
   // Ends the live streams and the connections, then the forwarding.
   void Stop();
+  // From now on every write is answered 503 with Retry-After (the program is stopping);
+  // when this returns, each write answered 202 is in the program's queue.
+  void RefuseWrites();
+  // Seconds a refused write is told to wait: a restart of the service.
+  static constexpr int kRetryAfterStopSeconds = 5;
   // https://127.0.0.1:8443 (no trailing slash).
   std::string Origin() const;
   std::size_t ListeningPages() const { return clients_.Count(); }
@@ -91,5 +97,8 @@ class CKelWebServer {
   int listeningPort_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> pagesFullReported_{false};
+  // Held shared by a write from its check to its hand-over, alone by RefuseWrites.
+  std::shared_mutex writesMutex_;
+  bool refusingWrites_ = false;
   std::thread forwarder_;
 };

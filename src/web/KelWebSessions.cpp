@@ -22,7 +22,7 @@ std::string NewToken() {
 std::string CKelWebSessions::Open(CKelWebSession session, bool* evicted) {
   std::string token = NewToken();
   std::lock_guard lock(mutex_);
-  const FileTime now = clock_.Now();
+  const SteadyTime now = clock_.Steady();
   DropIdle(now);
   if (evicted) *evicted = false;
   if (sessions_.size() >= kMaxSessions) {
@@ -39,7 +39,7 @@ std::optional<CKelWebSession> CKelWebSessions::Find(const std::string& token) {
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(token);
   if (it == sessions_.end()) return std::nullopt;
-  const FileTime now = clock_.Now();
+  const SteadyTime now = clock_.Steady();
   if (now - it->second.lastUsed > kIdleLimitMs * filetime::kPerMillisecond) {
     sessions_.erase(it);
     return std::nullopt;
@@ -53,7 +53,7 @@ void CKelWebSessions::Close(const std::string& token) {
   sessions_.erase(token);
 }
 
-void CKelWebSessions::DropIdle(FileTime now) {
+void CKelWebSessions::DropIdle(SteadyTime now) {
   std::erase_if(sessions_, [&](const auto& entry) {
     return now - entry.second.lastUsed > kIdleLimitMs * filetime::kPerMillisecond;
   });

@@ -33,9 +33,9 @@ class CKelWebSessions {
  private:
   struct Entry {
     CKelWebSession session;
-    FileTime lastUsed = 0;
+    SteadyTime lastUsed = 0;
   };
-  void DropIdle(FileTime now);
+  void DropIdle(SteadyTime now);
 
   const IClock& clock_;
   std::mutex mutex_;

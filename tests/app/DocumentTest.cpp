@@ -14,6 +14,7 @@
 
 #include "DocRig.h"
 #include "FullFileSystem.h"
+#include "LoopbackBoxServer.h"
 #include "ReadFile.h"
 #include "ReadOnlyFolder.h"
 #include "StrictXml.h"
@@ -23,6 +24,7 @@
 #include "messages/ZipFileSource.h"
 #include "platform/EventSignal.h"
 #include "suite/IKelALuventoProjectLock.h"
+#include "suite/KelLuventoProjectChannel.h"
 
 namespace {
 
@@ -687,7 +689,6 @@ TEST_F(Document, WritesReachTheFileWithinTheSaveDelayInOneSaveAndNothingIsWritte
   rig.clock.AdvanceMs(1000);
   settle();
   EXPECT_EQ(SavedValue(file, red), "10.000");
-  EXPECT_EQ(ReadFile(copy), ReadFile(file)) << "the copy in the project folder stays byte-identical";
   EXPECT_EQ(rig.host.lines.end(), std::find_if(rig.host.lines.begin(), rig.host.lines.end(),
                                                [](const auto& l) { return l.colour == RGB(255, 0, 0); }));
 
@@ -695,7 +696,114 @@ TEST_F(Document, WritesReachTheFileWithinTheSaveDelayInOneSaveAndNothingIsWritte
   rig.clock.AdvanceMs(5000);
   settle();
   EXPECT_EQ(InodeOf(file), inode) << "no change, no save";
+
+  // The copy beside the file follows at most once a minute (a large project's save writes
+  // the file alone), and always on a full save.
+  rig.Post(2, red, Variant(11.0));
+  settle();
+  rig.clock.AdvanceMs(1000);
+  settle();
+  EXPECT_EQ(SavedValue(file, red), "11.000");
+  EXPECT_NE(SavedValue(copy, red), "11.000") << "the copy stays as the first background save wrote it";
+  rig.clock.AdvanceMs(60000);
+  rig.Post(2, red, Variant(12.0));
+  settle();
+  rig.clock.AdvanceMs(1000);
+  settle();
+  EXPECT_EQ(ReadFile(copy), ReadFile(file)) << "a minute later the copy follows, byte-identical";
+  rig.Post(2, red, Variant(13.0));
+  ASSERT_EQ(rig.doc.Save(), S_OK);
+  EXPECT_EQ(ReadFile(copy), ReadFile(file));
 }
+
+// A background save that fails (a full disk) is tried again, after 1 s, 2 s, 4 s ... up to
+// 30 s, until it succeeds: once there is room the acknowledged value reaches the file
+// without any further change. Meanwhile the project counts as unsaved; one red line says
+// when the failures start, one line when the project is saved again.
+TEST_F(Document, AFailedBackgroundSaveIsTriedAgainUntilItSucceeds) {
+  rig.settings.saveDelayMs = 1000;
+  CLuventoInstallation& inst = AddInstallation();
+  const GUID red = inst.GetDataPointByType(LuventoTypeRed)->GetGid();
+  const std::filesystem::path folder = rig.Folder();
+  const std::filesystem::path file = folder / "KelLuventoData.xml";
+  FullFileSystem full(folder);
+  rig.host.lines.clear();
+  std::uint64_t elapsedMs = 0;
+  const auto runUntil = [&](std::uint64_t ms) {
+    for (; elapsedMs < ms; elapsedMs += 50) {
+      rig.clock.AdvanceMs(50);
+      rig.doc.Tick();
+      rig.doc.FinishBackgroundSaves();
+    }
+  };
+  rig.Post(2, red, Variant(42.0));
+  rig.doc.Tick();
+  runUntil(1100);  // the first save, due after the delay, fails
+  EXPECT_TRUE(rig.doc.HasUnsavedChanges());
+  runUntil(4100);  // tried again after 1 s and 2 s
+  EXPECT_TRUE(rig.doc.HasUnsavedChanges()) << "still not on the disk";
+  EXPECT_NE(SavedValue(file, red), "42.000");
+  full.MakeRoom();
+  runUntil(7900);
+  EXPECT_TRUE(rig.doc.HasUnsavedChanges()) << "the next try comes 4 s after the last";
+  runUntil(8200);
+  EXPECT_FALSE(rig.doc.HasUnsavedChanges());
+  EXPECT_EQ(SavedValue(file, red), "42.000");
+
+  std::vector<std::string> redLines, savedAgain;
+  for (const auto& l : rig.host.lines) {
+    if (l.system && l.colour == RGB(255, 0, 0)) redLines.push_back(l.text);
+    if (l.system && l.text.find("again; no change was lost") != std::string::npos) savedAgain.push_back(l.text);
+  }
+  ASSERT_EQ(redLines.size(), 1u) << ::testing::PrintToString(redLines);
+  EXPECT_NE(redLines[0].find("tried again until it succeeds"), std::string::npos) << redLines[0];
+  EXPECT_EQ(savedAgain.size(), 1u);
+}
+
+// The wall clock moved an hour either way (by hand, or NTP after a boot) in the tick that
+// takes a change and a fade write: the change is on the disk within "SaveDelay", and the
+// fade keeps its pace, neither standing for an hour nor jumping to its end.
+class DocumentAcrossAClockJump : public Document, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DocumentAcrossAClockJump, SavesWithinTheDelayAndFadesKeepTheirPace) {
+  LoopbackBoxServer box = LoopbackBoxServer::AnsweringAfter(std::chrono::milliseconds(0));
+  rig.settings.saveDelayMs = 1000;
+  CLuventoInstallation& inst = *rig.doc.GetInstallations().AddNew();
+  inst.SetUrl(box.Url());
+  inst.Connect();
+  const GUID red = inst.GetDataPointByType(LuventoTypeRed)->GetGid();
+  const GUID lightness = inst.GetDataPointByType(LuventoTypeLightness)->GetGid();
+  const std::filesystem::path file = std::filesystem::path(rig.Folder()) / "KelLuventoData.xml";
+  ASSERT_EQ(rig.doc.Save(), S_OK);
+  ASSERT_EQ(rig.port->WriteDataPoint(red, Variant(42.0)), S_OK);
+  ASSERT_EQ(rig.port->WriteDataPoint(lightness, Variant(100.0), 10000), S_OK);
+  CKelLuventoProjectChannel::For(rig.project)->ToProgram().WaitDelivered();
+  const std::int64_t jump = GetParam() * 3600LL * static_cast<std::int64_t>(filetime::kPerSecond);
+  rig.clock.Set(static_cast<FileTime>(static_cast<std::int64_t>(rig.clock.Now()) + jump));
+  const auto run = [&](std::uint64_t ms) {
+    for (std::uint64_t t = 0; t < ms; t += 50) {
+      rig.clock.AdvanceMs(50);
+      rig.doc.Tick();
+      rig.host.DriveUntil([&] { return !inst.IsIdle(); });
+    }
+    rig.doc.FinishBackgroundSaves();
+  };
+  const auto value = [&] { return inst.GetDataPointByType(LuventoTypeLightness)->GetValue(); };
+  run(1100);
+  EXPECT_EQ(SavedValue(file, red), "42.000") << "saved within the delay";
+  EXPECT_LT(value(), 100) << "the fade did not jump to its end";
+  EXPECT_TRUE(rig.doc.Fades().IsFading(inst.GetGid()));
+  run(4000);
+  EXPECT_GT(value(), 0) << "the fade did not stand still";
+  EXPECT_LT(value(), 100);
+  run(5500);
+  EXPECT_EQ(value(), 100);
+  EXPECT_FALSE(rig.doc.Fades().IsFading(inst.GetGid()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hours, DocumentAcrossAClockJump, ::testing::Values(-1, 1), [](const auto& info) {
+  return info.param < 0 ? std::string("Back") : std::string("Forward");
+});
 
 // A background save that cannot be written says so once, with the system's reason,
 // and again only after a save went through.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
@@ -500,6 +501,96 @@ TEST_F(HeadlessService, AcknowledgedValuesSurviveAKillAtAnyMoment) {
     }
     EXPECT_LE(*onDisk, written * 0.01 + 0.0005);
   }
+}
+
+// A stop loses no write: lightness writes to 200 installations are published through the
+// broker while the service gets SIGTERM. Every write the service echoed before the stop is
+// in the file that stop saved; the ones it had not taken wait with the broker (its session
+// is kept) and are carried out after the restart. In the end the file holds every write.
+TEST_F(HeadlessService, WritesPublishedDuringAStopAreAllCarriedOut) {
+  LoopbackBoxServer boxes = LoopbackBoxServer::AnsweringAfter(0ms);
+  constexpr int kInstallations = 200;
+  std::vector<GUID> lightness;
+  {
+    CKelLuventoEditorDoc doc(host, host);
+    doc.SetApplication(&suite.app);
+    ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+    for (int i = 0; i < kInstallations; ++i) {
+      CLuventoInstallation& inst = *doc.GetInstallations().AddNew();
+      inst.SetUrl(boxes.Url(i));
+      lightness.push_back(inst.GetDataPointByType(LuventoTypeLightness)->GetGid());
+    }
+    ASSERT_EQ(doc.CloseDocument(), S_OK);
+  }
+  const std::filesystem::path file = suite.data.Path() / "Projects" / project.ToString36() / "KelLuventoData.xml";
+  const auto topic = [&](const GUID& point, const char* action) {
+    return "luvento/" + project.ToString36() + "/" + point.ToString36() + "/" + action;
+  };
+  const auto written = [](int i) { return double(1 + i % 99); };
+  MqttTestClient observer(broker.Port(), "observer");
+  ASSERT_TRUE(observer.WaitConnected());
+  observer.Subscribe("luvento/" + project.ToString36() + "/+/state");
+  ASSERT_TRUE(observer.WaitSubscribed());
+  // The data points whose write the service echoed (the box took it) since `from`.
+  const auto echoed = [&](const std::vector<MqttTestClient::Message>& messages, std::size_t from) {
+    std::map<std::string, double> out;
+    for (std::size_t m = from; m < messages.size(); ++m) {
+      const auto j = nlohmann::json::parse(messages[m].payload, nullptr, false);
+      if (j.value("status", 0) == 192) out[messages[m].topic] = j.value("value", -1.0);
+    }
+    return out;
+  };
+
+  std::unique_ptr<EditorProcess> editor;
+  ASSERT_NO_FATAL_FAILURE(StartServing(observer, editor));
+  MqttTestClient writer(broker.Port(), "writer");
+  ASSERT_TRUE(writer.WaitConnected());
+  const std::size_t beforeStop = observer.Messages().size();
+  for (int i = 0; i < kInstallations; ++i) {
+    if (i == kInstallations / 2) {
+      // The stop comes while the writes stream in: once the service has carried out some.
+      EXPECT_TRUE(observer.WaitFor([&](const auto& messages) {
+        const std::map<std::string, double> now = echoed(messages, beforeStop);
+        return std::any_of(lightness.begin(), lightness.end(),
+                           [&](const GUID& point) { return now.count(topic(point, "state")) != 0; });
+      }));
+      editor->Signal(SIGTERM);
+    }
+    ASSERT_TRUE(writer.Publish(topic(lightness[i], "set"), std::to_string(1 + i % 99)));
+  }
+  ASSERT_TRUE(writer.WaitAcknowledged());
+  ASSERT_EQ(editor->WaitExit(), 0) << editor->Out() << editor->Err();
+  const std::map<std::string, double> echoedBeforeStop = echoed(observer.Messages(), beforeStop);
+  std::vector<int> notYet;
+  for (int i = 0; i < kInstallations; ++i) {
+    const std::optional<double> saved = SavedValue(file, lightness[i]);
+    ASSERT_TRUE(saved);
+    if (echoedBeforeStop.count(topic(lightness[i], "state"))) {
+      EXPECT_EQ(*saved, written(i)) << "installation " << i << ": echoed before the stop, not saved";
+    }
+    if (*saved != written(i)) notYet.push_back(i);
+  }
+  std::printf("before the stop: %zu echoed, %zu saved; %zu left with the broker\n", echoedBeforeStop.size(),
+              kInstallations - notYet.size(), notYet.size());
+
+  // The rest was left with the broker: the restarted service carries it out.
+  const std::size_t beforeRestart = observer.Messages().size();
+  ASSERT_NO_FATAL_FAILURE(StartServing(observer, editor));
+  EXPECT_TRUE(observer.WaitFor(
+      [&](const std::vector<MqttTestClient::Message>& messages) {
+        const std::map<std::string, double> now = echoed(messages, beforeRestart);
+        return std::all_of(notYet.begin(), notYet.end(), [&](int i) {
+          auto it = now.find(topic(lightness[i], "state"));
+          return it != now.end() && it->second == written(i);
+        });
+      },
+      20s))
+      << notYet.size() << " writes not carried out after the restart\n"
+      << editor->Out();
+  editor->Signal(SIGTERM);
+  ASSERT_EQ(editor->WaitExit(), 0) << editor->Err();
+  for (int i = 0; i < kInstallations; ++i)
+    EXPECT_EQ(SavedValue(file, lightness[i]), written(i)) << "installation " << i;
 }
 
 // A project file the service cannot load ends it with status 1 and the reason; the file

@@ -70,7 +70,7 @@ class FadeRig {
       if (answering) host.DriveUntil([&] { return !inst.IsIdle(); }, 5s);
     }
   }
-  double ElapsedMs() const { return static_cast<double>(clock.Now() - start) / filetime::kPerMillisecond; }
+  double ElapsedMs() const { return static_cast<double>(clock.Steady() - start) / filetime::kPerMillisecond; }
   static GUID Point(CLuventoInstallation& inst, int type) { return inst.GetDataPointByType(type)->GetGid(); }
   std::vector<std::string> GetLines() const {
     std::vector<std::string> out;
@@ -80,7 +80,7 @@ class FadeRig {
 
   LoopbackBoxServer box_;
   ManualClock clock;
-  FileTime start = clock.Now();
+  SteadyTime start = clock.Steady();
   RecordingBoxHost host;
   CLuventoInstallationMgr installations{host};
   RecordingReports reports{clock};
@@ -236,7 +236,7 @@ TEST(FadeEngine, AWriteDuringAFadeEndsItWhereItStood) {
   FadeRig rig;
   CLuventoInstallation& inst = rig.Add();
   ASSERT_TRUE(rig.engine.FadeTo(inst, {{LuventoTypeRed, 100}}, 10s));
-  ASSERT_TRUE(rig.engine.FadeTo(inst, {{LuventoTypeColorTemperature, 6000}}, 10s));
+  ASSERT_TRUE(rig.engine.FadeTo(inst, {{LuventoTypeAcv, 80}}, 10s));
   rig.Run(inst, LuventoTypeRed, 5000);
   const double redThen = inst.GetDataPointByType(LuventoTypeRed)->GetValue();
   EXPECT_GT(redThen, 40);
@@ -252,8 +252,8 @@ TEST(FadeEngine, AWriteDuringAFadeEndsItWhereItStood) {
   EXPECT_EQ(rig.sent.size(), redRequests);
   EXPECT_EQ(inst.GetDataPointByType(LuventoTypeRed)->GetValue(), redThen);
   EXPECT_EQ(inst.GetDataPointByType(LuventoTypeGreen)->GetValue(), 50);
-  // The colour temperature's glide ran to its end.
-  EXPECT_EQ(inst.GetDataPointByType(LuventoTypeColorTemperature)->GetValue(), 6000);
+  // The circadian effect's glide ran to its end.
+  EXPECT_EQ(inst.GetDataPointByType(LuventoTypeAcv)->GetValue(), 80);
   EXPECT_FALSE(rig.engine.IsFading(inst.GetGid()));
 
   // A new fade of the same quantity starts from where the old one stands.
@@ -313,17 +313,94 @@ TEST(FadeEngine, ADeadBoxLeavesAtMostOneRequestWaiting) {
   EXPECT_EQ(rig.reports.values[rig.reports.values.size() - 4].second, 100);
 }
 
-// The system clock set back an hour mid-fade: the fade goes on at its pace, not an hour later.
-TEST(FadeEngine, AClockSetBackDoesNotHoldTheFade) {
+// The system clock set back or forward an hour mid-fade (by hand, or NTP after a boot):
+// the fade goes on at its pace; it neither stands for an hour nor jumps to its end.
+class FadeAcrossAClockJump : public ::testing::TestWithParam<int> {};
+
+TEST_P(FadeAcrossAClockJump, KeepsItsPace) {
   FadeRig rig;
   CLuventoInstallation& inst = rig.Add();
   ASSERT_TRUE(rig.engine.FadeTo(inst, {{LuventoTypeAcv, 100}}, 2s));
   rig.Run(inst, LuventoTypeAcv, 1000);
   EXPECT_EQ(inst.GetDataPointByType(LuventoTypeAcv)->GetValue(), 50);
-  rig.clock.Set(rig.clock.Now() - 3600 * filetime::kPerSecond);
-  rig.Run(inst, LuventoTypeAcv, 1100);
+  const std::int64_t jump = GetParam() * 3600LL * static_cast<std::int64_t>(filetime::kPerSecond);
+  rig.clock.Set(static_cast<FileTime>(static_cast<std::int64_t>(rig.clock.Now()) + jump));
+  rig.Run(inst, LuventoTypeAcv, 500);
+  const double quarterLeft = inst.GetDataPointByType(LuventoTypeAcv)->GetValue();
+  EXPECT_GE(quarterLeft, 70);
+  EXPECT_LE(quarterLeft, 76);
+  rig.Run(inst, LuventoTypeAcv, 600);
   EXPECT_EQ(inst.GetDataPointByType(LuventoTypeAcv)->GetValue(), 100);
   EXPECT_FALSE(rig.engine.IsFading(inst.GetGid()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hours, FadeAcrossAClockJump, ::testing::Values(-1, 1), [](const auto& info) {
+  return info.param < 0 ? std::string("Back") : std::string("Forward");
+});
+
+// The channels, the colour temperature and x/y compete for what the box shows: a write or
+// a fade of one kind ends the glides of the others where they stand, so no later request
+// of theirs takes the box back. Lightness glides on.
+struct KindTakesOver {
+  const char* name;
+  int type;  // written after a second of a channel glide
+  double value;
+  bool fade;  // glided to, else written at once
+};
+
+class ColourKindTakesOver : public ::testing::TestWithParam<KindTakesOver> {};
+
+TEST_P(ColourKindTakesOver, TheChannelGlideEndsAndLightnessGoesOn) {
+  FadeRig rig;
+  CLuventoInstallation& inst = rig.Add();
+  ASSERT_TRUE(rig.engine.FadeTo(inst, {{LuventoTypeRed, 100}, {LuventoTypeGreen, 40}, {LuventoTypeLightness, 80}}, 3s));
+  rig.Run(inst, LuventoTypeRed, 1000);
+  const double redThen = inst.GetDataPointByType(LuventoTypeRed)->GetValue();
+  ASSERT_GT(redThen, 0);
+  ASSERT_LT(redThen, 100);
+  if (GetParam().fade) {
+    ASSERT_TRUE(rig.engine.FadeTo(inst, {{GetParam().type, GetParam().value}}, 1s));
+  } else {
+    ASSERT_EQ(rig.host.SetAndSend(inst, GetParam().type, GetParam().value), true);
+  }
+  const std::size_t before = rig.box_.Targets().size();
+  rig.Run(inst, LuventoTypeRed, 3000);
+  std::vector<std::string> after = rig.box_.Targets();
+  after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(before));
+  for (const std::string& target : after) EXPECT_EQ(target.find("R="), std::string::npos) << target;
+  EXPECT_EQ(inst.GetDataPointByType(LuventoTypeRed)->GetValue(), redThen);
+  EXPECT_EQ(inst.GetDataPointByType(LuventoTypeLightness)->GetValue(), 80);
+  const auto last = std::find_if(after.rbegin(), after.rend(),
+                                 [](const std::string& t) { return t.find("Lightness=") == std::string::npos; });
+  if (GetParam().fade) {
+    ASSERT_NE(last, after.rend());
+    EXPECT_NE(last->find(std::to_string(static_cast<int>(GetParam().value))), std::string::npos) << *last;
+  }
+  EXPECT_FALSE(rig.engine.IsFading(inst.GetGid()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ColourKindTakesOver,
+    ::testing::Values(KindTakesOver{"ColourTemperatureWritten", LuventoTypeColorTemperature, 4000, false},
+                      KindTakesOver{"ColourTemperatureGlided", LuventoTypeColorTemperature, 4000, true},
+                      KindTakesOver{"XGlided", LuventoTypeX, 300, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The box may not show what the data point holds (it missed a request, or restarted): a
+// fade to the value already stored still sends it, once, at its end.
+TEST(FadeEngine, AFadeToTheStoredValueStillSendsItsTarget) {
+  FadeRig rig;
+  CLuventoInstallation& inst = rig.Add();
+  inst.GetDataPointByType(LuventoTypeLightness)->SetValue(50);
+  ASSERT_TRUE(rig.engine.FadeTo(inst, {{LuventoTypeLightness, 50}}, 1s));
+  rig.Run(inst, LuventoTypeLightness, 900);
+  EXPECT_EQ(rig.box_.Requests(), 0u) << "nothing moves before the end";
+  rig.Run(inst, LuventoTypeLightness, 300);
+  ASSERT_EQ(rig.box_.Targets(), std::vector<std::string>{"/box?Room=0&Lightness=50"});
+  EXPECT_FALSE(rig.engine.IsFading(inst.GetGid()));
+  const std::vector<std::string> lines = rig.GetLines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("Lightness=50") != std::string::npos; }));
 }
 
 // A fade cut short says so; one that cannot start leaves the write to the caller.

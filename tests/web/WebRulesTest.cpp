@@ -93,6 +93,35 @@ TEST(WebSessions, EndAfterIdlingAndKeepAliveWhileUsed) {
   EXPECT_FALSE(sessions.Find(other));
 }
 
+// The system time set back or forward an hour (by hand, or NTP after a boot) ends no
+// session and neither lifts nor stretches a log-in wait: both count steady time.
+class WebRulesAcrossAClockJump : public ::testing::TestWithParam<int> {
+ protected:
+  void Jump() {
+    const std::int64_t by = GetParam() * 3600LL * static_cast<std::int64_t>(filetime::kPerSecond);
+    clock.Set(static_cast<FileTime>(static_cast<std::int64_t>(clock.Now()) + by));
+  }
+  ManualClock clock;
+};
+
+TEST_P(WebRulesAcrossAClockJump, SessionsAndWaitsKeepTheirLength) {
+  CKelWebSessions sessions(clock);
+  const std::string token = sessions.Open({"ann", true});
+  CKelWebLoginThrottle throttle(clock);
+  for (int i = 0; i < CKelWebLoginThrottle::kFreeFailures; ++i) throttle.Failed("ann", "10.0.0.1");
+  clock.AdvanceMs(400);
+  Jump();
+  EXPECT_TRUE(sessions.Find(token)) << "the session lives on";
+  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 600u) << "the wait neither ends nor grows";
+  clock.AdvanceMs(CKelWebSessions::kIdleLimitMs + 1);
+  EXPECT_FALSE(sessions.Find(token)) << "idle for the limit of steady time";
+  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hours, WebRulesAcrossAClockJump, ::testing::Values(-1, 1), [](const auto& info) {
+  return info.param < 0 ? std::string("Back") : std::string("Forward");
+});
+
 TEST(WebSessions, BeyondTheBoundTheOneUnusedLongestEnds) {
   ManualClock clock;
   CKelWebSessions sessions(clock);

@@ -123,6 +123,31 @@ TEST_F(WebServerPeer, AWriteIsAVisualisationWriteAndNamesItsUser) {
   EXPECT_FALSE(lines[0].second);
 }
 
+// A write of several values is one request to the program, taken whole; once the program
+// stops taking writes, the whole write is refused with a time to try again, and nothing of
+// it reaches the program.
+TEST_F(WebServerPeer, AWriteOfSeveralValuesIsTakenWholeOrRefusedWhole) {
+  ASSERT_EQ(Start(), S_OK);
+  const std::string token = LogIn("ann", "ann-secret").SessionCookie();
+  const json three = {{"writes",
+                       {{{"dataPoint", lightness.ToString36()}, {"value", 10}},
+                        {{"dataPoint", lightness.ToString36()}, {"value", 20}},
+                        {{"dataPoint", lightness.ToString36()}, {"value", 30}}}}};
+  WebReply taken = Web({"POST", Url("/api/write"), three.dump(), server->Origin(), token, caFile});
+  EXPECT_EQ(taken.status, 202) << taken.body;
+  channel->ToProgram().WaitDelivered();
+  EXPECT_EQ(program->CarrierSizes(), std::vector<std::int32_t>{3});
+  EXPECT_EQ(program->Writes(), (std::vector<std::string>{"10", "20", "30"}));
+
+  server->RefuseWrites();
+  WebReply refused = Web({"POST", Url("/api/write"), three.dump(), server->Origin(), token, caFile});
+  EXPECT_EQ(refused.status, 503) << refused.body;
+  EXPECT_EQ(refused.Header("Retry-After"), std::to_string(CKelWebServer::kRetryAfterStopSeconds));
+  channel->ToProgram().WaitDelivered();
+  EXPECT_EQ(program->Writes().size(), 3u) << "nothing of the refused write";
+  EXPECT_EQ(Reports("writes").size(), 3u) << "a refused write is not said as written";
+}
+
 TEST_F(WebServerPeer, RefusesWhatThePageWouldNotOfferAndChangesNothing) {
   ASSERT_EQ(Start(), S_OK);
   const std::string ann = LogIn("ann", "ann-secret").SessionCookie();

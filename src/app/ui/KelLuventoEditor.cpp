@@ -98,7 +98,6 @@ bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machi
   int show = commandLine_.StartMinimised() ? CMainFrame::kShowMinimized : CMainFrame::kShowNormal;
   if (FAILED(core_->OpenDocument(commandLine_))) return false;
   servers_ = std::make_unique<CLuventoVisualisationServers>(*core_, machineHive);
-  servers_->Start();
   // Follows a project opened later from the organizer, and keeps the status pane current.
   frame_->SetTickHook([this] {
     servers_->Tick();
@@ -108,11 +107,17 @@ bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machi
   frame_->StartTimer(CMainFrame::kTimerInterval);
   if (commandLine_.StartMinimised()) frame_->lower();
   if (commandLine_.projectId.IsNull()) OpenOrganizer();
+  // The boxes first: a request the broker kept for us from before a stop reaches its box.
   core_->ConnectForMode(commandLine_);
+  servers_->Start();
   return true;
 }
 
 void CKelLuventoEditor::OnFrameClosed() {
+  // As the service stops: no further write is taken, those taken are carried out, then the
+  // document closes and saves.
+  if (servers_) servers_->StopTakingWrites();
+  core_->FinishTakenWrites();
   closed_ = core_->Document().CloseDocument();
   if (FAILED(closed_) && !frame_->IsClosingWithoutQuestions())
     windows_->ShowMessageBox(core_->Document().GetLastSaveError(), ILuventoDocUserInterface::BoxKind::Stop);
@@ -128,6 +133,8 @@ HRESULT CKelLuventoEditor::ExitInstance() {
   // The document closes while its views still observe it, so that they commit a pending
   // edit before the save; then the windows go, unregistering from the document.
   if (core_->HasDocument()) {
+    if (servers_) servers_->StopTakingWrites();
+    core_->FinishTakenWrites();
     HRESULT hr = core_->Document().CloseDocument();
     if (FAILED(hr)) closed_ = hr;
   }

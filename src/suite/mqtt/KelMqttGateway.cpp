@@ -86,6 +86,10 @@ HRESULT CKelMqttGateway::Start() {
   // A state message follows the acknowledgement of its request at once; Nagle's algorithm
   // would hold it back until the broker's delayed ACK, tens of milliseconds a write.
   mosquitto_int_option(client_, MOSQ_OPT_TCP_NODELAY, 1);
+  // The window of unacknowledged messages is ours (kMaxUnacknowledged): the library's own
+  // (20 by default) would hold messages back until acknowledgements are read, which a
+  // stop no longer does.
+  mosquitto_max_inflight_messages_set(client_, 0);
   // Publishing happens on the forwarding thread, the network on a thread of its own.
   mosquitto_threaded_set(client_, true);
   mosquitto_connect_callback_set(client_, &CKelMqttGateway::OnConnect);
@@ -137,6 +141,13 @@ void CKelMqttGateway::PublishAvailability(bool all) {
   availabilityChanged_.clear();
 }
 
+void CKelMqttGateway::PauseRequests() {
+  paused_ = true;
+  // A read under way hands its requests on before it lets go.
+  std::lock_guard read(readMutex_);
+  published_.Raise();  // the network thread's wait stops watching for reads now
+}
+
 void CKelMqttGateway::Stop(std::chrono::milliseconds drain) {
   if (forwarder_.joinable()) {
     {
@@ -169,12 +180,18 @@ void CKelMqttGateway::Stop(std::chrono::milliseconds drain) {
 int CKelMqttGateway::LoopOnce(int timeoutMs) {
   const int socket = mosquitto_socket(client_);
   if (socket < 0) return MOSQ_ERR_NO_CONN;
-  pollfd fds[] = {{socket, static_cast<short>(POLLIN | (mosquitto_want_write(client_) ? POLLOUT : 0)), 0},
-                  {published_.Fd(), POLLIN, 0}};
+  const bool reading = !paused_.load();
+  pollfd fds[] = {
+      {socket, static_cast<short>((reading ? POLLIN : 0) | (mosquitto_want_write(client_) ? POLLOUT : 0)), 0},
+      {published_.Fd(), POLLIN, 0}};
   if (poll(fds, 2, timeoutMs) < 0 && errno != EINTR) return MOSQ_ERR_ERRNO;
   published_.Clear();
+  if (!reading && (fds[0].revents & (POLLHUP | POLLERR))) return MOSQ_ERR_CONN_LOST;  // not a spin till the stop
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-    if (int rc = mosquitto_loop_read(client_, 1); rc != MOSQ_ERR_SUCCESS) return rc;
+    // A request read is acknowledged to the broker at once: none may be read once paused.
+    std::lock_guard read(readMutex_);
+    if (!paused_.load())
+      if (int rc = mosquitto_loop_read(client_, 1); rc != MOSQ_ERR_SUCCESS) return rc;
   }
   if (mosquitto_socket(client_) >= 0 && mosquitto_want_write(client_)) {
     if (int rc = mosquitto_loop_write(client_, 1); rc != MOSQ_ERR_SUCCESS) return rc;
@@ -290,10 +307,10 @@ void CKelMqttGateway::Forward() {
     lock.unlock();
     Take(std::chrono::milliseconds(0));
     Flush();
-    // Without a broker nothing more can be delivered before the deadline.
-    if ((outbox_.Empty() && unacknowledged_.load() <= 0) || !connected_.load() ||
-        std::chrono::steady_clock::now() >= drainDeadline_)
-      return;
+    // Without a broker nothing more can be delivered before the deadline; once reads are
+    // paused no acknowledgement comes, and what is handed over goes out before the goodbye.
+    const bool handedOver = outbox_.Empty() && (paused_.load() || unacknowledged_.load() <= 0);
+    if (handedOver || !connected_.load() || std::chrono::steady_clock::now() >= drainDeadline_) return;
     lock.lock();
     stopChanged_.wait_for(lock, std::chrono::milliseconds(5));
   }
@@ -367,7 +384,8 @@ void CKelMqttGateway::Enqueue(CKelMqttMessage message, CKelMqttOutbox::Kind kind
 }
 
 void CKelMqttGateway::Flush() {
-  while (connected_.load() && !outbox_.Empty() && unacknowledged_.load() < kMaxUnacknowledged) {
+  // Once reads are paused no acknowledgement comes to open the window: the rest goes too.
+  while (connected_.load() && !outbox_.Empty() && (unacknowledged_.load() < kMaxUnacknowledged || paused_.load())) {
     const CKelMqttMessage& m = outbox_.Front();
     int rc = mosquitto_publish(client_, nullptr, m.topic.c_str(), static_cast<int>(m.payload.size()), m.payload.data(),
                                1, true);
@@ -386,7 +404,8 @@ void CKelMqttGateway::Flush() {
 
 void CKelMqttGateway::ReportUndelivered() {
   const std::size_t waiting = outbox_.Size();
-  const std::int64_t unconfirmed = unacknowledged_.load();
+  // After a pause nothing is read: handed over is as far as anything can be confirmed.
+  const std::int64_t unconfirmed = paused_.load() ? 0 : unacknowledged_.load();
   if ((waiting == 0 && unconfirmed <= 0) || !report_) return;
   report_("MQTT: stopped before the broker took everything: " + std::to_string(waiting) + " messages not sent, " +
               std::to_string(std::max<std::int64_t>(unconfirmed, 0)) + " not confirmed",
@@ -471,8 +490,11 @@ void CKelMqttGateway::HandOn(const mosquitto_message& message) {
     ReportIgnored(message.topic, payload);
     return;
   }
+  // One packet list: the program takes the whole command or none of it.
+  std::vector<CKelPortWrite> batch;
   for (const CKelHaWrite& w : *writes)
-    port_.WriteDataPoint(w.dataPoint, w.text ? Variant(*w.text) : Variant(w.value), w.fadeMs);
+    batch.push_back({w.dataPoint, w.text ? Variant(*w.text) : Variant(w.value), w.fadeMs});
+  port_.WriteDataPoints(batch);
 }
 
 void CKelMqttGateway::ReportIgnored(std::string_view topic, std::string_view payload) {

@@ -59,9 +59,16 @@ class CKelMqttGateway {
   // Whether an installation's box can be reached; published retained when it changes and
   // after every connection to the broker.
   void SetAvailability(const GUID& installation, bool online);
+  // Takes no further request: the connection is no longer read, so the broker keeps what
+  // comes next (and what it sent unread) in the persistent session for the next start.
+  // When this returns, every request read before is in the program's queue. The states
+  // are still published.
+  void PauseRequests();
   // Forwards what the program has sent by now, waits up to `drain` for the broker's
-  // acknowledgements while it is connected, then leaves the broker, cleanly when it
-  // answers within kLeaveWithin. What the broker has not taken by then is reported.
+  // acknowledgements while it is connected (after PauseRequests, only until everything is
+  // handed to the connection: no acknowledgement is read any more), then leaves the
+  // broker, cleanly when it answers within kLeaveWithin. What the broker has not taken by
+  // then is reported.
   void Stop(std::chrono::milliseconds drain = std::chrono::seconds(1));
 
   bool IsConnected() const { return connected_.load(); }
@@ -160,6 +167,10 @@ class CKelMqttGateway {
   // By installation; the topic is made only when a change is published.
   std::map<GUID, Availability> availability_;
   std::vector<GUID> availabilityChanged_;  // each once, until published
+
+  // Held by the network thread while it reads, by PauseRequests to wait for a read to end.
+  std::mutex readMutex_;
+  std::atomic<bool> paused_{false};
 
   std::mutex stopMutex_;
   std::condition_variable stopChanged_;
