@@ -1,6 +1,9 @@
 #include "app/LuventoVisualisationServers.h"
 
 #include "app/LuventoEditorApplication.h"
+#include "app/LuventoLightLevels.h"
+
+#include <map>
 #include "model/LuventoInstallationMgr.h"
 #include "model/ModelGenerations.h"
 #include "platform/Colour.h"
@@ -11,8 +14,10 @@
 
 namespace {
 
-// What the gateway announces to Home Assistant: each installation with its data points.
-std::vector<CKelHaInstallation> HomeAssistantInstallations(CLuventoInstallationMgr& installations) {
+// What the gateway announces to Home Assistant: each installation with its data points
+// and the level it comes back on at.
+std::vector<CKelHaInstallation> HomeAssistantInstallations(CLuventoInstallationMgr& installations,
+                                                           const std::map<GUID, double>& keptLevels) {
   std::vector<CKelHaInstallation> out;
   for (int i = 0; i < installations.GetCount(); ++i) {
     const CLuventoInstallation& inst = *installations.GetAt(i);
@@ -40,6 +45,10 @@ std::vector<CKelHaInstallation> HomeAssistantInstallations(CLuventoInstallationM
       h.minKelvin = p->GetMinimum();
       h.maxKelvin = p->GetMaximum();
     }
+    if (const CLuventoDataPoint* p = inst.GetDataPointByType(LuventoTypeLightness); p && p->GetValue() > 0)
+      h.lastLevel = p->GetValue();
+    else if (auto kept = keptLevels.find(inst.GetGid()); kept != keptLevels.end())
+      h.lastLevel = kept->second;
     out.push_back(std::move(h));
   }
   return out;
@@ -58,6 +67,25 @@ std::vector<CKelWebInstallation> PageInstallations(CLuventoInstallationMgr& inst
                               p.CanWrite(), text ? Variant(p.GetStringValue()) : Variant(p.GetValue())});
     }
     out.push_back(std::move(w));
+  }
+  return out;
+}
+
+// What every data point of the project holds now. The colour kind the box shows (the one
+// written last; the channels when that is not known) comes last, since a light's state
+// shows the colour kind reported last.
+std::vector<CKelMqttGateway::ProjectValue> ProjectValues(CLuventoInstallationMgr& installations) {
+  std::vector<CKelMqttGateway::ProjectValue> out;
+  for (int i = 0; i < installations.GetCount(); ++i) {
+    const CLuventoInstallation& inst = *installations.GetAt(i);
+    auto add = [&](const CLuventoDataPoint& p) {
+      const bool text = p.GetKind() == DataPointKindString;
+      out.push_back({p.GetGid(), text ? Variant(p.GetStringValue()) : Variant(p.GetValue()), p.GetTimeStamp()});
+    };
+    for (int d = 0; d < inst.GetDataPointCount(); ++d) add(*inst.GetDataPointAt(d));
+    const int shown = inst.GetLastColourType() != 0 ? inst.GetLastColourType() : LuventoTypeRed;
+    for (int type : LuventoGroupTypes(shown))
+      if (const CLuventoDataPoint* p = inst.GetDataPointByType(type)) add(*p);
   }
   return out;
 }
@@ -112,7 +140,18 @@ void CLuventoVisualisationServers::StartGateway() {
   }
   gateway_ = std::make_unique<CKelMqttGateway>(project_, settings, std::move(password),
                                                [this](const std::string& text, bool error) { Keep(text, error); });
-  gateway_->SetInstallations(HomeAssistantInstallations(core_.Document().GetInstallations()));
+  std::map<GUID, double> keptLevels;
+  levelsFolder_.clear();
+  if (const CLuventoEditProjectModel* model = core_.Document().GetProjectModel();
+      model && settings.homeAssistantDiscovery) {
+    levelsFolder_ = model->GetFolder();
+    std::string problem;
+    keptLevels = CLuventoLightLevels(levelsFolder_).Read(problem);
+    if (!problem.empty()) core_.Messages().AddSystemMessage("MQTT: " + problem, colours::kError);
+  }
+  gateway_->SetInstallations(HomeAssistantInstallations(core_.Document().GetInstallations(), keptLevels));
+  gateway_->SetProjectValues(ProjectValues(core_.Document().GetInstallations()));
+  levelsKept_ = gateway_->LastLevelsChanged();
   if (FAILED(gateway_->Start())) {
     gateway_.reset();
     ShowReports();
@@ -145,7 +184,19 @@ void CLuventoVisualisationServers::Tick() {
   TellInstallations();
   TellAvailability();
   TellSequences();
+  KeepLightLevels(false);
   ShowReports();
+}
+
+void CLuventoVisualisationServers::KeepLightLevels(bool now) {
+  if (!gateway_ || levelsFolder_.empty() || gateway_->LastLevelsChanged() == levelsKept_) return;
+  const auto time = std::chrono::steady_clock::now();
+  if (!now && time < nextLevelsWrite_) return;
+  nextLevelsWrite_ = time + std::chrono::seconds(1);
+  levelsKept_ = gateway_->LastLevelsChanged();
+  if (std::string problem = CLuventoLightLevels(levelsFolder_).Write(gateway_->LastLevels()); !problem.empty())
+    core_.Messages().AddSystemMessage(
+        "MQTT: the lights' levels could not be kept in " + levelsFolder_ + " (" + problem + ")", colours::kError);
 }
 
 void CLuventoVisualisationServers::TellInstallations() {
@@ -202,6 +253,7 @@ void CLuventoVisualisationServers::StopTakingWrites() {
 }
 
 void CLuventoVisualisationServers::Stop() {
+  KeepLightLevels(true);
   if (gateway_) gateway_->Stop();
   if (web_) web_->Stop();
   ShowReports();

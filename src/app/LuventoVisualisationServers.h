@@ -57,6 +57,9 @@ class CLuventoVisualisationServers {
   void TellInstallations();
   void TellAvailability();
   void TellSequences();
+  // The lights' last levels into the project's folder when they changed (at most once a
+  // second), and at the stop.
+  void KeepLightLevels(bool now);
   void Keep(const std::string& text, bool error);
 
   CLuventoEditorApplication& core_;
@@ -70,6 +73,9 @@ class CLuventoVisualisationServers {
   // sequences would make each of them large. The rest can still be started by name.
   static constexpr std::size_t kMaxSequences = 256;
   std::chrono::steady_clock::time_point nextSequenceScan_{};
+  std::uint64_t levelsKept_ = 0;
+  std::chrono::steady_clock::time_point nextLevelsWrite_{};
+  std::string levelsFolder_;
   std::uint64_t availabilityToldAt_ = ~std::uint64_t{0};  // LinkGeneration when they last heard
   std::uint64_t redLinesToldAt_ = ~std::uint64_t{0};      // RedLineGeneration when the page last heard
   // GidGeneration and the installation count when the page last got the installations.

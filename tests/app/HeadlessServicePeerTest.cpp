@@ -257,7 +257,11 @@ TEST_F(HeadlessService, StopSignalsEndItPromptlyWhileBoxesNeverAnswer) {
     editor->Signal(signal);
     EXPECT_EQ(editor->WaitExit(5s), std::optional<int>(0)) << signal << editor->Out() << editor->Err();
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, 2s) << signal;
-    EXPECT_FALSE(HasStatus(observer.Messages(), 192)) << "a request that never completed is never echoed";
+    const std::vector<MqttTestClient::Message> messages = observer.Messages();
+    EXPECT_FALSE(std::any_of(messages.begin(), messages.end(), [&](const MqttTestClient::Message& m) {
+      const auto j = nlohmann::json::parse(m.payload, nullptr, false);
+      return j.value("status", 0) == 192 && j.contains("value") && j["value"] == value;
+    })) << "a request that never completed is never echoed";
 
     CKelLuventoEditorDoc doc(host, host);
     doc.SetApplication(&suite.app);
@@ -529,14 +533,17 @@ TEST_F(HeadlessService, WritesPublishedDuringAStopAreAllCarriedOut) {
   const auto written = [](int i) { return double(1 + i % 99); };
   MqttTestClient observer(broker.Port(), "observer");
   ASSERT_TRUE(observer.WaitConnected());
-  observer.Subscribe("luvento/" + project.ToString36() + "/+/state");
+  // The lightness states only: the service publishes every data point's state at its start.
+  observer.Subscribe(Topic("state"));
+  for (const GUID& point : lightness) observer.Subscribe(topic(point, "state"));
   ASSERT_TRUE(observer.WaitSubscribed());
   // The data points whose write the service echoed (the box took it) since `from`.
   const auto echoed = [&](const std::vector<MqttTestClient::Message>& messages, std::size_t from) {
     std::map<std::string, double> out;
     for (std::size_t m = from; m < messages.size(); ++m) {
       const auto j = nlohmann::json::parse(messages[m].payload, nullptr, false);
-      if (j.value("status", 0) == 192) out[messages[m].topic] = j.value("value", -1.0);
+      if (j.value("status", 0) == 192 && j.contains("value") && j["value"].is_number())
+        out[messages[m].topic] = j["value"].get<double>();
     }
     return out;
   };
@@ -551,8 +558,10 @@ TEST_F(HeadlessService, WritesPublishedDuringAStopAreAllCarriedOut) {
       // The stop comes while the writes stream in: once the service has carried out some.
       EXPECT_TRUE(observer.WaitFor([&](const auto& messages) {
         const std::map<std::string, double> now = echoed(messages, beforeStop);
-        return std::any_of(lightness.begin(), lightness.end(),
-                           [&](const GUID& point) { return now.count(topic(point, "state")) != 0; });
+        return std::any_of(lightness.begin(), lightness.end(), [&](const GUID& point) {
+          auto echo = now.find(topic(point, "state"));
+          return echo != now.end() && echo->second > 0;
+        });
       }));
       editor->Signal(SIGTERM);
     }
@@ -562,31 +571,32 @@ TEST_F(HeadlessService, WritesPublishedDuringAStopAreAllCarriedOut) {
   ASSERT_EQ(editor->WaitExit(), 0) << editor->Out() << editor->Err();
   const std::map<std::string, double> echoedBeforeStop = echoed(observer.Messages(), beforeStop);
   std::vector<int> notYet;
+  std::size_t echoedWrites = 0;
   for (int i = 0; i < kInstallations; ++i) {
     const std::optional<double> saved = SavedValue(file, lightness[i]);
     ASSERT_TRUE(saved);
-    if (echoedBeforeStop.count(topic(lightness[i], "state"))) {
+    if (auto echo = echoedBeforeStop.find(topic(lightness[i], "state"));
+        echo != echoedBeforeStop.end() && echo->second == written(i)) {
+      ++echoedWrites;
       EXPECT_EQ(*saved, written(i)) << "installation " << i << ": echoed before the stop, not saved";
     }
     if (*saved != written(i)) notYet.push_back(i);
   }
-  std::printf("before the stop: %zu echoed, %zu saved; %zu left with the broker\n", echoedBeforeStop.size(),
+  std::printf("before the stop: %zu echoed, %zu saved; %zu left with the broker\n", echoedWrites,
               kInstallations - notYet.size(), notYet.size());
 
-  // The rest was left with the broker: the restarted service carries it out.
-  const std::size_t beforeRestart = observer.Messages().size();
+  // The rest was left with the broker: the restarted service carries it out at the boxes.
+  const std::size_t requestsBefore = boxes.Requests();
   ASSERT_NO_FATAL_FAILURE(StartServing(observer, editor));
-  EXPECT_TRUE(observer.WaitFor(
-      [&](const std::vector<MqttTestClient::Message>& messages) {
-        const std::map<std::string, double> now = echoed(messages, beforeRestart);
-        return std::all_of(notYet.begin(), notYet.end(), [&](int i) {
-          auto it = now.find(topic(lightness[i], "state"));
-          return it != now.end() && it->second == written(i);
-        });
-      },
-      20s))
-      << notYet.size() << " writes not carried out after the restart\n"
+  EXPECT_TRUE(boxes.WaitForRequests(requestsBefore + notYet.size(), 20s))
+      << boxes.Requests() - requestsBefore << " of " << notYet.size() << " writes carried out after the restart\n"
       << editor->Out();
+  const std::vector<std::string> targets = boxes.Targets();
+  for (int i : notYet)
+    EXPECT_NE(std::find(targets.begin(), targets.end(),
+                        "/box/" + std::to_string(i) + "?Room=0&Lightness=" + std::to_string(1 + i % 99)),
+              targets.end())
+        << "installation " << i;
   editor->Signal(SIGTERM);
   ASSERT_EQ(editor->WaitExit(), 0) << editor->Err();
   for (int i = 0; i < kInstallations; ++i)
@@ -850,6 +860,60 @@ class HomeAssistantService : public HeadlessService {
   GUID installation;
   GUID startSequence;
 };
+
+// Home Assistant's conventions against the real service and box: a colour on a light that
+// is off turns it on at the level it left, an OFF with a transition fades to 0, and a bare
+// ON brings the level back, also after a restart, whose light state is the project's.
+TEST_F(HomeAssistantService, TheLightFollowsHomeAssistantsConventionsAcrossARestart) {
+  MqttTestClient observer(broker.Port(), "observer");
+  ASSERT_TRUE(observer.WaitConnected());
+  const std::string state = Base() + "/light/state";
+  observer.Subscribe(state);
+  observer.Subscribe(Topic("state"));
+  ASSERT_TRUE(observer.WaitSubscribed());
+  std::unique_ptr<EditorProcess> editor;
+  ASSERT_NO_FATAL_FAILURE(StartServing(observer, editor));
+  // The light's last state since message `from` passes the test.
+  const auto lightIs = [&](std::size_t from, const std::function<bool(const nlohmann::json&)>& test) {
+    return observer.WaitFor([&](const std::vector<MqttTestClient::Message>& m) {
+      const std::vector<MqttTestClient::Message> since(m.begin() + static_cast<long>(std::min(from, m.size())),
+                                                       m.end());
+      return Last(since, state, [&](const std::string& p) { return test(nlohmann::json::parse(p, nullptr, false)); });
+    });
+  };
+  struct Step {
+    const char* command;
+    const char* query;  // the box's last request of the step
+  };
+  const Step steps[] = {
+      {R"({"state":"ON","brightness":20})", "Room=2&Lightness=20"},
+      {R"({"state":"OFF"})", "Room=2&Lightness=0"},
+      {R"({"state":"ON","color_temp":250})", "Room=2&Lightness=20"},
+      {R"({"state":"OFF","transition":1})", "Room=2&Lightness=0"},
+      {R"({"state":"ON"})", "Room=2&Lightness=20"},
+      {R"({"state":"OFF","transition":1})", "Room=2&Lightness=0"},
+  };
+  for (const Step& step : steps) {
+    const std::size_t mark = box.Mark();
+    Command(step.command);
+    EXPECT_TRUE(BoxSees(mark, step.query)) << step.command << "\n" << editor->Out();
+  }
+  ASSERT_TRUE(lightIs(0, [](const nlohmann::json& j) { return j.value("state", "") == "OFF"; })) << editor->Out();
+
+  // After a restart the light's state is the project's, and ON brings back the level.
+  editor->Signal(SIGTERM);
+  ASSERT_EQ(editor->WaitExit(), 0);
+  const std::size_t restart = observer.Messages().size();
+  ASSERT_NO_FATAL_FAILURE(StartServing(observer, editor));
+  EXPECT_TRUE(lightIs(restart, [](const nlohmann::json& j) {
+    return j.value("state", "") == "OFF" && j.value("brightness", -1) == 0;
+  })) << "the project's state, published at the start";
+  const std::size_t mark = box.Mark();
+  Command(R"({"state":"ON"})");
+  EXPECT_TRUE(BoxSees(mark, "Room=2&Lightness=20")) << editor->Out();
+  EXPECT_TRUE(lightIs(
+      restart, [](const nlohmann::json& j) { return j.value("state", "") == "ON" && j.value("brightness", 0) == 20; }));
+}
 
 TEST_F(HomeAssistantService, AnEffectPlaysTheSequenceOnTheBoxUntilAColourCommandStopsIt) {
   dir.Write("app/LuventoEditor/Sequences/glow", "10;20;30;40;;;;;;1\n");

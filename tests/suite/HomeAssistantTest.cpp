@@ -90,18 +90,22 @@ TEST_F(HomeAssistant, CommandsBecomeDataPointWrites) {
       {R"({"state":"ON"})", {{kitchen.lightness, 100}}},
       {R"({"state":"ON","color":{"r":255,"g":128,"b":0,"w":51},"brightness":150})",
        {{kitchen.red, 100}, {kitchen.green, 50}, {kitchen.blue, 0}, {kitchen.white, 20}, {kitchen.lightness, 100}}},
-      {R"({"state":"ON","color":{"x":0.3127,"y":0.329}})", {{kitchen.x, 313}, {kitchen.y, 329}}},
+      // The light is off (no lightness reported): a colour turns it on at full level.
+      {R"({"state":"ON","color":{"x":0.3127,"y":0.329}})",
+       {{kitchen.x, 313}, {kitchen.y, 329}, {kitchen.lightness, 100}}},
       // Kelvin = 1,000,000 / mireds; the data point clamps it into its range.
-      {R"({"state":"ON","color_temp":250})", {{kitchen.colourTemperature, 4000}}},
+      {R"({"state":"ON","color_temp":250})", {{kitchen.colourTemperature, 4000}, {kitchen.lightness, 100}}},
       {R"({"state":"ON","color_temp":0})", {{kitchen.lightness, 100}}},
       {R"({"state":7,"brightness":"high"})", {}},
       // A transition in seconds makes every value of the command glide.
       {R"({"state":"ON","brightness":80,"transition":2})", {{kitchen.lightness, 80, std::nullopt, 2000}}},
       {R"({"state":"ON","color":{"x":0.3,"y":0.4},"transition":0.25})",
-       {{kitchen.x, 300, std::nullopt, 250}, {kitchen.y, 400, std::nullopt, 250}}},
+       {{kitchen.x, 300, std::nullopt, 250},
+        {kitchen.y, 400, std::nullopt, 250},
+        {kitchen.lightness, 100, std::nullopt, 250}}},
       {R"({"state":"OFF","transition":5})", {{kitchen.lightness, 0, std::nullopt, 5000}}},
       {R"({"state":"ON","color_temp":250,"transition":1e9})",
-       {{kitchen.colourTemperature, 4000, std::nullopt, 86400000}}},
+       {{kitchen.colourTemperature, 4000, std::nullopt, 86400000}, {kitchen.lightness, 100, std::nullopt, 86400000}}},
       {R"({"brightness":10,"transition":-3})", {{kitchen.lightness, 10}}},
       {R"({"brightness":10,"transition":"slow"})", {{kitchen.lightness, 10}}},
   };
@@ -110,6 +114,69 @@ TEST_F(HomeAssistant, CommandsBecomeDataPointWrites) {
   EXPECT_FALSE(ha.Command(ha.CommandTopic(kitchen.gid), "not json"));
   EXPECT_FALSE(ha.Command(ha.CommandTopic(CoCreateGuid()), R"({"state":"ON"})"));
   EXPECT_FALSE(ha.Command(topics.Write(kitchen.lightness), R"({"state":"ON"})"));
+}
+
+// Home Assistant's conventions, step by step as a user meets them: the toggle brings the
+// light back at the level it left (also after an OFF that faded), a colour or an effect on
+// a light that is off turns it on at that level, an effect with a brightness applies both
+// (the sequence first), and a light that is on keeps its level when its colour changes.
+TEST_F(HomeAssistant, TheLightComesBackAtItsLevelAsHomeAssistantExpects) {
+  auto report = [&](const GUID& point, double value) {
+    ha.StateAfter({topics.State(point), json{{"value", value}, {"status", 192}, {"time", 1}}.dump()});
+  };
+  ha.SetEffects({"ColourWheel"});
+  struct Step {
+    const char* what;
+    std::vector<std::pair<GUID, double>> reports;  // the values the box took before the command
+    const char* command;
+    std::vector<CKelHaWrite> writes;
+  };
+  const Step steps[] = {
+      {"a bare ON after OFF brings the level back",
+       {{kitchen.lightness, 30}},
+       R"({"state":"OFF"})",
+       {{kitchen.lightness, 0}}},
+      {"", {{kitchen.lightness, 0}}, R"({"state":"ON"})", {{kitchen.lightness, 30}}},
+      {"an OFF that fades keeps the level it left",
+       {{kitchen.lightness, 80}},
+       R"({"state":"OFF","transition":5})",
+       {{kitchen.lightness, 0, std::nullopt, 5000}}},
+      {"",
+       {{kitchen.lightness, 60}, {kitchen.lightness, 20}, {kitchen.lightness, 1}, {kitchen.lightness, 0}},
+       R"({"state":"ON","transition":2})",
+       {{kitchen.lightness, 80, std::nullopt, 2000}}},
+      {"a colour on a light that is off turns it on",
+       {{kitchen.lightness, 0}},
+       R"({"state":"ON","color_temp":250})",
+       {{kitchen.colourTemperature, 4000}, {kitchen.lightness, 80}}},
+      {"a colour on a light that is on keeps its level",
+       {{kitchen.lightness, 45}},
+       R"({"state":"ON","color":{"r":255,"g":0,"b":0}})",
+       {{kitchen.red, 100}, {kitchen.green, 0}, {kitchen.blue, 0}}},
+      {"an effect with a brightness applies both, the sequence first",
+       {},
+       R"({"state":"ON","effect":"ColourWheel","brightness":20})",
+       {{kitchen.sequenceName, 0, std::string("ColourWheel")}, {kitchen.startSequence, 1}, {kitchen.lightness, 20}}},
+      {"an effect on a light that is off turns it on",
+       {{kitchen.lightness, 20}, {kitchen.startSequence, 0}, {kitchen.lightness, 0}},
+       R"({"effect":"ColourWheel"})",
+       {{kitchen.sequenceName, 0, std::string("ColourWheel")}, {kitchen.startSequence, 1}, {kitchen.lightness, 20}}},
+  };
+  for (const Step& step : steps) {
+    for (const auto& [point, value] : step.reports) report(point, value);
+    EXPECT_EQ(Command(step.command), step.writes) << step.what << ": " << step.command;
+  }
+  const auto levels = ha.LastLevels();
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels[0], (std::pair<GUID, double>{kitchen.gid, 20}));
+  EXPECT_EQ(levels[1], (std::pair<GUID, double>{hall.gid, 100})) << "never on: full level";
+
+  // The level kept before a restart is where the light comes back.
+  CKelHaInstallation kept = kitchen;
+  kept.lastLevel = 35;
+  CKelHomeAssistant restarted{"homeassistant", topics, {kept}};
+  EXPECT_EQ(restarted.Command(restarted.CommandTopic(kept.gid), R"({"state":"ON"})"),
+            (std::vector<CKelHaWrite>{{kept.lightness, 35}}));
 }
 
 TEST_F(HomeAssistant, TheLightStateFollowsTheValueReports) {
@@ -147,9 +214,11 @@ TEST_F(HomeAssistant, SequencesAreEffectsAndEachLightHasItsAvailability) {
   EXPECT_EQ(light["availability"][0]["topic"], topics.Connection());
   EXPECT_EQ(light["availability"][1]["topic"], "luvento/" + project.ToString36() + "/" + kitchen.gid.ToString36() + "/availability");
 
-  // An effect writes the name, then the start switch; the rest of that command is ignored.
+  // An effect writes the name, then the start switch, then the command's brightness.
   EXPECT_EQ(Command(R"({"state":"ON","effect":"sunrise","brightness":10})"),
-            (std::vector<CKelHaWrite>{{kitchen.sequenceName, 0, "sunrise"}, {kitchen.startSequence, 1, std::nullopt}}));
+            (std::vector<CKelHaWrite>{{kitchen.sequenceName, 0, "sunrise"},
+                                      {kitchen.startSequence, 1, std::nullopt},
+                                      {kitchen.lightness, 10, std::nullopt}}));
 
   auto report = [&](const GUID& point, const json& value) {
     return ha.StateAfter({topics.State(point), json{{"value", value}, {"status", 192}, {"time", 1}}.dump()});

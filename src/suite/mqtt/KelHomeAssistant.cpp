@@ -59,6 +59,7 @@ CKelHomeAssistant::CKelHomeAssistant(std::string discoveryPrefix, const CKelMqtt
       values_(installations_.size()) {
   for (std::size_t i = 0; i < installations_.size(); ++i) {
     const CKelHaInstallation& in = installations_[i];
+    if (in.lastLevel > 0) values_[i].lastLevel = std::min(in.lastLevel, 100.0);
     const std::pair<GUID, Role> members[] = {{in.red, Role::Red},     {in.green, Role::Green},
                                              {in.blue, Role::Blue},   {in.white, Role::White},
                                              {in.colourTemperature, Role::ColourTemperature},
@@ -143,62 +144,78 @@ std::optional<std::vector<CKelHaWrite>> CKelHomeAssistant::Command(std::string_v
   json command = json::parse(payload, nullptr, /*allow_exceptions=*/false);
   if (!command.is_object()) return std::nullopt;
 
+  std::lock_guard lock(mutex_);
+  LightValues& light = values_[static_cast<std::size_t>(in - installations_.begin())];
   std::vector<CKelHaWrite> writes;
   std::uint32_t fadeMs = 0;
   auto write = [&](const GUID& point, std::int32_t value) {
     if (!point.IsNull()) writes.push_back({point, value, std::nullopt, fadeMs});
   };
+  const bool wasOff = light.lightness <= 0;
   const std::string effect = Text(command, "effect");
-  if (!effect.empty() && !in->startSequence.IsNull() && !in->sequenceName.IsNull()) {
-    {
-      // A written name is not always reported back: the state shows the one asked for.
-      std::lock_guard lock(mutex_);
-      values_[static_cast<std::size_t>(in - installations_.begin())].sequenceName = effect;
-    }
+  const bool playsEffect = !effect.empty() && !in->startSequence.IsNull() && !in->sequenceName.IsNull();
+  if (playsEffect) {
+    // A written name is not always reported back: the state shows the one asked for.
+    light.sequenceName = effect;
     writes.push_back({in->sequenceName, 0, effect});
     write(in->startSequence, 1);
-    return writes;
+  } else if (light.sequenceRunning) {
+    write(in->startSequence, 0);  // the sequence's next step would undo the command
   }
-  bool running = false;
-  {
-    std::lock_guard lock(mutex_);
-    running = values_[static_cast<std::size_t>(in - installations_.begin())].sequenceRunning;
-  }
-  // The sequence's next step would undo the command.
-  if (running) write(in->startSequence, 0);
   fadeMs = TransitionMs(command);
   // Off is lightness 0; whatever else came with it would light the box again.
   if (Text(command, "state") == "OFF") {
+    if (light.lightness > 0) KeepLevel(light, light.lightness);
+    light.turningOff = fadeMs > 0;
     write(in->lightness, 0);
     return writes;
   }
-  bool changed = false;
+  light.turningOff = false;
+  bool colour = false;
   if (command.contains("color") && command["color"].is_object()) {
     const json& c = command["color"];
     if (IsNumber(c, "x") && IsNumber(c, "y")) {
       write(in->x, Rounded(c["x"].get<double>() * 1000.0, 0, 1000));
       write(in->y, Rounded(c["y"].get<double>() * 1000.0, 0, 1000));
-      changed = true;
+      colour = true;
     } else if (IsNumber(c, "r") && IsNumber(c, "g") && IsNumber(c, "b")) {
       write(in->red, Percent(c["r"]));
       write(in->green, Percent(c["g"]));
       write(in->blue, Percent(c["b"]));
       if (IsNumber(c, "w")) write(in->white, Percent(c["w"]));
-      changed = true;
+      colour = true;
     }
   }
   if (IsNumber(command, "color_temp") && command["color_temp"].get<double>() > 0) {
     // The data point clamps the Kelvin into its own range.
     write(in->colourTemperature, Rounded(1e6 / command["color_temp"].get<double>(), 0, 1e6));
-    changed = true;
+    colour = true;
   }
   if (IsNumber(command, "brightness")) {
     write(in->lightness, Rounded(command["brightness"].get<double>(), 0, 100));
-    changed = true;
+  } else if (wasOff && (Text(command, "state") == "ON" || colour || playsEffect)) {
+    // On again at the level it had: Home Assistant's toggle and its colour dialog.
+    write(in->lightness, Rounded(light.lastLevel, 1, 100));
   }
-  // A bare "ON" (the toggle) has no level of its own: full lightness.
-  if (!changed && Text(command, "state") == "ON") write(in->lightness, 100);
   return writes;
+}
+
+void CKelHomeAssistant::KeepLevel(LightValues& v, double level) const {
+  if (level <= 0 || level == v.lastLevel) return;
+  v.lastLevel = level;
+  ++levelsChanged_;
+}
+
+std::vector<std::pair<GUID, double>> CKelHomeAssistant::LastLevels() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::pair<GUID, double>> out;
+  for (std::size_t i = 0; i < installations_.size(); ++i) out.emplace_back(installations_[i].gid, values_[i].lastLevel);
+  return out;
+}
+
+std::uint64_t CKelHomeAssistant::LastLevelsChanged() const {
+  std::lock_guard lock(mutex_);
+  return levelsChanged_;
 }
 
 std::optional<CKelMqttMessage> CKelHomeAssistant::StateAfter(const CKelMqttMessage& dataPointState) {
@@ -223,7 +240,14 @@ std::optional<CKelMqttMessage> CKelHomeAssistant::StateAfter(const CKelMqttMessa
     case Role::Blue: v.blue = *value; v.mode = "rgbw"; break;
     case Role::White: v.white = *value; v.mode = "rgbw"; break;
     case Role::ColourTemperature: v.kelvin = *value; v.mode = "color_temp"; break;
-    case Role::Lightness: v.lightness = *value; break;
+    case Role::Lightness:
+      v.lightness = *value;
+      // The way down of an OFF with a transition is no level to come back to.
+      if (*value <= 0)
+        v.turningOff = false;
+      else if (!v.turningOff)
+        KeepLevel(v, *value);
+      break;
     case Role::X: v.x = *value; v.mode = "xy"; break;
     case Role::Y: v.y = *value; v.mode = "xy"; break;
     case Role::StartSequence: v.sequenceRunning = *value != 0; break;

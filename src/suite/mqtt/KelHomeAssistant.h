@@ -29,6 +29,8 @@ struct CKelHaInstallation {
   // The colour temperature data point's bounds, announced as the light's mired range.
   double minKelvin = 2700;
   double maxKelvin = 6500;
+  // The last lightness above 0 (what a bare ON brings back); 0 when none is known.
+  double lastLevel = 0;
 };
 
 // One data point write (kind 2, code 2); percent, Kelvin or per mille as the data point
@@ -65,10 +67,18 @@ class CKelHomeAssistant {
   std::string StateTopic(const GUID& installation) const { return topics_.Base() + installation.ToString36() + "/light/state"; }
 
   // The writes a light's JSON command asks for, in the order they are to be sent; nothing
-  // when the topic is no light of ours or the payload is no JSON object. An effect is a
-  // sequence started by name; any other command stops the light's running sequence first.
-  // A "transition" (seconds, at most a day) makes the light's values glide there.
+  // when the topic is no light of ours or the payload is no JSON object. Home Assistant's
+  // conventions: a bare ON brings back the last lightness above 0 (100 when there never
+  // was one); a colour, colour temperature, x/y or effect on a light that is off turns it
+  // on at that level; an effect is a sequence started by name, with a brightness or colour
+  // of the same command applied after it; any other command stops the light's running
+  // sequence first. A "transition" (seconds, at most a day) makes the light's values glide
+  // there; an OFF with one fades to 0 and keeps the level it left for the next ON.
   std::optional<std::vector<CKelHaWrite>> Command(std::string_view topic, std::string_view payload) const;
+  // Each light's last lightness above 0, for keeping across restarts; the number grows with
+  // every change of one of them.
+  std::vector<std::pair<GUID, double>> LastLevels() const;
+  std::uint64_t LastLevelsChanged() const;
 
   // After a data point's state message: the light's new state when the data point is
   // part of a light.
@@ -81,7 +91,12 @@ class CKelHomeAssistant {
     const char* mode = "rgbw";
     bool sequenceRunning = false;
     std::string sequenceName;
+    double lastLevel = kDefaultLevel;  // the last lightness above 0
+    bool turningOff = false;           // an OFF glides to 0: its way down is no level to keep
   };
+  static constexpr double kDefaultLevel = 100;
+  // Under mutex_: the level to keep changes.
+  void KeepLevel(LightValues& v, double level) const;
   struct Member {
     std::size_t installation;
     Role role;
@@ -94,5 +109,6 @@ class CKelHomeAssistant {
   // Commands arrive on the network thread, states are made on the forwarding thread.
   mutable std::mutex mutex_;
   mutable std::vector<LightValues> values_;  // a command notes the effect it asked for
+  mutable std::uint64_t levelsChanged_ = 0;
   std::vector<std::string> effects_;
 };

@@ -108,6 +108,24 @@ void CKelMqttGateway::SetInstallations(std::vector<CKelHaInstallation> installat
   homeAssistant_ = std::make_unique<CKelHomeAssistant>(settings_.discoveryPrefix, topics_, std::move(installations));
 }
 
+void CKelMqttGateway::SetProjectValues(const std::vector<ProjectValue>& values) {
+  if (client_) return;  // the threads own the states from the start on
+  for (const ProjectValue& v : values) {
+    CKelMqttMessage state = MqttStateMessage(topics_, v.dataPoint, v.value, suite::kStatusValue, v.time);
+    if (homeAssistant_)
+      if (std::optional<CKelMqttMessage> light = homeAssistant_->StateAfter(state)) retained_.Remember(*light);
+    retained_.Remember(std::move(state));
+  }
+}
+
+std::vector<std::pair<GUID, double>> CKelMqttGateway::LastLevels() const {
+  return homeAssistant_ ? homeAssistant_->LastLevels() : std::vector<std::pair<GUID, double>>{};
+}
+
+std::uint64_t CKelMqttGateway::LastLevelsChanged() const {
+  return homeAssistant_ ? homeAssistant_->LastLevelsChanged() : 0;
+}
+
 void CKelMqttGateway::SetEffects(std::vector<std::string> effects) {
   if (homeAssistant_ && homeAssistant_->SetEffects(std::move(effects))) announce_ = true;
 }

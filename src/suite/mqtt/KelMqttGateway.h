@@ -54,8 +54,21 @@ class CKelMqttGateway {
   HRESULT Start();
   // The installations Home Assistant is told about when its discovery is on; before Start.
   void SetInstallations(std::vector<CKelHaInstallation> installations);
+  // What the project's data points hold, before Start: published as their states (and
+  // the lights' states made of them) after every connection, so that a subscriber sees the
+  // project's real state from the first second, not only what changed since the start.
+  struct ProjectValue {
+    GUID dataPoint;
+    Variant value;
+    FileTime time = 0;
+  };
+  void SetProjectValues(const std::vector<ProjectValue>& values);
   // The sequence names the lights offer as effects; a changed list is announced again.
   void SetEffects(std::vector<std::string> effects);
+  // Each light's last lightness above 0 (what a bare ON brings back), to be kept across
+  // restarts; the number grows with every change. Empty without Home Assistant.
+  std::vector<std::pair<GUID, double>> LastLevels() const;
+  std::uint64_t LastLevelsChanged() const;
   // Whether an installation's box can be reached; published retained when it changes and
   // after every connection to the broker.
   void SetAvailability(const GUID& installation, bool online);

@@ -31,12 +31,17 @@ std::optional<CKelMqttMessage> StateMessage(IKelAPacket* packet, const CKelMqttT
   value->get_Value(&v);
   value->get_Status(&status);
   value->get_Time(&time);
-  nlohmann::json j = {{"value", ToJson(v)}, {"status", status}, {"time", time}};
-  // Invalid UTF-8 in a text value is replaced rather than failing the whole report.
-  return CKelMqttMessage{topics.State(dataPoint), j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  return MqttStateMessage(topics, dataPoint, v, status, time);
 }
 
 }  // namespace
+
+CKelMqttMessage MqttStateMessage(const CKelMqttTopics& topics, const GUID& dataPoint, const Variant& value,
+                                 std::int32_t status, FileTime time) {
+  nlohmann::json j = {{"value", ToJson(value)}, {"status", status}, {"time", time}};
+  // Invalid UTF-8 in a text value is replaced rather than failing the whole report.
+  return CKelMqttMessage{topics.State(dataPoint), j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+}
 
 std::string MqttConnectionPayload(std::int32_t state, FileTime time) {
   return nlohmann::json{{"state", state}, {"time", time}}.dump();

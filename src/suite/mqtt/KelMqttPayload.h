@@ -18,4 +18,7 @@ struct CKelMqttMessage {
 // {"value":..,"status":..,"time":<file time>} on ".../state" for kind 2 with a data
 // point, {"state":..,"time":..} on ".../connection" for kind 3; nothing for the rest.
 std::optional<CKelMqttMessage> MqttMessageFor(IKelAPacket* packet, const CKelMqttTopics& topics);
+// The state message of a data point's value, as a value report makes it.
+CKelMqttMessage MqttStateMessage(const CKelMqttTopics& topics, const GUID& dataPoint, const Variant& value,
+                                 std::int32_t status, FileTime time);
 std::string MqttConnectionPayload(std::int32_t state, FileTime time);
