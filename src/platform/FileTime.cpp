@@ -52,4 +52,11 @@ std::string FormatLocal(FileTime ft, const char* format) {
   return std::string(buf, n);
 }
 
+std::string FormatLocalIso8601(FileTime ft) {
+  std::string text = FormatLocal(ft, "%Y-%m-%dT%H:%M:%S%z");
+  // strftime gives the offset as +hhmm; the extended form of the date wants +hh:mm.
+  if (text.size() >= 5) text.insert(text.size() - 2, ":");
+  return text;
+}
+
 }  // namespace filetime

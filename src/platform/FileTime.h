@@ -27,5 +27,8 @@ bool FromLocalTm(std::tm tm, FileTime& out);
 
 // strftime on the local time of ft.
 std::string FormatLocal(FileTime ft, const char* format);
+// ISO 8601 in the machine's zone, to the second, with the zone's offset:
+// "2026-03-29T03:00:00+02:00".
+std::string FormatLocalIso8601(FileTime ft);
 
 }  // namespace filetime

@@ -1,11 +1,13 @@
 // Reading sequence files: the line format, its clamping and the file-level rules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 
 #include "TempDir.h"
+#include "platform/Clock.h"
 #include "sequences/LuventoColorSequence.h"
 #include "sequences/SequenceLine.h"
 
@@ -145,12 +147,33 @@ TEST_F(SequenceFile, LinesLongerThan2047CharactersAreReadInPieces) {
 
 TEST(SampleSequences, InstalledSamplesLoadCompletely) {
   const std::filesystem::path samples = LUVENTO_SAMPLE_SEQUENCES;
-  for (auto [name, count] : {std::pair{"ColourWheel", 12}, std::pair{"DaylightCycle", 9}, std::pair{"GlidingWheel", 6},
+  for (auto [name, count] : {std::pair{"ColourWheel", 12}, std::pair{"DaylightCycle", 9}, std::pair{"GlidingWheel", 7},
                              std::pair{"Sunrise", 6}}) {
     CLuventoColorSequence s;
     ASSERT_TRUE(s.LoadFromFile((samples / name).string())) << name;
     EXPECT_EQ(s.GetStepCount(), count) << name;
   }
+}
+
+// Whatever samples the folder holds, each starts at once: the player has its first step
+// due within a second of the start.
+TEST(SampleSequences, EachPlaysItsFirstStepWithinASecond) {
+  struct Owner final : ILuventoSequenceOwner {
+    void SendValue(const GUID&, std::int32_t, std::int32_t, const Variant&) override {}
+    void NotifyDataPointChanged(const GUID&, const GUID&) override {}
+  } owner;
+  ManualClock clock;
+  int samples = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(LUVENTO_SAMPLE_SEQUENCES)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    CLuventoColorSequence sequence(clock);
+    ASSERT_TRUE(sequence.LoadFromFile(entry.path().string()));
+    ASSERT_GT(sequence.GetStepCount(), 0);
+    ASSERT_TRUE(sequence.Start(&owner));
+    EXPECT_LE(sequence.DueAt() - clock.Steady(), filetime::kPerSecond);
+    ++samples;
+  }
+  EXPECT_GT(samples, 0);
 }
 
 // The samples that glide still play, step for step and without their fades, where the

@@ -19,6 +19,7 @@ class KelluventoBoxSend : public testing_support::BoxServerTest {
   testing_support::TempDir hives_;
 };
 
+// Room 3 as the dialog shows it is the box's Room=2.
 TEST_F(KelluventoBoxSend, SendsGroupsInTheEditorsOrder) {
   std::size_t mark = server->Mark();
   auto r = RunProgram(KELLUVENTO_PATH,
@@ -26,8 +27,8 @@ TEST_F(KelluventoBoxSend, SendsGroupsInTheEditorsOrder) {
                        "ext=1", "lightness=80", "y=329", "blue=7", "acv=49.6", "colortemp=1500", "white=20"},
                       {{"KELLUVENTO_PASSWORD", BoxServer::kPassword}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::vector<std::string> expected = {"Room=3&R=0&G=0&B=7&W=20", "Room=3&X=150&Y=329", "Room=3&TK=2000",
-                                             "Room=3&ACV=50", "Room=3&Lightness=80", "Room=3&LBManual=1"};
+  const std::vector<std::string> expected = {"Room=2&R=0&G=0&B=7&W=20", "Room=2&X=150&Y=329",  "Room=2&TK=2000",
+                                             "Room=2&ACV=50",           "Room=2&Lightness=80", "Room=2&LBManual=1"};
   json out = json::parse(r.out);
   ASSERT_EQ(out["messages"].size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -46,15 +47,22 @@ TEST_F(KelluventoBoxSend, AllRoomsAndFailures) {
   ASSERT_EQ(ok.exitCode, 0) << ok.err;
   EXPECT_EQ(json::parse(ok.out)["messages"][0]["text"], "[" + server->OpenUrl() + "]: GET TK=4000");
 
-  auto refused = RunProgram(KELLUVENTO_PATH,
-                            {"box", "send", "--url", "https://127.0.0.1:1/box", "--room", "0", "red=1"});
+  for (auto [room, sent] : {std::pair{"1", "Room=0"}, std::pair{"8", "Room=7"}}) {
+    auto r = RunProgram(KELLUVENTO_PATH, {"box", "send", "--url", server->OpenUrl(), "--room", room, "lightness=5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(json::parse(r.out)["messages"][0]["text"], "[" + server->OpenUrl() + "]: GET " + sent + "&Lightness=5");
+  }
+
+  auto refused =
+      RunProgram(KELLUVENTO_PATH, {"box", "send", "--url", "https://127.0.0.1:1/box", "--room", "1", "red=1"});
   EXPECT_EQ(refused.exitCode, 1);
   json out = json::parse(refused.out);
   EXPECT_EQ(out["sent"], json::array({false}));
   EXPECT_EQ(out["messages"][0]["colour"], 0x0000FF);
 
   for (std::vector<std::string> bad : {std::vector<std::string>{"box", "send", "--url", "x", "red=1"},
-                                       {"box", "send", "--url", "x", "--room", "16", "red=1"},
+                                       {"box", "send", "--url", "x", "--room", "0", "red=1"},
+                                       {"box", "send", "--url", "x", "--room", "9", "red=1"},
                                        {"box", "send", "--url", "x", "--room", "1", "purple=1"},
                                        {"box", "send", "--url", "x", "--room", "1", "--password", "p", "red=1"},
                                        {"box", "send", "--url", "x", "--room", "1", "red=abc"},

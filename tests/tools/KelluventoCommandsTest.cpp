@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <thread>
 
 #include <filesystem>
@@ -43,6 +44,7 @@ TEST_F(KelluventoCommands, ProjectsLifecycleAndRefusals) {
   auto created = Run({"projects", "create", "Hall A", "--author", "Ann", "--description", "Ground floor"});
   ASSERT_EQ(created.exitCode, 0) << created.err;
   std::string gid = json::parse(created.out)["gid"];
+  EXPECT_EQ(json::parse(created.out)["file"], (dir_ / "Projects" / gid / "KelLuventoData.xml").string());
 
   auto list = json::parse(Run({"projects", "list"}).out);
   ASSERT_EQ(list.size(), 1u);
@@ -85,6 +87,39 @@ TEST_F(KelluventoCommands, ProjectsLifecycleAndRefusals) {
   EXPECT_EQ(json::parse(locked.err), json({{"code", "0x8004A067"}, {"message", "The project is locked!"}}));
   ASSERT_EQ(Run({"projects", "delete", gid}).exitCode, 0);
   EXPECT_EQ(json::parse(Run({"projects", "list"}).out), json::array());
+}
+
+// The file times stay numbers for scripts; beside them the same instants as a person
+// reads them, in the zone of the machine, whatever its offset.
+TEST_F(KelluventoCommands, ProjectsListShowsTimesInTheMachinesZone) {
+  ASSERT_EQ(Run({"projects", "create", "Hall A"}).exitCode, 0);
+  const struct {
+    const char* zone;
+    long offsetSeconds;
+    const char* suffix;
+  } zones[] = {
+      {"UTC0", 0, "+00:00"},
+      {"<+0530>-5:30", 5 * 3600 + 30 * 60, "+05:30"},
+      {"<-03>3", -3 * 3600, "-03:00"},
+  };
+  for (const auto& z : zones) {
+    SCOPED_TRACE(z.zone);
+    auto listed = testing_support::RunProgram(KELLUVENTO_PATH, {"projects", "list"},
+                                              {{"KELC_DATA_DIR", dir_.string()}, {"TZ", z.zone}});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const json project = json::parse(listed.out).at(0);
+    for (const char* field : {"created", "modified"}) {
+      const auto fileTime = project.at(field).get<std::uint64_t>();
+      // 100-ns steps since 1601: 116444736000000000 of them up to 1970.
+      const std::time_t local =
+          static_cast<std::time_t>((fileTime - 116444736000000000u) / 10000000u) + z.offsetSeconds;
+      std::tm tm{};
+      gmtime_r(&local, &tm);
+      char text[32];
+      std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+      EXPECT_EQ(project.at(std::string(field) + "Text"), std::string(text) + z.suffix);
+    }
+  }
 }
 
 TEST_F(KelluventoCommands, UsersKeepNoPasswordInTheClear) {
@@ -202,12 +237,20 @@ TEST_F(KelluventoCommands, AddInstallationRefusesWhatTheFileCannotKeep) {
     std::string password;
     const char* message;
   } cases[] = {
-      {"room 8", {"--name", "X", "--url", "u", "--room", "8"}, "", "--room must be 0..7"},
-      {"room 12", {"--name", "X", "--url", "u", "--room", "12"}, "", "--room must be 0..7"},
+      {"room 0", {"--name", "X", "--url", "u", "--room", "0"}, "", "(0 is no room)"},
+      {"room 9", {"--name", "X", "--url", "u", "--room", "9"}, "", "--room must be 1..8"},
       {"password of 64 bytes", {"--name", "X", "--url", "u", "--all-rooms"}, std::string(64, 'p'), "longer than 63"},
-      {"name not UTF-8", {"--name", "K\xFC" "che", "--url", "u", "--all-rooms"}, "", "--name is not UTF-8"},
+      {"name not UTF-8",
+       {"--name",
+        "K\xFC"
+        "che",
+        "--url", "u", "--all-rooms"},
+       "",
+       "--name is not UTF-8"},
       {"URL not UTF-8", {"--name", "X", "--url", "http://b\xC0\xAF/", "--all-rooms"}, "", "--url is not UTF-8"},
-      {"control character", {"--name", "X", "--url", "u", "--description", "a\x01", "--all-rooms"}, "",
+      {"control character",
+       {"--name", "X", "--url", "u", "--description", "a\x01", "--all-rooms"},
+       "",
        "--description holds control characters"},
       {"password not UTF-8", {"--name", "X", "--url", "u", "--all-rooms"}, "p\xFF", "KELLUVENTO_PASSWORD is not UTF-8"},
   };
@@ -230,6 +273,42 @@ TEST_F(KelluventoCommands, AddInstallationRefusesWhatTheFileCannotKeep) {
   ASSERT_EQ(longest.exitCode, 0) << longest.err;
   EXPECT_EQ(json::parse(Run({"project", "dump", file, "--show-secrets"}).out)["installations"][1]["password"],
             std::string(63, 'p'));
+}
+
+// Rooms are typed and shown as the installation dialog numbers them; the file keeps them
+// from 0, as the editor stores what its dialog took.
+TEST_F(KelluventoCommands, RoomsAreNumberedAsInTheDialog) {
+  struct Case {
+    const char* room;
+    const char* stored;  // nullptr: refused
+    const char* message;
+  } cases[] = {
+      {"1", "0", ""},
+      {"3", "2", ""},
+      {"8", "7", ""},
+      {"0", nullptr, "rooms are numbered as in the installation dialog, starting at 1 (0 is no room)"},
+      {"9", nullptr, "--room must be 1..8, got 9"},
+      {"-1", nullptr, "--room must be 1..8, got -1"},
+      {"2.0", nullptr, "--room must be 1..8, got 2.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    const std::string file = (dir_ / ("room-" + std::string(c.room) + ".xml")).string();
+    auto added = Run({"project", "add-installation", file, "--name", "Foyer", "--url", "u", "--room", c.room});
+    auto sent = Run({"box", "send", "--url", "http://127.0.0.1:1/box", "--room", c.room, "red=1"});
+    if (!c.stored) {
+      for (const auto& r : {added, sent}) {
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      }
+      EXPECT_FALSE(fs::exists(file));
+      continue;
+    }
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_NE(ReadFile(file).find("ROOM=\"" + std::string(c.stored) + "\""), std::string::npos);
+    EXPECT_EQ(json::parse(Run({"project", "dump", file}).out)["installations"][0]["room"], std::stoi(c.room));
+    EXPECT_EQ(sent.exitCode, 1) << "taken, and refused only by the missing box: " << sent.err;
+  }
 }
 
 // Twenty companions at once on one file wait for one another: none is lost.

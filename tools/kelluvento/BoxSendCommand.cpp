@@ -8,16 +8,18 @@
 #include <nlohmann/json.hpp>
 
 #include "CommandLine.h"
+#include "RoomNumber.h"
 #include "box/BoxSettingsStore.h"
 #include "model/BoxUrl.h"
 #include "model/LuventoInstallation.h"
-#include "platform/CLocale.h"
 #include "platform/RegistryHive.h"
 #include "resources/StringTable.h"
 #include "support/RegistryAccess.h"
 
 const char* const kBoxSendUsage =
     "kelluvento box send --url URL [--user NAME] (--room N | --all-rooms) Q=V...\n"
+    "    N is the room 1..8 as the installation dialog shows it (0 is refused; the box\n"
+    "    gets Room=N-1).\n"
     "    Q is one of red green blue white colortemp acv lightness x y ext.\n"
     "    The values are stored as the editor stores them (clamped to each quantity's\n"
     "    range) and sent as the editor sends them. The password is read from the\n"
@@ -93,9 +95,7 @@ int RunBoxSend(const std::vector<std::string>& args) {
   installation.SetUserName(cl.Value("--user").value_or(""));
   if (const char* password = std::getenv("KELLUVENTO_PASSWORD")) installation.SetPassword(password);
   if (room) {
-    auto n = ParseDoubleC(*room);
-    if (!n || *n < 0 || *n > 15 || *n != static_cast<int>(*n)) throw UsageError("--room must be 0..15");
-    installation.SetRoom(static_cast<std::uint32_t>(*n));
+    installation.SetRoom(RoomNumber::Parse("--room", *room));
   } else {
     installation.SetAllRooms(true);
   }

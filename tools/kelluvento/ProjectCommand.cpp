@@ -12,11 +12,11 @@
 #include "CommandLine.h"
 #include "JsonOutput.h"
 #include "ProjectFileLock.h"
+#include "RoomNumber.h"
 #include "model/ItLuventoInst.h"
 #include "model/LuventoEditPrjXMLReader.h"
 #include "model/LuventoEditPrjXMLRecord.h"
 #include "model/LuventoEditPrjXMLWriter.h"
-#include "platform/CLocale.h"
 #include "platform/Clock.h"
 #include "platform/RegistryHive.h"
 #include "platform/Utf8.h"
@@ -25,14 +25,16 @@ const char* const kProjectUsage =
     "kelluvento project dump FILE [--show-secrets]\n"
     "    Loads a project file as the editor does and prints its settings, installations\n"
     "    and data points. Passwords (and a password inside a URL) only with --show-secrets.\n"
+    "    \"room\" is 1..8 as the installation dialog shows it.\n"
     "  kelluvento project resave IN OUT [--name N] [--author A] [--description D]\n"
     "    Loads IN and writes OUT as the editor saves, with a project record of the texts.\n"
     "  kelluvento project add-installation FILE --name N --url URL [--user NAME]\n"
     "      (--room N | --all-rooms) [--description D] [--project-name P]\n"
     "    Adds an installation with its twelve data points to the project file (made when\n"
     "    missing) and saves it as the editor does, under the editor's project lock. N is\n"
-    "    the room 0..7; texts must be UTF-8. The password (at most 63 bytes) is read from\n"
-    "    the environment variable KELLUVENTO_PASSWORD.\n";
+    "    the room 1..8 as the installation dialog shows it (0 is refused); texts must\n"
+    "    be UTF-8. The password (at most 63 bytes) is read from the environment\n"
+    "    variable KELLUVENTO_PASSWORD.\n";
 
 namespace {
 
@@ -114,7 +116,7 @@ nlohmann::ordered_json DescribeInstallation(CLuventoInstallation& inst, bool sho
   if (!password) json["passwordUndecodable"] = true;
   if (showSecrets) json["password"] = password ? nlohmann::ordered_json(*password) : nlohmann::ordered_json(nullptr);
   json["description"] = inst.GetDescription();
-  json["room"] = inst.GetRoom();
+  json["room"] = RoomNumber::Shown(inst.GetRoom());
   json["allRooms"] = inst.GetAllRooms();
   nlohmann::ordered_json dataPoints = nlohmann::ordered_json::array();
   for (int i = 0; i < inst.GetDataPointCount(); ++i) dataPoints.push_back(DescribeDataPoint(*inst.GetDataPointAt(i)));
@@ -210,12 +212,7 @@ int RunAddInstallation(const std::vector<std::string>& args) {
     throw UsageError("KELLUVENTO_PASSWORD is longer than " + std::to_string(CLuventoEditPrjXMLPassword::kMaxLength) +
                      " bytes");
   std::optional<std::uint32_t> roomNumber;
-  if (room) {
-    // The file keeps rooms 0..7.
-    auto n = ParseDoubleC(*room);
-    if (!n || *n < 0 || *n > 7 || *n != static_cast<int>(*n)) throw UsageError("--room must be 0..7");
-    roomNumber = static_cast<std::uint32_t>(*n);
-  }
+  if (room) roomNumber = RoomNumber::Parse("--room", *room);
 
   CProjectFileLock lock(file);
   CLuventoEditPrjXMLPlainDocument document;

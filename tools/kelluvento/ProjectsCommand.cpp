@@ -6,9 +6,11 @@
 
 #include "CommandLine.h"
 #include "JsonOutput.h"
+#include "model/LuventoEditProjectModel.h"
 #include "organizer/LuventoEditPrjMgrMessages.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ComError.h"
+#include "platform/FileTime.h"
 #include "platform/RegistryHive.h"
 #include "resources/StringTable.h"
 #include "suite/IKelALuventoProject.h"
@@ -23,7 +25,11 @@ using json = nlohmann::ordered_json;
 
 const char* const kProjectsUsage =
     "kelluvento projects list\n"
+    "      Each project's gid, name, author, description, created and modified (file\n"
+    "      times: 100-ns steps since 1601 UTC) and createdText and modifiedText (the same\n"
+    "      times in ISO 8601 in the machine's zone, 2026-03-29T14:05:09+02:00).\n"
     "  kelluvento projects create NAME [--author A] [--description D]\n"
+    "      Prints the new project's gid and the file that will hold it.\n"
     "  kelluvento projects rename GUID NAME\n"
     "  kelluvento projects delete GUID\n"
     "      The project store of the suite's data folder (the machine settings, or $KELC_DATA_DIR).\n";
@@ -83,8 +89,14 @@ int List() {
     info->GetDescription(&description);
     info->GetCreated(&created);
     info->GetLastModified(&modified);
-    out.push_back({{"gid", gid.ToString36()}, {"name", name}, {"author", author}, {"description", description},
-                   {"created", created}, {"modified", modified}});
+    out.push_back({{"gid", gid.ToString36()},
+                   {"name", name},
+                   {"author", author},
+                   {"description", description},
+                   {"created", created},
+                   {"modified", modified},
+                   {"createdText", filetime::FormatLocalIso8601(created)},
+                   {"modifiedText", filetime::FormatLocalIso8601(modified)}});
   }
   PrintJson(std::cout, out, 2);
   return 0;
@@ -105,7 +117,11 @@ int Create(const CommandLine& cl) {
   ThrowIfFailed(project->GetProjectInfo(info.Put()));
   GUID gid;
   info->GetId(&gid);
-  PrintJson(std::cout, json{{"gid", gid.ToString36()}});
+  std::string folder;
+  ThrowIfFailed(info->GetFolder(&folder));
+  // Where the editor keeps the project's file, for scripts that fill it next.
+  const std::string file = (std::filesystem::path(folder) / CLuventoEditProjectModel::kProjectFileName).string();
+  PrintJson(std::cout, json{{"gid", gid.ToString36()}, {"file", file}});
   return 0;
 }
 
