@@ -220,6 +220,7 @@ HRESULT CKelLuventoEditorDoc::CloseProject() {
     EmptyPacketQueue();
     Disconnect();
     installations_.RemoveAll();
+    boxWatch_.Clear();
     toResume_.clear();
     // The last text file is in the ZIP before the project is free: whoever locks it next
     // finds the archive complete and has it to itself.
@@ -578,6 +579,7 @@ void CKelLuventoEditorDoc::Tick() {
   ProcessPackets();
   fades_.Run();
   if (installations_.AreAllConnected()) StepAllSequences();
+  boxWatch_.Run(settings_->GetProbeIntervalMs());
   if (model_ && saveDueAt_ != 0 && clock_->Steady() >= saveDueAt_) SaveInBackground();
   ReportBackgroundSaveFailures();
   if (archive_) {

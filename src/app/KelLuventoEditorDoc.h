@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/LuventoBoxWatch.h"
 #include "app/LuventoCommandRouter.h"
 #include "app/LuventoDocArchive.h"
 #include "app/LuventoDocSettings.h"
@@ -157,7 +158,8 @@ class CKelLuventoEditorDoc : public CMvcModel,
 
   // --- Periodic processing and packets -------------------------------------------------
   // The main frame's timer: at most "PvCmdPollCycleMax" + 1 queued packets, the fades,
-  // then the sequences when every installation is connected, then the archive's check.
+  // then the sequences when every installation is connected, the check of idle boxes,
+  // then the saves and the archive's check.
   void Tick();
   // The fades' requests that are due; the loop also runs this when FadeDueIn says, so
   // that a fade keeps its pace between ticks.
@@ -302,6 +304,7 @@ class CKelLuventoEditorDoc : public CMvcModel,
   };
   std::unordered_map<GUID, Playing> playing_;
   CLuventoFadeEngine fades_{installations_, *messages_, *this, *clock_};
+  CLuventoBoxWatch boxWatch_{installations_, *clock_};
   CLuventoSequenceSchedule schedule_;
   std::uint64_t starts_ = 0;
   void PlanNextStep(const GUID& installation, const Playing& playing);

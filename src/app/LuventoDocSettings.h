@@ -29,6 +29,9 @@ class ILuventoDocSettings {
   // How many requests a second a fade sends to one box at most.
   virtual std::uint32_t GetFadeRate() const { return kDefaultFadeRate; }
   static constexpr std::uint32_t kDefaultFadeRate = 10;
+  // A connected box without a request for this long is checked, in milliseconds.
+  virtual std::uint32_t GetProbeIntervalMs() const { return kDefaultProbeIntervalMs; }
+  static constexpr std::uint32_t kDefaultProbeIntervalMs = 30000;
 };
 
 // The settings' values alone, with the defaults of a first start.
@@ -44,8 +47,10 @@ class CLuventoDocSettingsValues final : public ILuventoDocSettings {
   std::string GetReportHtmlPath() const override { return reportHtmlPath; }
   std::uint32_t GetSaveDelayMs() const override { return saveDelayMs; }
   std::uint32_t GetFadeRate() const override { return fadeRate; }
+  std::uint32_t GetProbeIntervalMs() const override { return probeIntervalMs; }
 
   std::uint32_t pvCmdPollCycleMax = 10;
+  std::uint32_t probeIntervalMs = kDefaultProbeIntervalMs;
   std::uint32_t saveDelayMs = kDefaultSaveDelayMs;
   std::uint32_t fadeRate = kDefaultFadeRate;
   std::uint32_t maxFileSize = 1000000;

@@ -68,6 +68,12 @@ void CLuventoEditorSettings::ReadAll() {
   fadeRate_ = std::min(fadeRate_, kMaxFadeRate);
   user_.WriteNumber(kLuvento, "FadeRate", fadeRate_);
 
+  // How long a connected box may go without a request before it is checked; 0 means the
+  // default, as the time-outs' 0 does.
+  probeIntervalMs_ = user_.ReadNumber(kLuvento, "ProbeInterval", kDefaultProbeIntervalMs);
+  if (probeIntervalMs_ == 0 || probeIntervalMs_ > 0x7fffffffu) probeIntervalMs_ = kDefaultProbeIntervalMs;
+  user_.WriteNumber(kLuvento, "ProbeInterval", probeIntervalMs_);
+
   askForQuit_ = user_.ReadNumber("UI Settings", "AskForQuit", 1) != 0;
   user_.WriteNumber("UI Settings", "AskForQuit", askForQuit_ ? 1 : 0);
 

@@ -53,6 +53,7 @@ class CLuventoEditorSettings final : public ILuventoDocSettings {
   std::uint64_t GetMaxProjectFileSize() const override { return maxProjectFileSize_; }
   std::uint32_t GetSaveDelayMs() const override { return saveDelayMs_; }
   std::uint32_t GetFadeRate() const override { return fadeRate_; }
+  std::uint32_t GetProbeIntervalMs() const override { return probeIntervalMs_; }
   // A box takes one request at a time: beyond this a fade would only queue.
   static constexpr std::uint32_t kMaxFadeRate = 100;
 
@@ -67,6 +68,7 @@ class CLuventoEditorSettings final : public ILuventoDocSettings {
   std::uint32_t pollCycleMax_ = 10;
   std::uint32_t saveDelayMs_ = kDefaultSaveDelayMs;
   std::uint32_t fadeRate_ = kDefaultFadeRate;
+  std::uint32_t probeIntervalMs_ = kDefaultProbeIntervalMs;
   bool askForQuit_ = true;
   std::string projectPasswordKey_;
   std::uint64_t maxProjectFileSize_ = CLuventoEditPrjXMLReader::kDefaultMaxFileSize;

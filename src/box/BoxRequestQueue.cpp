@@ -49,7 +49,8 @@ void CLuventoBoxRequestQueue::StartNext() {
   if (waiting_.empty()) return;
   inFlight_ = std::move(waiting_.front());
   waiting_.pop_front();
-  ticket_ = transport_->Start(session_, address_ + "?" + inFlight_->request.query,
+  const std::string& query = inFlight_->request.query;
+  ticket_ = transport_->Start(session_, query.empty() ? address_ : address_ + "?" + query,
                               [this](const CLuventoBoxResult& result) { Finished(result); });
 }
 

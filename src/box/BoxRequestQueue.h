@@ -34,6 +34,8 @@ struct CLuventoBoxRequest {
   // False for the requests in the middle of a fade: counted by the fade, not listed one
   // by one when they go through (a failure is listed all the same).
   bool listed = true;
+  // The check of an idle box: the address without parameters, as the settings' Test sends.
+  bool probe = false;
 };
 
 class CLuventoBoxRequestQueue {

@@ -173,6 +173,7 @@ bool CLuventoInstallation::Connect() {
   requests_ = std::make_unique<CLuventoBoxRequestQueue>(
       host_->GetBoxTransport(), std::move(session), RequestUrl(),
       [this](const CLuventoBoxResult& result, const CLuventoBoxRequest& request) {
+        ++completed_;
         SetLastRequestFailed(!Judge(result, request));
         return !lastRequestFailed_;
       });
@@ -211,9 +212,30 @@ void CLuventoInstallation::ReportRed(const std::string& text) {
   lastRedLine_ = text;
 }
 
+bool CLuventoInstallation::SendProbe() {
+  if (!requests_ || !requests_->IsIdle()) return false;
+  CLuventoBoxRequest request;
+  request.listed = false;
+  request.probe = true;
+  return Submit(std::move(request), {});
+}
+
 bool CLuventoInstallation::Judge(const CLuventoBoxResult& result, const CLuventoBoxRequest& request) {
   const std::string& query = request.query;
   const std::string url = UrlWithoutPassword(url_);
+  if (request.probe) {
+    // Any answer but a refusal of the credentials shows the box there; only a change of
+    // what is known is said.
+    const bool reached = result.code == 0 ? result.httpStatus != 401 : result.code == 23;
+    if (!reached && !lastRequestFailed_)
+      ReportRed(StrPrintfV(LoadResourceString(IDS_BOX_CHECK_FAILED).c_str(), url.c_str(),
+                           result.code == 0 ? LoadResourceString(IDS_BOX_CREDENTIALS_REFUSED).c_str()
+                                            : (LoadResourceString(IDS_BOX_NO_ANSWER) + result.error).c_str()));
+    if (reached && lastRequestFailed_)
+      host_->AddLuventoMessage(StrPrintfV(LoadResourceString(IDS_BOX_REACHED_AGAIN).c_str(), url.c_str()),
+                               colours::kNormal);
+    return reached;
+  }
   if (result.code == 0) {
     // The box carried the request out only when it said so: a 401 refused the credentials
     // (wherever they came from), a redirect (never followed) or an error status did not do

@@ -97,6 +97,17 @@ class CLuventoInstallation {
   ILuventoFadeWatch* GetFadeWatch() const { return fadeWatch_; }
   // No request of this installation in flight or waiting.
   bool IsIdle() const { return !requests_ || requests_->IsIdle(); }
+  // Checks a box that has had no request for a while: the address without parameters,
+  // as the settings' Test sends it, not listed. Any HTTP answer but 401 counts as reached;
+  // a change of what is known is a line (red when the box is lost). False when nothing
+  // was queued.
+  bool SendProbe();
+  // How many requests have completed so far: a watcher tells an idle box by it.
+  std::uint64_t CompletedRequests() const { return completed_; }
+  // What another installation on the same box address learnt of it.
+  void ShareBoxState(bool reached) { SetLastRequestFailed(!reached); }
+  // The address the requests go to, without credentials: installations sharing it share a box.
+  std::string BoxAddress() const { return RequestUrl(); }
   // The last request that completed was not carried out (no answer, refused credentials);
   // cleared by the next one that is. Watchers show the box as unavailable meanwhile.
   bool LastRequestFailed() const { return lastRequestFailed_; }
@@ -136,6 +147,7 @@ class CLuventoInstallation {
   // Destroyed before the host's transport goes: the project closes first.
   std::unique_ptr<CLuventoBoxRequestQueue> requests_;
   bool lastRequestFailed_ = false;
+  std::uint64_t completed_ = 0;
   std::string lastRedLine_;
   int lastColourType_ = 0;
   ILuventoFadeWatch* fadeWatch_ = nullptr;

@@ -983,6 +983,63 @@ TEST_F(HomeAssistantService, ALargeSequenceFolderOffersTheFirstEffectsAndSaysSo)
   EXPECT_EQ(editor->WaitExit(), std::optional<int>(0)) << editor->Out() << editor->Err();
 }
 
+// A box that dies is shown dead without any write: the idle box is checked every
+// "ProbeInterval", and every installation on its address follows; once it is back, the
+// next check brings them all online again. Each change is said once.
+TEST_F(HomeAssistantService, ADeadBoxIsShownDeadOnEveryInstallationWithoutAWrite) {
+  GUID second;
+  {
+    CKelLuventoEditorDoc doc(host, host);
+    doc.SetApplication(&suite.app);
+    ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+    CLuventoInstallation& other = *doc.GetInstallations().AddNew();
+    other.SetUrl(box.OpenUrl());  // the same box, another room
+    other.SetRoom(5);
+    second = other.GetGid();
+    doc.CloseDocument();
+  }
+  dir.Write("user.reg",
+            "[Software\\Morvanti\\KelC\\KelLuventoEditor\\Luvento Settings]\n\"RequestTimeout\"=dword:000001f4\n"
+            "\"ConnectTimeout\"=dword:000001f4\n\"ProbeInterval\"=dword:000003e8\n");
+  MqttTestClient observer(broker.Port(), "observer");
+  ASSERT_TRUE(observer.WaitConnected());
+  observer.Subscribe("luvento/#");
+  ASSERT_TRUE(observer.WaitSubscribed());
+  auto editor = StartEditor(ServiceArgs());
+  ASSERT_TRUE(editor->Started());
+  const std::string base = "luvento/" + project.ToString36() + "/";
+  auto both = [&](const char* text) {
+    return observer.WaitFor(
+        [&](const auto& m) {
+          return Last(m, base + installation.ToString36() + "/availability",
+                      [&](const std::string& p) { return p == text; }) &&
+                 Last(m, base + second.ToString36() + "/availability", [&](const std::string& p) { return p == text; });
+        },
+        20s);
+  };
+  ASSERT_TRUE(both("online")) << editor->Out() << editor->Err();
+
+  const int port = box.Port();
+  box.Stop();
+  const auto stopped = std::chrono::steady_clock::now();
+  EXPECT_TRUE(both("offline")) << editor->Out();
+  // The interval, a request's time-out and a pass of the watch, with room for a slow machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, 6s);
+
+  ASSERT_TRUE(box.Start(port));
+  EXPECT_TRUE(both("online")) << editor->Out();
+  editor->Signal(SIGTERM);
+  EXPECT_EQ(editor->WaitExit(), std::optional<int>(0)) << editor->Err();
+  const std::string out = editor->Out();
+  const auto count = [&](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(": not answering: no answer: "), 1u) << out;
+  EXPECT_EQ(count(": reached again"), 1u) << out;
+}
+
 TEST_F(HomeAssistantService, AvailabilityFollowsWhetherTheBoxAnswers) {
   auto held = LoopbackBoxServer::Holding();
   {
