@@ -1,13 +1,14 @@
 #include "web/KelWebServer.h"
 
 #include <arpa/inet.h>
-#include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -22,14 +23,24 @@ namespace {
 
 using nlohmann::json;
 
-// A request body larger than this is refused: the largest, "all off" for a big building,
-// is a few hundred bytes an installation.
-constexpr std::size_t kMaxBody = 1024 * 1024;
-constexpr std::size_t kMaxWritesPerRequest = 8192;
+// A request body larger than its endpoint's bound is refused before it is kept: a log-in
+// is a name and a password; a write about sixty bytes a data point ("All off" for a few
+// hundred lights); anything else carries nothing.
+constexpr std::size_t kMaxLoginBody = 4 * 1024;
+constexpr std::size_t kMaxWriteBody = 64 * 1024;
+constexpr std::size_t kMaxOtherBody = 1024;
+constexpr std::size_t kMaxWritesPerRequest = 1024;
+// Longer than any name a person types.
+constexpr std::size_t kMaxUserNameBytes = 64;
 constexpr unsigned kConnectionLimit = CKelWebClients::kMaxClients + 64;
 // Many pages may sit behind one address (a building's Wi-Fi behind NAT, the benchmark).
 constexpr unsigned kConnectionsPerAddress = 256;
 constexpr unsigned kIdleSeconds = 60;
+// TLS 1.2 and 1.3 only, and only key exchanges with forward secrecy and AEAD ciphers: a
+// recorded session stays sealed even if the key file is stolen later.
+constexpr const char* kTlsPriorities =
+    "SECURE128:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-KX-ALL:+ECDHE-ECDSA:+ECDHE-RSA:+DHE-RSA:"
+    "-CIPHER-ALL:+AES-256-GCM:+AES-128-GCM:+CHACHA20-POLY1305:-MAC-ALL:+AEAD:%SERVER_PRECEDENCE";
 // Longer than this a live stream stays silent only with a comment, so that proxies and
 // the connection time-out above keep it open.
 constexpr std::chrono::seconds kKeepAlive{15};
@@ -53,15 +64,28 @@ std::optional<std::string> ReadFile(const std::string& path, bool secret, std::s
   return text.str();
 }
 
+std::size_t BodyLimit(const std::string& method, const std::string& path) {
+  if (method != "POST") return kMaxOtherBody;
+  if (path == "/api/login") return kMaxLoginBody;
+  if (path == "/api/write") return kMaxWriteBody;
+  return kMaxOtherBody;
+}
+
 std::string ClientAddress(MHD_Connection* connection) {
   const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
   if (!info || !info->client_addr) return "?";
   char text[INET6_ADDRSTRLEN] = "?";
   const sockaddr* a = info->client_addr;
-  if (a->sa_family == AF_INET)
+  if (a->sa_family == AF_INET) {
     inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
-  else if (a->sa_family == AF_INET6)
-    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
+  } else if (a->sa_family == AF_INET6) {
+    const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr;
+    // On a dual-stack socket an IPv4 client arrives mapped: it is named (and counted) as itself.
+    if (IN6_IS_ADDR_V4MAPPED(&v6))
+      inet_ntop(AF_INET, &v6.s6_addr[12], text, sizeof text);
+    else
+      inet_ntop(AF_INET6, &v6, text, sizeof text);
+  }
   return text;
 }
 
@@ -87,7 +111,8 @@ struct CKelWebRequest {
   std::string method;
   std::string path;
   std::string body;
-  bool tooLarge = false;
+  std::size_t limit = 0;  // the most body this endpoint takes
+  bool answered = false;  // refused before its body: what still comes is not kept
 };
 
 struct CKelWebAnswer {
@@ -120,21 +145,44 @@ struct CKelWebCallbacks {
   static MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, const char* method,
                               const char*, const char* uploadData, std::size_t* uploadDataSize, void** context) {
     auto* server = static_cast<CKelWebServer*>(self);
-    if (!*context) {
-      *context = new CKelWebRequest{method ? method : "", url ? url : "", {}, false};
-      return MHD_YES;
-    }
-    auto* request = static_cast<CKelWebRequest*>(*context);
-    if (*uploadDataSize != 0) {
-      if (request->body.size() + *uploadDataSize > kMaxBody)
-        request->tooLarge = true;
-      else
-        request->body.append(uploadData, *uploadDataSize);
-      *uploadDataSize = 0;
-      return MHD_YES;
-    }
     // On the library's thread: an exception ends the connection, never the program.
     try {
+      if (!*context) {
+        auto* request = new CKelWebRequest;
+        *context = request;
+        request->method = method ? method : "";
+        request->path = url ? url : "";
+        request->limit = BodyLimit(request->method, request->path);
+        // A body announced too large is answered before a byte of it is read.
+        const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        if (length) {
+          errno = 0;
+          char* end = nullptr;
+          const unsigned long long announced = std::strtoull(length, &end, 10);
+          if (errno != 0 || end == length || announced > request->limit) {
+            const std::string size = errno == 0 && end != length ? std::to_string(announced) + " bytes" : "a size";
+            request->answered = true;
+            return server->Oversize(connection, *request, size, true) ? MHD_YES : MHD_NO;
+          }
+        }
+        return MHD_YES;
+      }
+      auto* request = static_cast<CKelWebRequest*>(*context);
+      if (request->answered) {
+        *uploadDataSize = 0;
+        return MHD_YES;
+      }
+      if (*uploadDataSize != 0) {
+        // A body without a length that grows past the bound: the connection is closed, as
+        // the library takes no answer in the middle of a body.
+        if (request->body.size() + *uploadDataSize > request->limit) {
+          server->Oversize(connection, *request, "more than " + std::to_string(request->limit) + " bytes", false);
+          return MHD_NO;
+        }
+        request->body.append(uploadData, *uploadDataSize);
+        *uploadDataSize = 0;
+        return MHD_YES;
+      }
       return server->Dispatch(connection, *request) ? MHD_YES : MHD_NO;
     } catch (const std::exception& e) {
       if (server->report_) server->report_(std::string("Web: a request failed: ") + e.what(), true);
@@ -215,7 +263,8 @@ HRESULT CKelWebServer::Start() {
     inet_pton(AF_INET6, settings_.bindAddress.c_str(), &v6->sin6_addr);
     v6->sin6_family = AF_INET6;
     v6->sin6_port = htons(static_cast<std::uint16_t>(settings_.port));
-    flags |= MHD_USE_IPv6;
+    // "::" means every address, the IPv4 ones too (phones on an IPv4-only network).
+    flags |= IN6_IS_ADDR_UNSPECIFIED(&v6->sin6_addr) ? MHD_USE_DUAL_STACK : MHD_USE_IPv6;
   }
   if (settings_.UsesTls()) {
     std::string problem;
@@ -237,6 +286,7 @@ HRESULT CKelWebServer::Start() {
   const MHD_OptionItem tls[] = {
       {MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(certificate_.c_str())},
       {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(key_.c_str())},
+      {MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char*>(kTlsPriorities)},
       {MHD_OPTION_END, 0, nullptr},
   };
   const MHD_OptionItem none[] = {{MHD_OPTION_END, 0, nullptr}};
@@ -259,7 +309,7 @@ HRESULT CKelWebServer::Start() {
   }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
   listeningPort_ = info ? info->port : settings_.port;
-  if (report_) report_("Web: the control page is served at " + Origin() + "/", false);
+  if (report_) report_("Web: the control page is served at " + Origin() + "/" + Reach(), false);
   return S_OK;
 }
 
@@ -275,6 +325,14 @@ std::string CKelWebServer::Origin() const {
   const bool v6 = settings_.bindAddress.find(':') != std::string::npos;
   const std::string host = v6 ? "[" + settings_.bindAddress + "]" : settings_.bindAddress;
   return (settings_.UsesTls() ? "https://" : "http://") + host + ":" + std::to_string(listeningPort_);
+}
+
+std::string CKelWebServer::Reach() const {
+  if (settings_.bindAddress == "0.0.0.0") return " (every IPv4 address of this machine)";
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, settings_.bindAddress.c_str(), &v6) == 1 && IN6_IS_ADDR_UNSPECIFIED(&v6))
+    return " (every IPv4 and IPv6 address of this machine)";
+  return "";
 }
 
 void CKelWebServer::SetInstallations(std::vector<CKelWebInstallation> installations) {
@@ -343,9 +401,7 @@ int CKelWebServer::Dispatch(MHD_Connection* connection, CKelWebRequest& request)
   std::optional<CKelWebSession> session = token.empty() ? std::nullopt : sessions_.Find(token);
 
   CKelWebAnswer answer;
-  if (request.tooLarge) {
-    answer = Refusal(413, "the request is too large");
-  } else if (!isGet && !isPost) {
+  if (!isGet && !isPost) {
     answer = Refusal(405, "only GET and POST");
   } else if (isPost && !FromOwnOrigin(connection)) {
     if (report_)
@@ -386,6 +442,17 @@ int CKelWebServer::Dispatch(MHD_Connection* connection, CKelWebRequest& request)
   return Queue(connection, answer);
 }
 
+bool CKelWebServer::Oversize(MHD_Connection* connection, const CKelWebRequest& request, const std::string& size,
+                             bool answer) {
+  if (report_)
+    report_("Web: a request to \"" + Utf8QuotedLine(request.path) + "\" from " + ClientAddress(connection) +
+                " was refused: " + size + ", at most " + std::to_string(request.limit) + " bytes",
+            true);
+  if (!answer) return false;
+  CKelWebAnswer refusal = Refusal(413, "the request is too large");
+  return Queue(connection, refusal) != 0;
+}
+
 int CKelWebServer::Queue(MHD_Connection* connection, CKelWebAnswer& answer) {
   MHD_Response* response =
       MHD_create_response_from_buffer(answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
@@ -413,17 +480,32 @@ CKelWebAnswer CKelWebServer::Login(MHD_Connection* connection, const CKelWebRequ
   const std::string user = body["user"].get<std::string>();
   const std::string password = body["password"].get<std::string>();
   const std::string address = ClientAddress(connection);
+  if (user.size() > kMaxUserNameBytes) {
+    if (report_)
+      report_("Web: a log-in from " + address + " was refused: a user name of " + std::to_string(user.size()) +
+                  " bytes, at most " + std::to_string(kMaxUserNameBytes),
+              true);
+    return Refusal(400, "the user name is too long");
+  }
 
-  if (std::uint64_t wait = throttle_.WaitBefore(user, address); wait > 0) {
+  // Counted before the password is checked: many attempts at once are no faster than one
+  // after another.
+  const CKelWebLoginThrottle::Attempt attempt = throttle_.Begin(user, address);
+  if (attempt.waitMs > 0) {
     CKelWebAnswer answer = Refusal(429, "too many failed log-ins; try again later");
-    answer.headers.push_back({MHD_HTTP_HEADER_RETRY_AFTER, std::to_string((wait + 999) / 1000)});
+    answer.headers.push_back({MHD_HTTP_HEADER_RETRY_AFTER, std::to_string((attempt.waitMs + 999) / 1000)});
     return answer;
   }
+  if (attempt.forgot && report_)
+    report_("Web: more than " + std::to_string(CKelWebLoginThrottle::kMaxTracked) +
+                " names and addresses failed to log in; the oldest are forgotten",
+            true);
+  CKelStationUserDb users(usersFile_);
   std::optional<KelStationUser> verified;
   {
     verifying_.acquire();
     try {
-      verified = CKelStationUserDb(usersFile_).Verify(user, password);
+      verified = users.Verify(user, password);
     } catch (...) {
       verifying_.release();
       throw;
@@ -431,16 +513,12 @@ CKelWebAnswer CKelWebServer::Login(MHD_Connection* connection, const CKelWebRequ
     verifying_.release();
   }
   if (!verified) {
-    bool forgot = false;
-    const int inARow = throttle_.Failed(user, address, &forgot);
     if (report_) {
-      report_("Web: failed log-in as \"" + Utf8QuotedLine(user) + "\" from " + address + " (" + std::to_string(inARow) +
-                  " in a row)",
+      // A name that is no user may be a password typed into the wrong field: never quoted.
+      const bool known = users.Has(user);
+      report_("Web: failed log-in as " + (known ? "\"" + Utf8QuotedLine(user) + "\"" : std::string("an unknown name")) +
+                  " from " + address + " (" + std::to_string(attempt.inARow) + " in a row)",
               true);
-      if (forgot)
-        report_("Web: more than " + std::to_string(CKelWebLoginThrottle::kMaxTracked) +
-                    " names and addresses failed to log in; the oldest are forgotten",
-                true);
     }
     return Refusal(401, "wrong user name or password");
   }

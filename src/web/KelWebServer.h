@@ -60,6 +60,8 @@ class CKelWebServer {
   static constexpr int kRetryAfterStopSeconds = 5;
   // https://127.0.0.1:8443 (no trailing slash).
   std::string Origin() const;
+  // " (every IPv4 address of this machine)" after Origin when it names no single address.
+  std::string Reach() const;
   std::size_t ListeningPages() const { return clients_.Count(); }
 
   // The project's installations changed: every page gets the whole project again.
@@ -75,6 +77,9 @@ class CKelWebServer {
   CKelWebAnswer Login(MHD_Connection* connection, const CKelWebRequest& request);
   CKelWebAnswer Write(const CKelWebSession& session, const CKelWebRequest& request);
   int StartStream(MHD_Connection* connection, const std::string& token);
+  // Says that a body is larger than its endpoint takes and, with answer (the body still
+  // unread), answers 413. False when the connection is to be closed.
+  bool Oversize(MHD_Connection* connection, const CKelWebRequest& request, const std::string& size, bool answer);
   // Sends the answer with the headers every answer of the page carries.
   int Queue(MHD_Connection* connection, CKelWebAnswer& answer);
   bool FromOwnOrigin(MHD_Connection* connection) const;

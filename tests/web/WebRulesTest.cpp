@@ -46,33 +46,94 @@ TEST(WebSettings, PlainHttpOnlyOnLoopbackAndTlsNeedsBothFiles) {
   }
 }
 
-TEST(WebLoginThrottle, TheTenthFailureInARowWaitsAndTheWaitDoubles) {
+// Each attempt is counted when it arrives, whatever its password turns out to be.
+TEST(WebLoginThrottle, TheTenthAttemptInARowWaitsAndTheWaitDoubles) {
   ManualClock clock;
   CKelWebLoginThrottle throttle(clock);
-  for (int i = 0; i < CKelWebLoginThrottle::kFreeFailures; ++i) {
-    EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 0u) << i;
-    throttle.Failed("ann", "10.0.0.1");
+  for (int i = 1; i <= CKelWebLoginThrottle::kFreeFailures; ++i) {
+    const auto attempt = throttle.Begin("ann", "10.0.0.1");
+    EXPECT_EQ(attempt.waitMs, 0u) << i;
+    EXPECT_EQ(attempt.inARow, i);
   }
-  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 1000u);
-  // Another address guessing the same name, or the same address another name, waits too.
-  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.2"), 1000u);
-  EXPECT_EQ(throttle.WaitBefore("bob", "10.0.0.1"), 1000u);
-  EXPECT_EQ(throttle.WaitBefore("bob", "10.0.0.2"), 0u);
+  EXPECT_EQ(throttle.Begin("ann", "10.0.0.1").waitMs, 1000u);
   clock.AdvanceMs(400);
-  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 600u);
+  EXPECT_EQ(throttle.Begin("ann", "10.0.0.1").waitMs, 600u) << "a refused attempt does not restart the wait";
   clock.AdvanceMs(600);
-  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 0u);
-  EXPECT_EQ(throttle.Failed("ann", "10.0.0.1"), 10);
-  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 2000u);
-  throttle.Succeeded("ann", "10.0.0.1");
-  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 0u);
+  EXPECT_EQ(throttle.Begin("ann", "10.0.0.1").inARow, 10);
+  EXPECT_EQ(throttle.Begin("ann", "10.0.0.1").waitMs, 2000u);
+  for (int i = 0; i < 60; ++i) {
+    clock.AdvanceMs(CKelWebLoginThrottle::kMaxWaitMs);
+    throttle.Begin("ann", "10.0.0.1");
+  }
+  EXPECT_EQ(throttle.Begin("ann", "10.0.0.1").waitMs, CKelWebLoginThrottle::kMaxWaitMs);
 }
 
-TEST(WebLoginThrottle, TheWaitIsBounded) {
+// Who waits once a name, an address or both have failed: a name guessed from one place
+// stays usable from a place that never failed; an address spraying one password over
+// many names waits even though it logs in with a name of its own in between.
+TEST(WebLoginThrottle, WaitsBindTheSourceThatFailed) {
   ManualClock clock;
   CKelWebLoginThrottle throttle(clock);
-  for (int i = 0; i < 60; ++i) throttle.Failed("ann", "10.0.0.1");
-  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), CKelWebLoginThrottle::kMaxWaitMs);
+  for (int i = 0; i < CKelWebLoginThrottle::kFreeFailures; ++i) throttle.Begin("ann", "10.0.0.1");
+  for (int i = 0; i < CKelWebLoginThrottle::kFreeFailures; ++i) throttle.Begin("ann", "2001:db8:1:2::7");
+  struct Case {
+    const char* user;
+    const char* address;
+    bool waits;
+  } cases[] = {
+      {"ann", "10.0.0.1", true},
+      {"ann", "10.0.0.2", false},             // never failed: the real Ann elsewhere
+      {"bob", "10.0.0.1", false},             // the address is below its own bound
+      {"ann", "2001:db8:1:2:ffff::1", true},  // the same /64
+      {"ann", "2001:db8:1:3::7", false},      // another /64
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(throttle.Begin(c.user, c.address).waitMs > 0, c.waits) << c.user << " from " << c.address;
+  // Once 10.0.0.2 has failed (with any name), Ann's wait binds it too.
+  throttle.Begin("bob", "10.0.0.2");
+  EXPECT_GT(throttle.Begin("ann", "10.0.0.2").waitMs, 0u);
+
+  // Spraying from 10.0.0.9, with the sprayer's own good log-in in between.
+  for (int i = 0; i < CKelWebLoginThrottle::kFreeFailuresPerAddress; ++i) {
+    if (i == 5) {
+      ASSERT_EQ(throttle.Begin("viv", "10.0.0.9").waitMs, 0u);
+      throttle.Succeeded("viv", "10.0.0.9");
+    }
+    EXPECT_EQ(throttle.Begin("name" + std::to_string(i), "10.0.0.9").waitMs, 0u) << i;
+  }
+  EXPECT_GT(throttle.Begin("one-more", "10.0.0.9").waitMs, 0u);
+}
+
+// A good log-in takes back its own attempt and clears its own pair only: the failures of
+// the same name from elsewhere still count.
+TEST(WebLoginThrottle, AGoodLogInClearsOnlyItsOwnCount) {
+  ManualClock clock;
+  CKelWebLoginThrottle throttle(clock);
+  for (int i = 0; i < 4; ++i) throttle.Begin("ann", "10.0.0.1");
+  for (int i = 0; i < 4; ++i) throttle.Begin("ann", "10.0.0.2");
+  ASSERT_EQ(throttle.Begin("ann", "10.0.0.1").waitMs, 0u);
+  throttle.Succeeded("ann", "10.0.0.1");
+  EXPECT_EQ(throttle.Begin("ann", "10.0.0.2").inARow, 9) << "the failures of the name from elsewhere remain";
+  EXPECT_GT(throttle.Begin("ann", "10.0.0.2").waitMs, 0u);
+  for (int i = 0; i < 8; ++i) throttle.Begin("bob", "10.0.0.3");
+  ASSERT_EQ(throttle.Begin("bob", "10.0.0.3").waitMs, 0u);
+  throttle.Succeeded("bob", "10.0.0.3");
+  EXPECT_EQ(throttle.Begin("carl", "10.0.0.3").inARow, 9) << "the address keeps its failures";
+}
+
+TEST(WebLoginThrottle, RecordsAreForgottenAndBounded) {
+  ManualClock clock;
+  CKelWebLoginThrottle throttle(clock);
+  bool forgot = false;
+  for (std::size_t i = 0; i < CKelWebLoginThrottle::kMaxTracked; ++i)
+    forgot |= throttle.Begin("n" + std::to_string(i), "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250))
+                  .forgot;
+  EXPECT_TRUE(forgot);
+  EXPECT_EQ(throttle.Tracked(), CKelWebLoginThrottle::kMaxTracked);
+  for (int i = 0; i < CKelWebLoginThrottle::kFreeFailures; ++i) throttle.Begin("ann", "10.0.0.1");
+  clock.AdvanceMs(CKelWebLoginThrottle::kForgetAfterMs);
+  EXPECT_EQ(throttle.Begin("ann", "10.0.0.1").waitMs, 0u);
+  EXPECT_EQ(throttle.Tracked(), 3u) << "only the records of the attempt just made";
 }
 
 TEST(WebSessions, EndAfterIdlingAndKeepAliveWhileUsed) {
@@ -108,14 +169,14 @@ TEST_P(WebRulesAcrossAClockJump, SessionsAndWaitsKeepTheirLength) {
   CKelWebSessions sessions(clock);
   const std::string token = sessions.Open({"ann", true});
   CKelWebLoginThrottle throttle(clock);
-  for (int i = 0; i < CKelWebLoginThrottle::kFreeFailures; ++i) throttle.Failed("ann", "10.0.0.1");
+  for (int i = 0; i < CKelWebLoginThrottle::kFreeFailures; ++i) throttle.Begin("ann", "10.0.0.1");
   clock.AdvanceMs(400);
   Jump();
   EXPECT_TRUE(sessions.Find(token)) << "the session lives on";
-  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 600u) << "the wait neither ends nor grows";
+  EXPECT_EQ(throttle.Begin("ann", "10.0.0.1").waitMs, 600u) << "the wait neither ends nor grows";
   clock.AdvanceMs(CKelWebSessions::kIdleLimitMs + 1);
   EXPECT_FALSE(sessions.Find(token)) << "idle for the limit of steady time";
-  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 0u);
+  EXPECT_EQ(throttle.Begin("ann", "10.0.0.1").waitMs, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hours, WebRulesAcrossAClockJump, ::testing::Values(-1, 1), [](const auto& info) {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -57,9 +59,11 @@ class WebServerPeer : public ::testing::Test {
     return server->Start();
   }
   std::string Url(const std::string& path) const { return server->Origin() + path; }
-  WebReply LogIn(const std::string& user, const std::string& password) {
-    return Web({"POST", Url("/api/login"), json{{"user", user}, {"password", password}}.dump(), server->Origin(), "",
-                caFile});
+  WebReply LogIn(const std::string& user, const std::string& password, const std::string& from = {}) {
+    WebCall call{"POST", Url("/api/login"), json{{"user", user}, {"password", password}}.dump(), server->Origin(), "",
+                 caFile};
+    call.from = from;
+    return Web(call);
   }
   WebReply WriteLightness(const std::string& token, const std::string& origin, const GUID& point, double value) {
     json body = {{"writes", {{{"dataPoint", point.ToString36()}, {"value", value}}}}};
@@ -197,6 +201,109 @@ TEST_F(WebServerPeer, TheTenthFailedLogInInARowWaits) {
   EXPECT_EQ(tenth.status, 429);
   EXPECT_EQ(tenth.Header("Retry-After"), "1");
   EXPECT_EQ(Reports("failed log-in").size(), static_cast<std::size_t>(CKelWebLoginThrottle::kFreeFailures));
+}
+
+// The resident memory of this process (server and clients) in kilobytes.
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// Each endpoint takes a body of its own size at most, refused before it is kept: 1 MB
+// log-ins from forty addresses leave the memory where it was.
+TEST_F(WebServerPeer, ABodyBeyondItsEndpointsBoundIsRefusedBeforeItIsKept) {
+  ASSERT_EQ(Start(), S_OK);
+  const std::string ann = LogIn("ann", "ann-secret").SessionCookie();
+  const std::string pad(5000, 'x');
+  const std::string login = json{{"user", "ann"}, {"password", pad}}.dump();
+  struct Case {
+    const char* path;
+    std::string body;
+    long status;
+    std::string says;
+  } cases[] = {
+      {"/api/login", login, 413,
+       "to \"/api/login\" from 127.0.0.1 was refused: " + std::to_string(login.size()) + " bytes, at most 4096"},
+      {"/api/write", json{{"writes", json::array()}, {"pad", std::string(70 * 1024, 'x')}}.dump(), 413,
+       "at most 65536 bytes"},
+      {"/api/logout", json{{"pad", pad}}.dump(), 413, "at most 1024 bytes"},
+      {"/api/login", json{{"user", std::string(65, 'n')}, {"password", "p"}}.dump(), 400,
+       "a user name of 65 bytes, at most 64"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Web({"POST", Url(c.path), c.body, server->Origin(), ann}).status, c.status) << c.path;
+    EXPECT_EQ(Reports(c.says).size(), 1u) << c.says;
+  }
+  EXPECT_EQ(Web({"GET", Url("/api/session"), "", "", ann}).status, 200) << "still logged in";
+  // Without a length, the body is cut off where it passes the bound.
+  WebCall chunked{"POST", Url("/api/login"), login, server->Origin()};
+  chunked.chunked = true;
+  EXPECT_NE(Web(chunked).status, 200);
+  EXPECT_EQ(Reports("more than 4096 bytes").size(), 1u);
+
+  const std::string huge = json{{"user", std::string(1024 * 1024, 'n')}, {"password", "p"}}.dump();
+  const long before = ResidentKb();
+  for (int round = 0; round < 3; ++round)
+    for (int a = 1; a <= 40; ++a) {
+      WebCall call{"POST", Url("/api/login"), huge, server->Origin()};
+      call.from = "127.0.1." + std::to_string(a);
+      EXPECT_NE(Web(call).status, 200);
+    }
+  EXPECT_LT(ResidentKb() - before, 16 * 1024) << "kilobytes grown";
+  EXPECT_TRUE(Reports("failed log-in").empty()) << "nothing reached the throttle or the hash";
+}
+
+// Many wrong passwords at once are counted as they arrive: only the free ones are
+// checked. The real Ann, from an address that never failed, still logs in; the failed
+// lines quote no name that is not a user (it may be a password typed into the wrong
+// field), and such a name takes as long as a user's.
+TEST_F(WebServerPeer, GuessingIsCountedOnArrivalAndLocksOutOnlyWhereItFailed) {
+  ASSERT_EQ(Start(), S_OK);
+  std::vector<std::future<long>> guesses;
+  for (int i = 0; i < 30; ++i)
+    guesses.push_back(std::async(std::launch::async, [this] { return LogIn("ann", "guess", "127.0.0.1").status; }));
+  int checked = 0, refused = 0;
+  for (auto& g : guesses) {
+    const long status = g.get();
+    checked += status == 401;
+    refused += status == 429;
+  }
+  EXPECT_EQ(checked, CKelWebLoginThrottle::kFreeFailures);
+  EXPECT_EQ(refused, 30 - CKelWebLoginThrottle::kFreeFailures);
+  EXPECT_EQ(LogIn("ann", "ann-secret", "127.0.0.2").status, 200) << "Ann from elsewhere";
+
+  auto timed = [this](const std::string& user) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(LogIn(user, "wrong", "127.0.0.4").status, 401) << user;
+    return std::chrono::steady_clock::now() - start;
+  };
+  std::chrono::steady_clock::duration known{}, unknown{};
+  for (int i = 0; i < 3; ++i) {
+    known += timed("viv");
+    unknown += timed("my-Secret-1");
+  }
+  EXPECT_GT(unknown, known / 2) << "an unknown name is checked as long as a user's";
+  EXPECT_EQ(Reports("failed log-in as an unknown name from 127.0.0.4").size(), 3u);
+  EXPECT_TRUE(Reports("my-Secret-1").empty());
+  EXPECT_EQ(Reports("failed log-in as \"viv\" from 127.0.0.4").size(), 3u);
+}
+
+// A user of the page spraying one password over many names from its address: its own
+// good log-in in between does not clear what the address did.
+TEST_F(WebServerPeer, SprayingOneAddressOverManyNamesWaits) {
+  ASSERT_EQ(Start(), S_OK);
+  const std::string sprayer = "127.0.0.3";
+  for (int i = 0; i < CKelWebLoginThrottle::kFreeFailuresPerAddress; ++i) {
+    if (i == 3) {
+      EXPECT_EQ(LogIn("viv", "viv-secret", sprayer).status, 200);
+    }
+    EXPECT_EQ(LogIn("name" + std::to_string(i), "Summer2025", sprayer).status, 401) << i;
+  }
+  EXPECT_EQ(LogIn("ann", "Summer2025", sprayer).status, 429);
+  EXPECT_EQ(LogIn("ann", "ann-secret", "127.0.0.5").status, 200) << "others are not held up";
 }
 
 TEST_F(WebServerPeer, EveryOpenPageStartsWithTheProjectAndFollowsEveryChange) {
