@@ -59,6 +59,19 @@ class WebServerPeer : public ::testing::Test {
     return server->Start();
   }
   std::string Url(const std::string& path) const { return server->Origin() + path; }
+  // A certificate for 127.0.0.1 and ::1, trusted by the test's client.
+  void UseCertificate(TempDir& tls) {
+    const std::string cert = tls.File("cert.pem"), key = tls.File("key.pem");
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+        "-addext subjectAltName=IP:127.0.0.1,IP:::1 -keyout " +
+        key + " -out " + cert + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ::chmod(key.c_str(), 0600);
+    settings.certFile = cert;
+    settings.keyFile = key;
+    caFile = cert;
+  }
   WebReply LogIn(const std::string& user, const std::string& password, const std::string& from = {}) {
     WebCall call{"POST", Url("/api/login"), json{{"user", user}, {"password", password}}.dump(), server->Origin(), "",
                  caFile};
@@ -346,22 +359,55 @@ TEST_F(WebServerPeer, AnInstallationAddedInTheEditorReachesTheOpenPages) {
 
 TEST_F(WebServerPeer, HttpsServesWithTheCertificateAndTheCookieIsSecure) {
   TempDir tls;
-  const std::string cert = tls.File("cert.pem"), key = tls.File("key.pem");
-  const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                              "-addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert +
-                              " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  ::chmod(key.c_str(), 0600);
-  settings.certFile = cert;
-  settings.keyFile = key;
+  UseCertificate(tls);
   settings.bindAddress = "127.0.0.1";
-  caFile = cert;
   ASSERT_EQ(Start(), S_OK);
   EXPECT_EQ(server->Origin().rfind("https://127.0.0.1:", 0), 0u);
   WebReply right = LogIn("ann", "ann-secret");
   ASSERT_EQ(right.status, 200);
   EXPECT_NE(right.Header("Set-Cookie").find("Secure"), std::string::npos);
   EXPECT_NE(right.Header("Strict-Transport-Security"), "");
+}
+
+// OpenSSL's client, allowed everything it knows, gets only TLS 1.2 or 1.3 with a key
+// exchange that keeps recorded sessions sealed.
+TEST_F(WebServerPeer, HttpsTakesOnlyTls12And13WithForwardSecrecy) {
+  TempDir tls;
+  UseCertificate(tls);
+  settings.bindAddress = "127.0.0.1";
+  ASSERT_EQ(Start(), S_OK);
+  const std::string port = server->Origin().substr(server->Origin().rfind(':') + 1);
+  struct Case {
+    const char* options;
+    bool accepted;
+  } cases[] = {
+      {"-tls1 -cipher DEFAULT@SECLEVEL=0", false},
+      {"-tls1_1 -cipher DEFAULT@SECLEVEL=0", false},
+      {"-tls1_2 -cipher AES128-SHA:AES256-GCM-SHA384@SECLEVEL=0", false},  // RSA key exchange
+      {"-tls1_2 -cipher ECDHE-RSA-AES128-SHA@SECLEVEL=0", false},          // CBC with SHA-1
+      {"-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", true},
+      {"-tls1_3", true},
+  };
+  for (const Case& c : cases) {
+    const std::string command =
+        "timeout 10 openssl s_client -connect 127.0.0.1:" + port + " " + c.options + " </dev/null >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()) == 0, c.accepted) << c.options;
+  }
+}
+
+// "::" is every address of the machine, the IPv4 ones too, and the start line says so.
+TEST_F(WebServerPeer, TheAnyAddressServesIpv4AndIpv6) {
+  TempDir tls;
+  UseCertificate(tls);
+  settings.bindAddress = "::";
+  ASSERT_EQ(Start(), S_OK);
+  EXPECT_EQ(Reports("(every IPv4 and IPv6 address of this machine)").size(), 1u);
+  const std::string port = server->Origin().substr(server->Origin().rfind(':') + 1);
+  for (const std::string host : {"127.0.0.1", "[::1]"}) {
+    WebCall call{"GET", "https://" + host + ":" + port + "/"};
+    call.caFile = caFile;
+    EXPECT_EQ(Web(call).status, 200) << host;
+  }
 }
 
 TEST_F(WebServerPeer, RefusesToStartWhereItWouldNotBeSafe) {
