@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -36,6 +37,8 @@ constexpr unsigned kConnectionLimit = CKelWebClients::kMaxClients + 64;
 // Many pages may sit behind one address (a building's Wi-Fi behind NAT, the benchmark).
 constexpr unsigned kConnectionsPerAddress = 256;
 constexpr unsigned kIdleSeconds = 60;
+// How often the users file is looked at: a change reaches the sessions within a second.
+constexpr std::chrono::milliseconds kUsersCheckEvery{250};
 // TLS 1.2 and 1.3 only, and only key exchanges with forward secrecy and AEAD ciphers: a
 // recorded session stays sealed even if the key file is stolen later.
 constexpr const char* kTlsPriorities =
@@ -357,7 +360,12 @@ void CKelWebServer::Forward() {
   using Clock = std::chrono::steady_clock;
   std::vector<CKelWebEvent> batch;
   Clock::time_point windowEnd;
+  Clock::time_point usersCheck = Clock::now();
   while (!stopping_.load()) {
+    if (Clock::now() >= usersCheck) {
+      FollowUsers();
+      usersCheck = Clock::now() + kUsersCheckEvery;
+    }
     const auto wait = batch.empty() ? std::chrono::milliseconds(100)
                                     : std::max(std::chrono::milliseconds(0),
                                                std::chrono::ceil<std::chrono::milliseconds>(windowEnd - Clock::now()));
@@ -378,6 +386,27 @@ void CKelWebServer::Forward() {
                   std::to_string(CKelLuventoProjectChannel::kMaxInbox) + " waited for the control page",
               true);
   }
+}
+
+// A user removed, given a new password or losing the edit right is so on the page at
+// once: the sessions follow the file, and the streams of those ended end with them.
+void CKelWebServer::FollowUsers() {
+  struct stat st {};
+  const bool exists = ::stat(usersFile_.c_str(), &st) == 0;
+  const std::string stamp = exists ? std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+                                         std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_size)
+                                   : "";
+  if (stamp == usersStamp_) return;
+  usersStamp_ = stamp;
+  std::map<std::string, CKelWebUserNow> users;
+  for (const KelStationUser& u : CKelStationUserDb(usersFile_).Load())
+    users[u.name] = {u.hash, std::find(u.rights.begin(), u.rights.end(), suite::RIGHT_Edit) != u.rights.end()};
+  const CKelWebSessions::Revision revision = sessions_.Revise(users);
+  for (const std::string& token : revision.ended) clients_.CloseSession(token);
+  if ((!revision.ended.empty() || !revision.downgraded.empty()) && report_)
+    report_("Web: the station's users changed: " + std::to_string(revision.ended.size()) + " sessions ended, " +
+                std::to_string(revision.downgraded.size()) + " may no longer edit",
+            false);
 }
 
 bool CKelWebServer::FromOwnOrigin(MHD_Connection* connection) const {
@@ -433,7 +462,7 @@ int CKelWebServer::Dispatch(MHD_Connection* connection, CKelWebRequest& request)
   } else if (isGet && path == "/api/project") {
     answer = {200, "application/json", view_.Snapshot(), {}};
   } else if (isGet && path == "/api/events") {
-    return StartStream(connection, token);
+    return StartStream(connection, token, session->user);
   } else if (isPost && path == "/api/write") {
     answer = Write(*session, request);
   } else {
@@ -526,15 +555,22 @@ CKelWebAnswer CKelWebServer::Login(MHD_Connection* connection, const CKelWebRequ
   const bool mayEdit =
       std::find(verified->rights.begin(), verified->rights.end(), suite::RIGHT_Edit) != verified->rights.end();
   bool evicted = false;
-  const std::string token = sessions_.Open({verified->name, mayEdit}, &evicted);
+  const std::string token = sessions_.Open({verified->name, mayEdit}, verified->hash, &evicted);
+  if (token.empty()) {
+    if (report_)
+      report_("Web: \"" + Utf8QuotedLine(verified->name) +
+                  "\" could not log in: " + std::to_string(CKelWebSessions::kMaxSessions) + " sessions are open",
+              true);
+    return Refusal(503, "too many sessions are open; try again later");
+  }
   if (report_) {
     report_("Web: \"" + Utf8QuotedLine(verified->name) + "\" logged in from " + address +
                 (mayEdit ? "" : " (view only)"),
             false);
     if (evicted)
-      report_("Web: more than " + std::to_string(CKelWebSessions::kMaxSessions) +
-                  " sessions are open; the one unused longest was ended",
-              true);
+      report_("Web: \"" + Utf8QuotedLine(verified->name) + "\" has more than " +
+                  std::to_string(CKelWebSessions::kMaxPerUser) + " sessions; the oldest of them was ended",
+              false);
   }
   CKelWebAnswer answer = JsonAnswer(200, {{"user", verified->name}, {"mayEdit", mayEdit}});
   std::string cookie = std::string(kCookieName) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict";
@@ -603,8 +639,18 @@ CKelWebAnswer CKelWebServer::Write(const CKelWebSession& session, const CKelWebR
   return JsonAnswer(202, {{"accepted", checked.size()}});
 }
 
-int CKelWebServer::StartStream(MHD_Connection* connection, const std::string& token) {
-  std::shared_ptr<CKelWebClient> client = clients_.Add(token);
+int CKelWebServer::StartStream(MHD_Connection* connection, const std::string& token, const std::string& user) {
+  bool userFull = false;
+  std::shared_ptr<CKelWebClient> client = clients_.Add(token, user, &userFull);
+  if (!client && userFull) {
+    if (report_)
+      report_("Web: \"" + Utf8QuotedLine(user) + "\" has " + std::to_string(CKelWebClients::kMaxPerUser) +
+                  " pages listening already; one more was turned away",
+              true);
+    CKelWebAnswer busy = Refusal(429, "too many of your pages are listening; close one");
+    busy.headers.push_back({MHD_HTTP_HEADER_RETRY_AFTER, "5"});
+    return Queue(connection, busy);
+  }
   if (!client) {
     // Said once while the pages are at their bound, not at every page's retry.
     if (!pagesFullReported_.exchange(true) && report_)

@@ -76,7 +76,8 @@ class CKelWebServer {
   int Dispatch(MHD_Connection* connection, CKelWebRequest& request);
   CKelWebAnswer Login(MHD_Connection* connection, const CKelWebRequest& request);
   CKelWebAnswer Write(const CKelWebSession& session, const CKelWebRequest& request);
-  int StartStream(MHD_Connection* connection, const std::string& token);
+  int StartStream(MHD_Connection* connection, const std::string& token, const std::string& user);
+  void FollowUsers();
   // Says that a body is larger than its endpoint takes and, with answer (the body still
   // unread), answers 413. False when the connection is to be closed.
   bool Oversize(MHD_Connection* connection, const CKelWebRequest& request, const std::string& size, bool answer);
@@ -106,4 +107,5 @@ class CKelWebServer {
   std::shared_mutex writesMutex_;
   bool refusingWrites_ = false;
   std::thread forwarder_;
+  std::string usersStamp_;  // the users file as last read (forwarding thread)
 };

@@ -5,7 +5,9 @@
 #include <zlib.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "model/LuventoDataPoint.h"
 #include "suite/KelAPacket.h"
@@ -183,22 +185,55 @@ INSTANTIATE_TEST_SUITE_P(Hours, WebRulesAcrossAClockJump, ::testing::Values(-1, 
   return info.param < 0 ? std::string("Back") : std::string("Forward");
 });
 
-TEST(WebSessions, BeyondTheBoundTheOneUnusedLongestEnds) {
+// A session used every hour still ends a week after its log-in.
+TEST(WebSessions, EndAWeekAfterTheLogInHoweverOftenUsed) {
   ManualClock clock;
   CKelWebSessions sessions(clock);
-  const std::string first = sessions.Open({"first", false});
-  clock.AdvanceMs(1);
-  const std::string second = sessions.Open({"second", false});
-  clock.AdvanceMs(1);
+  const std::string token = sessions.Open({"ann", true});
+  for (std::uint64_t used = 0; used + 3600000 < CKelWebSessions::kAbsoluteLimitMs; used += 3600000) {
+    ASSERT_TRUE(sessions.Find(token)) << used;
+    clock.AdvanceMs(3600000);
+  }
+  clock.AdvanceMs(3600000 + 1);
+  EXPECT_FALSE(sessions.Find(token));
+}
+
+// A user logging in again and again ends only that user's own oldest sessions.
+TEST(WebSessions, BeyondAUsersBoundTheUsersOwnOldestEnds) {
+  ManualClock clock;
+  CKelWebSessions sessions(clock);
+  const std::string other = sessions.Open({"operator", true});
+  std::vector<std::string> viv;
   bool evicted = false;
-  for (std::size_t i = 2; i < CKelWebSessions::kMaxSessions; ++i) sessions.Open({"u", false}, &evicted);
-  EXPECT_FALSE(evicted);
-  clock.AdvanceMs(1);
-  sessions.Find(first);  // used: second is now the one unused longest
-  sessions.Open({"one more", false}, &evicted);
+  for (std::size_t i = 0; i < CKelWebSessions::kMaxPerUser; ++i) {
+    clock.AdvanceMs(1);
+    viv.push_back(sessions.Open({"viv", false}, "", &evicted));
+    EXPECT_FALSE(evicted);
+  }
+  sessions.Find(viv[0]);  // used lately, but still the oldest log-in
+  for (int i = 0; i < 4000; ++i) sessions.Open({"viv", false}, "", &evicted);
   EXPECT_TRUE(evicted);
-  EXPECT_TRUE(sessions.Find(first));
-  EXPECT_FALSE(sessions.Find(second));
+  EXPECT_TRUE(sessions.Find(other));
+  EXPECT_FALSE(sessions.Find(viv[0]));
+}
+
+// The users file changed: who is gone or has a new password is logged out, who lost the
+// edit right only watches from now on.
+TEST(WebSessions, FollowTheUsersAsTheyAreNow) {
+  ManualClock clock;
+  CKelWebSessions sessions(clock);
+  const std::string ann = sessions.Open({"ann", true}, "hash-a");
+  const std::string bob = sessions.Open({"bob", true}, "hash-b");
+  const std::string carl = sessions.Open({"carl", true}, "hash-c");
+  const std::string dora = sessions.Open({"dora", false}, "hash-d");
+  const auto revision =
+      sessions.Revise({{"bob", {"hash-b2", true}}, {"carl", {"hash-c", false}}, {"dora", {"hash-d", false}}});
+  EXPECT_EQ(std::set<std::string>(revision.ended.begin(), revision.ended.end()), (std::set<std::string>{ann, bob}));
+  EXPECT_EQ(revision.downgraded, std::vector<std::string>{carl});
+  EXPECT_FALSE(sessions.Find(ann));
+  EXPECT_FALSE(sessions.Find(bob));
+  EXPECT_FALSE(sessions.Find(carl)->mayEdit);
+  EXPECT_TRUE(sessions.Find(dora));
 }
 
 TEST(WebClients, APageStartsWithTheProjectAndOneThatFallsBehindGetsItAgain) {

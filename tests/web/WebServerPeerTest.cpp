@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -51,11 +53,12 @@ class WebServerPeer : public ::testing::Test {
          "Foyer",
          {{lightness, LuventoTypeLightness, "Lightness", 0, 100, true, Variant(100.0)},
           {red, LuventoTypeRed, "Red", 0, 100, false, Variant(0.0)}}}};
-    server = std::make_unique<CKelWebServer>(project, settings, folder->Path() / "users", installations,
-                                             [this](const std::string& text, bool error) {
-                                               std::lock_guard lock(reportsMutex);
-                                               reports.push_back({text, error});
-                                             });
+    server =
+        std::make_unique<CKelWebServer>(project, settings, usersFile.empty() ? folder->Path() / "users" : usersFile,
+                                        installations, [this](const std::string& text, bool error) {
+                                          std::lock_guard lock(reportsMutex);
+                                          reports.push_back({text, error});
+                                        });
     return server->Start();
   }
   std::string Url(const std::string& path) const { return server->Origin() + path; }
@@ -97,6 +100,7 @@ class WebServerPeer : public ::testing::Test {
   std::shared_ptr<CKelLuventoProjectChannel> channel;
   std::uint32_t cookie = 0;
   CKelWebSettings settings;
+  std::filesystem::path usersFile;  // the suite's shared users when empty
   std::string caFile;
   std::unique_ptr<CKelWebServer> server;
   std::mutex reportsMutex;
@@ -339,6 +343,64 @@ TEST_F(WebServerPeer, EveryOpenPageStartsWithTheProjectAndFollowsEveryChange) {
   ASSERT_TRUE(later.WaitFor("event: snapshot"));
   EXPECT_NE(later.Received().find("\"value\":25.0"), std::string::npos);
   EXPECT_EQ(server->ListeningPages(), 3u);
+}
+
+// Waits (bounded) until the condition holds.
+bool Eventually(const std::function<bool()>& holds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!holds() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return holds();
+}
+
+// A user removed ends that user's sessions and live pages; a user whose edit right is
+// taken away only watches from then on. Both within a second, while the others go on.
+TEST_F(WebServerPeer, AChangeOfTheUsersReachesTheirSessionsAndPages) {
+  TempDir own;
+  usersFile = own.Path() / "users";
+  CKelStationUserDb db(usersFile);
+  ASSERT_EQ(db.Add("anna", "anna-secret", {suite::RIGHT_Edit}), S_OK);
+  ASSERT_EQ(db.Add("otto", "otto-secret", {suite::RIGHT_Edit}), S_OK);
+  ASSERT_EQ(Start(), S_OK);
+  const std::string anna = LogIn("anna", "anna-secret").SessionCookie();
+  const std::string otto = LogIn("otto", "otto-secret").SessionCookie();
+  WebStream annasPage(Url("/api/events"), anna);
+  ASSERT_TRUE(annasPage.WaitFor("event: snapshot"));
+
+  ASSERT_EQ(db.Remove("anna"), S_OK);
+  EXPECT_TRUE(Eventually([&] { return Web({"GET", Url("/api/session"), "", "", anna}).status == 401; }));
+  EXPECT_TRUE(Eventually([&] { return server->ListeningPages() == 0; })) << "her page's stream ended";
+  EXPECT_EQ(WriteLightness(anna, server->Origin(), lightness, 42).status, 401);
+
+  // The edit right taken away, the password kept.
+  json users = json::parse(std::ifstream(usersFile));
+  for (json& u : users["users"]) u["rights"] = json::array();
+  std::ofstream(usersFile.string() + ".new") << users.dump();
+  std::filesystem::rename(usersFile.string() + ".new", usersFile);
+  EXPECT_TRUE(Eventually([&] { return WriteLightness(otto, server->Origin(), lightness, 42).status == 403; }));
+  EXPECT_EQ(json::parse(Web({"GET", Url("/api/session"), "", "", otto}).body)["mayEdit"], false);
+  EXPECT_EQ(Reports("\"anna\" writes").size(), 0u);
+}
+
+// One user opening page after page, or logging in again and again, takes nothing from the
+// others: that user's own oldest session ends, and pages beyond the user's share wait.
+TEST_F(WebServerPeer, OneUsersFloodOfPagesAndLogInsLeavesTheOthersAlone) {
+  ASSERT_EQ(Start(), S_OK);
+  const std::string ann = LogIn("ann", "ann-secret").SessionCookie();
+  const std::string firstViv = LogIn("viv", "viv-secret").SessionCookie();
+  std::vector<std::unique_ptr<WebStream>> vivsPages;
+  for (std::size_t i = 0; i < CKelWebClients::kMaxPerUser; ++i)
+    vivsPages.push_back(std::make_unique<WebStream>(Url("/api/events"), firstViv));
+  for (auto& page : vivsPages) ASSERT_TRUE(page->WaitFor("event: snapshot"));
+  EXPECT_EQ(Web({"GET", Url("/api/events"), "", "", firstViv}).status, 429);
+  WebStream annsPage(Url("/api/events"), ann);
+  EXPECT_TRUE(annsPage.WaitFor("event: snapshot")) << "the operator's page still gets live changes";
+  for (auto& page : vivsPages) page->Leave();
+  vivsPages.clear();
+
+  for (std::size_t i = 0; i < CKelWebSessions::kMaxPerUser; ++i) ASSERT_EQ(LogIn("viv", "viv-secret").status, 200);
+  EXPECT_EQ(Web({"GET", Url("/api/session"), "", "", firstViv}).status, 401) << "viv's own oldest ended";
+  EXPECT_EQ(Web({"GET", Url("/api/session"), "", "", ann}).status, 200) << "never another user's";
 }
 
 TEST_F(WebServerPeer, AnInstallationAddedInTheEditorReachesTheOpenPages) {

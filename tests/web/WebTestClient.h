@@ -106,9 +106,11 @@ class WebStream {
     });
   }
   ~WebStream() {
-    stop_ = true;
+    Leave();
     thread_.join();
   }
+  // Starts leaving without waiting: many pages close at once.
+  void Leave() { stop_ = true; }
 
   // True once the stream holds the text (bounded: ten seconds).
   bool WaitFor(const std::string& text) {
