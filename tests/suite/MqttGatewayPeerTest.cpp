@@ -47,6 +47,7 @@ class MqttGatewayPeer : public ::testing::Test {
     settings.enabled = true;
     settings.host = "127.0.0.1";
     settings.port = broker.Port();
+    settings.stateFolder = state.Path().string();
     StartGateway();
     ASSERT_TRUE(WaitReady());
   }
@@ -109,6 +110,7 @@ class MqttGatewayPeer : public ::testing::Test {
   }
 
   MosquittoBroker broker;
+  TempDir state;
   GUID project = CoCreateGuid();
   GUID point = CoCreateGuid();
   std::shared_ptr<CKelLuventoProjectChannel> channel;

@@ -63,7 +63,13 @@ HRESULT CKelMqttGateway::Start() {
   InitialiseLibrary();
   // The same id on every broker of a cluster: the session, with its subscriptions and
   // the requests queued for us, follows the gateway from node to node.
-  std::string clientId = settings_.ClientIdFor(project_);
+  std::string problem;
+  const std::string randomPart = MqttClientIdRandomPart(settings_.stateFolder, problem);
+  if (!problem.empty() && settings_.clientId.empty() && report_)
+    report_(
+        "MQTT: " + problem + "; the id changes at every start, and requests sent while the service is away are lost",
+        true);
+  std::string clientId = settings_.ClientIdFor(project_, randomPart);
   client_ = mosquitto_new(clientId.c_str(), /*clean_session=*/false, this);
   if (!client_) return E_OUTOFMEMORY;
   std::string where = settings_.host;
