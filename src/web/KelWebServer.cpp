@@ -206,7 +206,14 @@ struct CKelWebCallbacks {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     // The library's own complaints (a client's broken TLS handshake, a refused
     // connection) are the network's weather, not the program's failures.
-    if (server->report_) server->report_("Web: " + Utf8QuotedLine(line), false);
+    if (!server->report_) return;
+    if (auto said = server->outside_.Note("library"); said && *said > 0)
+      server->report_(
+          "Web: " + std::to_string(*said) +
+              " complaints of the HTTP library since the last such line; the latest: " + Utf8QuotedLine(line),
+          false);
+    else if (said)
+      server->report_("Web: " + Utf8QuotedLine(line), false);
   }
 
   struct Stream {
@@ -242,6 +249,7 @@ CKelWebServer::CKelWebServer(const GUID& project, CKelWebSettings settings, std:
       report_(std::move(report)),
       view_(project, std::move(installations)),
       sessions_(clock),
+      outside_(clock),
       throttle_(clock),
       visualisation_(project, clock) {}
 
@@ -433,11 +441,10 @@ int CKelWebServer::Dispatch(MHD_Connection* connection, CKelWebRequest& request)
   if (!isGet && !isPost) {
     answer = Refusal(405, "only GET and POST");
   } else if (isPost && !FromOwnOrigin(connection)) {
-    if (report_)
-      report_("Web: a change from another origin (\"" +
-                  Utf8QuotedLine(Header(connection, MHD_HTTP_HEADER_ORIGIN)) + "\", " + ClientAddress(connection) +
-                  ") was refused",
-              true);
+    const std::string address = ClientAddress(connection);
+    ReportOutside(address, "changes from another origin",
+                  "Web: a change from another origin (\"" + Utf8QuotedLine(Header(connection, MHD_HTTP_HEADER_ORIGIN)) +
+                      "\", " + address + ") was refused");
     answer = Refusal(403, "the request does not come from this page");
   } else if (isGet && (path == "/" || path == "/index.html")) {
     answer = {200, "text/html; charset=utf-8", std::string(kWebIndexHtml, kWebIndexHtmlSize), {}};
@@ -471,12 +478,27 @@ int CKelWebServer::Dispatch(MHD_Connection* connection, CKelWebRequest& request)
   return Queue(connection, answer);
 }
 
+// Lines caused from outside: per source and kind the first in full, then a count a minute,
+// so that a flood neither fills the journal nor pushes the program's lines out of the trace.
+void CKelWebServer::ReportOutside(const std::string& address, const std::string& kind, const std::string& line) {
+  if (!report_) return;
+  const std::string source = CKelWebLoginThrottle::Source(address);
+  const std::optional<std::uint64_t> said = outside_.Note(kind + " " + source);
+  if (!said) return;
+  if (*said == 0)
+    report_(line, true);
+  else
+    report_("Web: " + std::to_string(*said) + " " + kind + " from " + source +
+                " since the last such line; the latest: " + line.substr(std::string_view("Web: ").size()),
+            true);
+}
+
 bool CKelWebServer::Oversize(MHD_Connection* connection, const CKelWebRequest& request, const std::string& size,
                              bool answer) {
-  if (report_)
-    report_("Web: a request to \"" + Utf8QuotedLine(request.path) + "\" from " + ClientAddress(connection) +
-                " was refused: " + size + ", at most " + std::to_string(request.limit) + " bytes",
-            true);
+  const std::string address = ClientAddress(connection);
+  ReportOutside(address, "requests too large",
+                "Web: a request to \"" + Utf8QuotedLine(request.path) + "\" from " + address + " was refused: " + size +
+                    ", at most " + std::to_string(request.limit) + " bytes");
   if (!answer) return false;
   CKelWebAnswer refusal = Refusal(413, "the request is too large");
   return Queue(connection, refusal) != 0;
@@ -510,10 +532,9 @@ CKelWebAnswer CKelWebServer::Login(MHD_Connection* connection, const CKelWebRequ
   const std::string password = body["password"].get<std::string>();
   const std::string address = ClientAddress(connection);
   if (user.size() > kMaxUserNameBytes) {
-    if (report_)
-      report_("Web: a log-in from " + address + " was refused: a user name of " + std::to_string(user.size()) +
-                  " bytes, at most " + std::to_string(kMaxUserNameBytes),
-              true);
+    ReportOutside(address, "requests too large",
+                  "Web: a log-in from " + address + " was refused: a user name of " + std::to_string(user.size()) +
+                      " bytes, at most " + std::to_string(kMaxUserNameBytes));
     return Refusal(400, "the user name is too long");
   }
 

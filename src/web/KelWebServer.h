@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/LineSummary.h"
 #include "suite/KelVisualisationPort.h"
 #include "web/KelWebClients.h"
 #include "web/KelWebLoginThrottle.h"
@@ -78,6 +79,7 @@ class CKelWebServer {
   CKelWebAnswer Write(const CKelWebSession& session, const CKelWebRequest& request);
   int StartStream(MHD_Connection* connection, const std::string& token, const std::string& user);
   void FollowUsers();
+  void ReportOutside(const std::string& address, const std::string& kind, const std::string& line);
   // Says that a body is larger than its endpoint takes and, with answer (the body still
   // unread), answers 413. False when the connection is to be closed.
   bool Oversize(MHD_Connection* connection, const CKelWebRequest& request, const std::string& size, bool answer);
@@ -92,6 +94,7 @@ class CKelWebServer {
   Report report_;
   CKelWebProjectView view_;
   CKelWebSessions sessions_;
+  CLineSummary outside_;
   CKelWebLoginThrottle throttle_;
   CKelWebClients clients_;
   CKelVisualisationPort visualisation_;

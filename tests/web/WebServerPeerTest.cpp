@@ -53,12 +53,13 @@ class WebServerPeer : public ::testing::Test {
          "Foyer",
          {{lightness, LuventoTypeLightness, "Lightness", 0, 100, true, Variant(100.0)},
           {red, LuventoTypeRed, "Red", 0, 100, false, Variant(0.0)}}}};
-    server =
-        std::make_unique<CKelWebServer>(project, settings, usersFile.empty() ? folder->Path() / "users" : usersFile,
-                                        installations, [this](const std::string& text, bool error) {
-                                          std::lock_guard lock(reportsMutex);
-                                          reports.push_back({text, error});
-                                        });
+    server = std::make_unique<CKelWebServer>(
+        project, settings, usersFile.empty() ? folder->Path() / "users" : usersFile, installations,
+        [this](const std::string& text, bool error) {
+          std::lock_guard lock(reportsMutex);
+          reports.push_back({text, error});
+        },
+        clock ? *clock : SystemClock::Instance());
     return server->Start();
   }
   std::string Url(const std::string& path) const { return server->Origin() + path; }
@@ -101,6 +102,7 @@ class WebServerPeer : public ::testing::Test {
   std::uint32_t cookie = 0;
   CKelWebSettings settings;
   std::filesystem::path usersFile;  // the suite's shared users when empty
+  const IClock* clock = nullptr;    // the system's when none
   std::string caFile;
   std::unique_ptr<CKelWebServer> server;
   std::mutex reportsMutex;
@@ -243,21 +245,25 @@ TEST_F(WebServerPeer, ABodyBeyondItsEndpointsBoundIsRefusedBeforeItIsKept) {
     std::string says;
   } cases[] = {
       {"/api/login", login, 413,
-       "to \"/api/login\" from 127.0.0.1 was refused: " + std::to_string(login.size()) + " bytes, at most 4096"},
+       "to \"/api/login\" from 127.0.2.1 was refused: " + std::to_string(login.size()) + " bytes, at most 4096"},
       {"/api/write", json{{"writes", json::array()}, {"pad", std::string(70 * 1024, 'x')}}.dump(), 413,
        "at most 65536 bytes"},
       {"/api/logout", json{{"pad", pad}}.dump(), 413, "at most 1024 bytes"},
       {"/api/login", json{{"user", std::string(65, 'n')}, {"password", "p"}}.dump(), 400,
        "a user name of 65 bytes, at most 64"},
   };
+  int source = 0;  // each from an address of its own: each is said in full
   for (const Case& c : cases) {
-    EXPECT_EQ(Web({"POST", Url(c.path), c.body, server->Origin(), ann}).status, c.status) << c.path;
+    WebCall call{"POST", Url(c.path), c.body, server->Origin(), ann};
+    call.from = "127.0.2." + std::to_string(++source);
+    EXPECT_EQ(Web(call).status, c.status) << c.path;
     EXPECT_EQ(Reports(c.says).size(), 1u) << c.says;
   }
   EXPECT_EQ(Web({"GET", Url("/api/session"), "", "", ann}).status, 200) << "still logged in";
   // Without a length, the body is cut off where it passes the bound.
   WebCall chunked{"POST", Url("/api/login"), login, server->Origin()};
   chunked.chunked = true;
+  chunked.from = "127.0.2.9";
   EXPECT_NE(Web(chunked).status, 200);
   EXPECT_EQ(Reports("more than 4096 bytes").size(), 1u);
 
@@ -321,6 +327,29 @@ TEST_F(WebServerPeer, SprayingOneAddressOverManyNamesWaits) {
   }
   EXPECT_EQ(LogIn("ann", "Summer2025", sprayer).status, 429);
   EXPECT_EQ(LogIn("ann", "ann-secret", "127.0.0.5").status, 200) << "others are not held up";
+}
+
+// A flood of refused changes from one address is one line, then one count a minute; each
+// other address is said on its own, and the program's own lines are not buried.
+TEST_F(WebServerPeer, AFloodFromOutsideIsOneLineThenACountAMinute) {
+  ManualClock manual;
+  clock = &manual;
+  ASSERT_EQ(Start(), S_OK);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(WriteLightness("", "https://evil.example", lightness, 1).status, 403);
+  WebCall other{"POST", Url("/api/write"), "{}", "https://evil.example"};
+  other.from = "127.0.0.2";
+  EXPECT_EQ(Web(other).status, 403);
+  EXPECT_EQ(Reports("from another origin").size(), 2u);
+  EXPECT_EQ(Reports("127.0.0.2) was refused").size(), 1u);
+  manual.AdvanceMs(60000);
+  EXPECT_EQ(WriteLightness("", "https://evil.example", lightness, 1).status, 403);
+  EXPECT_EQ(
+      Reports("Web: 200 changes from another origin from 127.0.0.1 since the last such line; the latest: a change "
+              "from another origin (\"https://evil.example\", 127.0.0.1) was refused")
+          .size(),
+      1u);
+  EXPECT_EQ(LogIn("ann", "ann-secret").status, 200);
+  EXPECT_EQ(Reports("\"ann\" logged in from 127.0.0.1").size(), 1u);
 }
 
 TEST_F(WebServerPeer, EveryOpenPageStartsWithTheProjectAndFollowsEveryChange) {
