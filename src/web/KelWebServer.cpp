@@ -34,8 +34,6 @@ constexpr std::size_t kMaxWritesPerRequest = 1024;
 // Longer than any name a person types.
 constexpr std::size_t kMaxUserNameBytes = 64;
 constexpr unsigned kConnectionLimit = CKelWebClients::kMaxClients + 64;
-// Many pages may sit behind one address (a building's Wi-Fi behind NAT, the benchmark).
-constexpr unsigned kConnectionsPerAddress = 256;
 constexpr unsigned kIdleSeconds = 60;
 // How often the users file is looked at: a change reaches the sessions within a second.
 constexpr std::chrono::milliseconds kUsersCheckEvery{250};
@@ -74,11 +72,9 @@ std::size_t BodyLimit(const std::string& method, const std::string& path) {
   return kMaxOtherBody;
 }
 
-std::string ClientAddress(MHD_Connection* connection) {
-  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  if (!info || !info->client_addr) return "?";
+std::string AddressText(const sockaddr* a) {
   char text[INET6_ADDRSTRLEN] = "?";
-  const sockaddr* a = info->client_addr;
+  if (!a) return text;
   if (a->sa_family == AF_INET) {
     inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
   } else if (a->sa_family == AF_INET6) {
@@ -90,6 +86,11 @@ std::string ClientAddress(MHD_Connection* connection) {
       inet_ntop(AF_INET6, &v6, text, sizeof text);
   }
   return text;
+}
+
+std::string ClientAddress(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  return AddressText(info ? info->client_addr : nullptr);
 }
 
 std::string Header(MHD_Connection* connection, const char* name) {
@@ -151,6 +152,7 @@ struct CKelWebCallbacks {
     // On the library's thread: an exception ends the connection, never the program.
     try {
       if (!*context) {
+        server->connections_.HeadersDone(connection);
         auto* request = new CKelWebRequest;
         *context = request;
         request->method = method ? method : "";
@@ -193,9 +195,40 @@ struct CKelWebCallbacks {
     }
   }
 
-  static void OnCompleted(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+  static void OnCompleted(void* self, MHD_Connection* connection, void** context, MHD_RequestTerminationCode) {
     delete static_cast<CKelWebRequest*>(*context);
     *context = nullptr;
+    static_cast<CKelWebServer*>(self)->connections_.AnswerDone(connection);
+  }
+
+  static MHD_Result OnAccept(void* self, const sockaddr* address, socklen_t) {
+    auto* server = static_cast<CKelWebServer*>(self);
+    const std::string text = AddressText(address);
+    switch (server->connections_.Admit(text)) {
+      case CKelWebConnections::Admission::Taken:
+        return MHD_YES;
+      case CKelWebConnections::Admission::SourceFull:
+        server->ReportOutside(text, "connections refused",
+                              "Web: a connection from " + text + " was refused: it holds " +
+                                  std::to_string(CKelWebConnections::kPerSource) + " already");
+        return MHD_NO;
+      case CKelWebConnections::Admission::WaitingFull:
+        server->ReportOutside(
+            text, "connections refused",
+            "Web: a connection from " + text + " was refused: too many connections are still to say what they want");
+        return MHD_NO;
+    }
+    return MHD_NO;
+  }
+
+  static void OnConnection(void* self, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
+    auto* server = static_cast<CKelWebServer*>(self);
+    if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+      server->connections_.Closed(connection);
+      return;
+    }
+    const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    server->connections_.Started(connection, fd ? fd->connect_fd : -1, ClientAddress(connection));
   }
 
   static void OnLog(void* self, const char* format, va_list args) {
@@ -250,6 +283,7 @@ CKelWebServer::CKelWebServer(const GUID& project, CKelWebSettings settings, std:
       view_(project, std::move(installations)),
       sessions_(clock),
       outside_(clock),
+      connections_(clock, kConnectionLimit),
       throttle_(clock),
       visualisation_(project, clock) {}
 
@@ -302,16 +336,13 @@ HRESULT CKelWebServer::Start() {
   };
   const MHD_OptionItem none[] = {{MHD_OPTION_END, 0, nullptr}};
   daemon_ = MHD_start_daemon(
-      flags, static_cast<std::uint16_t>(settings_.port), nullptr, nullptr, &CKelWebCallbacks::OnRequest, this,
-      MHD_OPTION_EXTERNAL_LOGGER, &CKelWebCallbacks::OnLog, this,
-      MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
-      MHD_OPTION_NOTIFY_COMPLETED, &CKelWebCallbacks::OnCompleted, this,
-      MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,
-      MHD_OPTION_PER_IP_CONNECTION_LIMIT, kConnectionsPerAddress,
-      MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
-      MHD_OPTION_THREAD_STACK_SIZE, static_cast<std::size_t>(512 * 1024),
-      MHD_OPTION_ARRAY, settings_.UsesTls() ? tls : none,
-      MHD_OPTION_END);
+      flags, static_cast<std::uint16_t>(settings_.port), &CKelWebCallbacks::OnAccept, this,
+      &CKelWebCallbacks::OnRequest, this, MHD_OPTION_NOTIFY_CONNECTION, &CKelWebCallbacks::OnConnection, this,
+      MHD_OPTION_EXTERNAL_LOGGER, &CKelWebCallbacks::OnLog, this, MHD_OPTION_SOCK_ADDR,
+      reinterpret_cast<sockaddr*>(&address), MHD_OPTION_NOTIFY_COMPLETED, &CKelWebCallbacks::OnCompleted, this,
+      MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
+      MHD_OPTION_THREAD_STACK_SIZE, static_cast<std::size_t>(512 * 1024), MHD_OPTION_ARRAY,
+      settings_.UsesTls() ? tls : none, MHD_OPTION_END);
   if (!daemon_) {
     stopping_ = true;
     forwarder_.join();
@@ -369,7 +400,17 @@ void CKelWebServer::Forward() {
   std::vector<CKelWebEvent> batch;
   Clock::time_point windowEnd;
   Clock::time_point usersCheck = Clock::now();
+  std::uint64_t lateSinceLine = 0;  // connections cut since the last line said so
   while (!stopping_.load()) {
+    if (std::size_t cut = connections_.CutLate(); cut > 0) {
+      lateSinceLine += cut;
+      if (outside_.Note("late headers") && report_) {
+        report_("Web: " + std::to_string(lateSinceLine) + " connections were cut: their requests were not complete " +
+                    std::to_string(CKelWebConnections::kHeaderDeadlineMs / 1000) + " s after they began",
+                true);
+        lateSinceLine = 0;
+      }
+    }
     if (Clock::now() >= usersCheck) {
       FollowUsers();
       usersCheck = Clock::now() + kUsersCheckEvery;

@@ -25,6 +25,7 @@
 #include "platform/LineSummary.h"
 #include "suite/KelVisualisationPort.h"
 #include "web/KelWebClients.h"
+#include "web/KelWebConnections.h"
 #include "web/KelWebLoginThrottle.h"
 #include "web/KelWebProjectView.h"
 #include "web/KelWebSessions.h"
@@ -95,6 +96,7 @@ class CKelWebServer {
   CKelWebProjectView view_;
   CKelWebSessions sessions_;
   CLineSummary outside_;
+  CKelWebConnections connections_;
   CKelWebLoginThrottle throttle_;
   CKelWebClients clients_;
   CKelVisualisationPort visualisation_;

@@ -14,6 +14,7 @@
 #include "suite/KelAPacketValue.h"
 #include "suite/SuiteIds.h"
 #include "web/KelWebClients.h"
+#include "web/KelWebConnections.h"
 #include "web/KelWebLoginThrottle.h"
 #include "web/KelWebPage.h"
 #include "web/KelWebSessions.h"
@@ -333,4 +334,29 @@ TEST(WebProjectView, AChangeOfInstallationsKeepsWhatTheBoxesShowed) {
   EXPECT_NE(installations[0]["swatch"], "#ff0000");
   EXPECT_EQ(installations[1]["availability"], "not connected");
   EXPECT_TRUE(view.SetAvailability(hall, KelWebAvailability::Online, ""));
+}
+
+// Connections still to say what they want never take the room kept for those that have
+// (logged-in pages and their streams); once a request is in, its connection leaves that count.
+TEST(WebConnections, ThoseWaitingForTheirHeadersLeaveTheReserveFree) {
+  ManualClock clock;
+  const std::size_t total = CKelWebConnections::kReserve + 40;
+  CKelWebConnections connections(clock, total);
+  int keys[total];
+  for (int i = 0; i < 40; ++i) {
+    const std::string from = "10.0." + std::to_string(i) + ".1";
+    ASSERT_EQ(connections.Admit(from), CKelWebConnections::Admission::Taken) << i;
+    connections.Started(&keys[i], -1, from);
+  }
+  EXPECT_EQ(connections.Admit("10.9.9.9"), CKelWebConnections::Admission::WaitingFull);
+  connections.HeadersDone(&keys[0]);
+  EXPECT_EQ(connections.Admit("10.9.9.9"), CKelWebConnections::Admission::Taken);
+  connections.AnswerDone(&keys[0]);  // waits for its next request
+  EXPECT_EQ(connections.Admit("10.9.9.9"), CKelWebConnections::Admission::WaitingFull);
+  connections.Closed(&keys[1]);
+  EXPECT_EQ(connections.Admit("10.9.9.9"), CKelWebConnections::Admission::Taken);
+  // An IPv6 source is its /64.
+  for (std::size_t i = 0; i < CKelWebConnections::kPerSource; ++i)
+    connections.Started(&keys[40 + i], -1, "2001:db8::" + std::to_string(i + 1));
+  EXPECT_EQ(connections.Admit("2001:db8::ffff"), CKelWebConnections::Admission::SourceFull);
 }

@@ -1,8 +1,13 @@
 // The control page's server on 127.0.0.1, reached with libcurl as a browser would reach
 // it; the program's side is a listener on the project's packet road that answers as the
 // editor's document does.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -103,6 +108,7 @@ class WebServerPeer : public ::testing::Test {
   CKelWebSettings settings;
   std::filesystem::path usersFile;  // the suite's shared users when empty
   const IClock* clock = nullptr;    // the system's when none
+  ManualClock manual;               // for the tests that move time by hand (clock = &manual)
   std::string caFile;
   std::unique_ptr<CKelWebServer> server;
   std::mutex reportsMutex;
@@ -332,7 +338,6 @@ TEST_F(WebServerPeer, SprayingOneAddressOverManyNamesWaits) {
 // A flood of refused changes from one address is one line, then one count a minute; each
 // other address is said on its own, and the program's own lines are not buried.
 TEST_F(WebServerPeer, AFloodFromOutsideIsOneLineThenACountAMinute) {
-  ManualClock manual;
   clock = &manual;
   ASSERT_EQ(Start(), S_OK);
   for (int i = 0; i < 200; ++i) ASSERT_EQ(WriteLightness("", "https://evil.example", lightness, 1).status, 403);
@@ -350,6 +355,70 @@ TEST_F(WebServerPeer, AFloodFromOutsideIsOneLineThenACountAMinute) {
       1u);
   EXPECT_EQ(LogIn("ann", "ann-secret").status, 200);
   EXPECT_EQ(Reports("\"ann\" logged in from 127.0.0.1").size(), 1u);
+}
+
+// A connection from `from` to the server that starts a request and never ends its headers.
+int SlowConnection(const std::string& from, int port) {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{}, remote{};
+  local.sin_family = remote.sin_family = AF_INET;
+  inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+  inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+  remote.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      ::connect(s, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+    ::close(s);
+    return -1;
+  }
+  const std::string start = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  (void)!::send(s, start.data(), start.size(), MSG_NOSIGNAL);
+  return s;
+}
+
+// True when the server has closed the connection (bounded wait).
+bool ClosedByServer(int s, int withinMs) {
+  pollfd p{s, POLLIN, 0};
+  if (::poll(&p, 1, withinMs) <= 0) return false;
+  char byte;
+  return ::recv(s, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+// Slow requests from a few addresses (a header line now and then, never the end) take no
+// more than their addresses' share, are cut when their deadline passes however they
+// trickle, and a logged-in user's page stays reachable all the while.
+TEST_F(WebServerPeer, SlowRequestsTakeTheirShareAndAreCutAtTheirDeadline) {
+  clock = &manual;
+  ASSERT_EQ(Start(), S_OK);
+  const std::string ann = LogIn("ann", "ann-secret").SessionCookie();
+  const int port = std::stoi(server->Origin().substr(server->Origin().rfind(':') + 1));
+  std::vector<int> taken;
+  for (const std::string from : {"127.0.3.1", "127.0.3.2", "127.0.3.3"})
+    for (std::size_t i = 0; i < CKelWebConnections::kPerSource + 8; ++i) {
+      const int s = SlowConnection(from, port);
+      ASSERT_GE(s, 0);
+      if (i < CKelWebConnections::kPerSource) {
+        taken.push_back(s);
+        continue;
+      }
+      EXPECT_TRUE(ClosedByServer(s, 3000)) << from << " beyond its share";
+      ::close(s);
+    }
+  for (int s : taken) EXPECT_FALSE(ClosedByServer(s, 0));
+  EXPECT_EQ(Web({"GET", Url("/api/session"), "", "", ann}).status, 200);
+
+  manual.AdvanceMs(CKelWebConnections::kHeaderDeadlineMs / 2);
+  for (int s : taken) (void)!::send(s, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL);  // trickling buys no time
+  manual.AdvanceMs(CKelWebConnections::kHeaderDeadlineMs / 2 + 1);
+  int cut = 0;
+  for (int s : taken) {
+    cut += ClosedByServer(s, 3000);
+    ::close(s);
+  }
+  EXPECT_EQ(cut, static_cast<int>(taken.size()));
+  EXPECT_EQ(Web({"GET", Url("/api/session"), "", "", ann}).status, 200);
+  for (int i = 0; i < 250 && Reports("were not complete 10 s after they began").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the line follows the cut
+  EXPECT_EQ(Reports("were not complete 10 s after they began").size(), 1u);
 }
 
 TEST_F(WebServerPeer, EveryOpenPageStartsWithTheProjectAndFollowsEveryChange) {
