@@ -23,3 +23,22 @@ std::optional<std::uint64_t> CLineSummary::Note(const std::string& key) {
   entry = Entry{now, 0};
   return since == 0 ? 0 : since + 1;
 }
+
+std::vector<std::pair<std::string, std::uint64_t>> CLineSummary::Due() {
+  std::lock_guard lock(mutex_);
+  const SteadyTime now = clock_.Steady();
+  const SteadyTime period = static_cast<SteadyTime>(period_.count()) * filetime::kPerMillisecond;
+  std::vector<std::pair<std::string, std::uint64_t>> due;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (now - it->second.since < period) {
+      ++it;
+    } else if (it->second.counted == 0) {
+      it = entries_.erase(it);  // quiet for a period: the next is said in full
+    } else {
+      due.emplace_back(it->first, it->second.counted);
+      it->second = Entry{now, 0};
+      ++it;
+    }
+  }
+  return due;
+}

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/Clock.h"
 
@@ -25,6 +27,9 @@ class CLineSummary {
   // 0: say this one in full. n > 0: say that n occurred (this one included) since the
   // last line. Nothing: only counted.
   std::optional<std::uint64_t> Note(const std::string& key);
+  // The keys whose period has passed with occurrences counted and none since to say them,
+  // with their counts: a flood that stops is still told in full.
+  std::vector<std::pair<std::string, std::uint64_t>> Due();
 
  private:
   struct Entry {

@@ -240,7 +240,7 @@ struct CKelWebCallbacks {
     // The library's own complaints (a client's broken TLS handshake, a refused
     // connection) are the network's weather, not the program's failures.
     if (!server->report_) return;
-    if (auto said = server->outside_.Note("library"); said && *said > 0)
+    if (auto said = server->libraryLines_.Note("library"); said && *said > 0)
       server->report_(
           "Web: " + std::to_string(*said) +
               " complaints of the HTTP library since the last such line; the latest: " + Utf8QuotedLine(line),
@@ -283,6 +283,7 @@ CKelWebServer::CKelWebServer(const GUID& project, CKelWebSettings settings, std:
       view_(project, std::move(installations)),
       sessions_(clock),
       outside_(clock),
+      libraryLines_(clock),
       connections_(clock, kConnectionLimit),
       throttle_(clock),
       visualisation_(project, clock) {}
@@ -404,13 +405,16 @@ void CKelWebServer::Forward() {
   while (!stopping_.load()) {
     if (std::size_t cut = connections_.CutLate(); cut > 0) {
       lateSinceLine += cut;
-      if (outside_.Note("late headers") && report_) {
+      if (libraryLines_.Note("late headers") && report_) {
         report_("Web: " + std::to_string(lateSinceLine) + " connections were cut: their requests were not complete " +
                     std::to_string(CKelWebConnections::kHeaderDeadlineMs / 1000) + " s after they began",
                 true);
         lateSinceLine = 0;
       }
     }
+    if (report_)
+      for (const auto& [what, count] : outside_.Due())
+        report_("Web: " + std::to_string(count) + " " + what + " since the last such line", true);
     if (Clock::now() >= usersCheck) {
       FollowUsers();
       usersCheck = Clock::now() + kUsersCheckEvery;
@@ -524,7 +528,7 @@ int CKelWebServer::Dispatch(MHD_Connection* connection, CKelWebRequest& request)
 void CKelWebServer::ReportOutside(const std::string& address, const std::string& kind, const std::string& line) {
   if (!report_) return;
   const std::string source = CKelWebLoginThrottle::Source(address);
-  const std::optional<std::uint64_t> said = outside_.Note(kind + " " + source);
+  const std::optional<std::uint64_t> said = outside_.Note(kind + " from " + source);
   if (!said) return;
   if (*said == 0)
     report_(line, true);

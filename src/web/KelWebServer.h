@@ -95,7 +95,8 @@ class CKelWebServer {
   Report report_;
   CKelWebProjectView view_;
   CKelWebSessions sessions_;
-  CLineSummary outside_;
+  CLineSummary outside_;       // by source and kind
+  CLineSummary libraryLines_;  // the HTTP library's complaints and late requests
   CKelWebConnections connections_;
   CKelWebLoginThrottle throttle_;
   CKelWebClients clients_;

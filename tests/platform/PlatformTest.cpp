@@ -3,6 +3,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <set>
 
@@ -204,6 +205,14 @@ TEST(LineSummary, TheFirstIsSaidThenOneCountAPeriod) {
   EXPECT_FALSE(lines.Note("10.0.0.9 origin"));
   clock.AdvanceMs(60000);
   EXPECT_EQ(lines.Note("10.0.0.8 origin"), std::optional<std::uint64_t>(0)) << "a quiet period: said in full again";
+  // A flood that stops is told when its period ends, with no further occurrence.
+  for (int i = 0; i < 5; ++i) lines.Note("10.0.0.8 origin");
+  clock.AdvanceMs(60000);
+  using Due = std::vector<std::pair<std::string, std::uint64_t>>;
+  Due due = lines.Due();
+  std::sort(due.begin(), due.end());
+  EXPECT_EQ(due, (Due{{"10.0.0.8 origin", 5}, {"10.0.0.9 origin", 1}}));
+  EXPECT_EQ(lines.Due(), Due{});
   for (std::size_t i = 0; i < CLineSummary::kMaxKeys + 10; ++i) lines.Note("k" + std::to_string(i));
   EXPECT_FALSE(lines.Note("one key too many")) << "beyond the bound, new keys share one count";
 }

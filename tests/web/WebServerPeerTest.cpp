@@ -346,13 +346,11 @@ TEST_F(WebServerPeer, AFloodFromOutsideIsOneLineThenACountAMinute) {
   EXPECT_EQ(Web(other).status, 403);
   EXPECT_EQ(Reports("from another origin").size(), 2u);
   EXPECT_EQ(Reports("127.0.0.2) was refused").size(), 1u);
+  // A minute later the count is told, though the flood has stopped.
   manual.AdvanceMs(60000);
-  EXPECT_EQ(WriteLightness("", "https://evil.example", lightness, 1).status, 403);
-  EXPECT_EQ(
-      Reports("Web: 200 changes from another origin from 127.0.0.1 since the last such line; the latest: a change "
-              "from another origin (\"https://evil.example\", 127.0.0.1) was refused")
-          .size(),
-      1u);
+  const std::string count = "Web: 199 changes from another origin from 127.0.0.1 since the last such line";
+  for (int i = 0; i < 250 && Reports(count).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(Reports(count).size(), 1u);
   EXPECT_EQ(LogIn("ann", "ann-secret").status, 200);
   EXPECT_EQ(Reports("\"ann\" logged in from 127.0.0.1").size(), 1u);
 }
