@@ -30,6 +30,7 @@
 #include "ServerProcess.h"
 #include "TempDir.h"
 #include "WebTestClient.h"
+#include "suite/KelStationUserDb.h"
 
 namespace {
 
@@ -52,10 +53,12 @@ std::int64_t NowUnixMs() {
 // One page's live stream: every value event's delay, by change (data point and time sent).
 class Page {
  public:
-  Page(std::string url, std::string cookie) {
-    thread_ = std::thread([this, url = std::move(url), cookie = std::move(cookie)] {
+  // from: the loopback address the page's connection comes from.
+  Page(std::string url, std::string cookie, std::string from) {
+    thread_ = std::thread([this, url = std::move(url), cookie = std::move(cookie), from = std::move(from)] {
       CURL* curl = curl_easy_init();
       curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+      curl_easy_setopt(curl, CURLOPT_INTERFACE, from.c_str());
       curl_easy_setopt(curl, CURLOPT_COOKIE, ("luvento_session=" + cookie).c_str());
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Page::OnData);
       curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
@@ -173,8 +176,20 @@ int main(int argc, char** argv) {
   const double alone = measure([] {});
   const std::size_t requestsAlone = boxes.Requests() - requestsBefore;
 
+  // The pages of a building's staff: a user has at most 16 pages listening and an address
+  // 32 connections, so the pages are spread over users and addresses as people's phones are.
+  std::vector<std::string> watchers;
+  for (int i = 0; i < kPages; i += 16) {
+    const std::string name = "watcher" + std::to_string(i / 16);
+    CKelStationUserDb(suite.data.Path() / "Station" / "users").Add(name, kStationPassword, {});
+    watchers.push_back(
+        Web({"POST", origin + "/api/login", json{{"user", name}, {"password", kStationPassword}}.dump(), origin})
+            .SessionCookie());
+  }
   std::vector<std::unique_ptr<Page>> pages;
-  for (int i = 0; i < kPages; ++i) pages.push_back(std::make_unique<Page>(origin + "/api/events", cookie));
+  for (int i = 0; i < kPages; ++i)
+    pages.push_back(std::make_unique<Page>(origin + "/api/events", watchers[static_cast<std::size_t>(i / 16)],
+                                           "127.0.5." + std::to_string(i / 16 + 1)));
   for (int i = 0; i < 300 && !std::all_of(pages.begin(), pages.end(), [](auto& p) { return p->HasSnapshot(); }); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   for (auto& p : pages) p->StartCounting();

@@ -127,6 +127,7 @@ void CLuventoVisualisationServers::Start() {
 void CLuventoVisualisationServers::StartGateway() {
   CKelMqttSettings settings = CKelMqttSettings::Read(machineHive_);
   if (!settings.enabled) return;
+  if (auto dataFolder = CKelDbgApp::FindDataFolder(machineHive_)) settings.stateFolder = dataFolder->string();
   std::string password;
   if (!settings.passwordFile.empty()) {
     std::string problem;

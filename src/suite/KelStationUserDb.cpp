@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -80,8 +81,18 @@ HRESULT CKelStationUserDb::Remove(const std::string& name) {
 
 std::optional<KelStationUser> CKelStationUserDb::Verify(const std::string& name, const std::string& password) const {
   if (!SodiumReady()) return std::nullopt;
-  for (auto& u : Load())
-    if (u.name == name && crypto_pwhash_str_verify(u.hash.c_str(), password.data(), password.size()) == 0)
-      return u;
-  return std::nullopt;
+  // Made with the same limits as a user's hash, so that checking it costs the same.
+  static const std::optional<std::string> standIn = HashPassword("no user has this password");
+  if (!standIn) return std::nullopt;
+  std::vector<KelStationUser> users = Load();
+  auto user = std::find_if(users.begin(), users.end(), [&](const KelStationUser& u) { return u.name == name; });
+  const std::string& hash = user != users.end() ? user->hash : *standIn;
+  if (crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) != 0 || user == users.end())
+    return std::nullopt;
+  return std::move(*user);
+}
+
+bool CKelStationUserDb::Has(const std::string& name) const {
+  const std::vector<KelStationUser> users = Load();
+  return std::any_of(users.begin(), users.end(), [&](const KelStationUser& u) { return u.name == name; });
 }

@@ -26,8 +26,10 @@ class CKelStationUserDb {
   HRESULT Add(const std::string& name, const std::string& password, const std::vector<GUID>& rights);
   // S_FALSE when there was no such user.
   HRESULT Remove(const std::string& name);
-  // The user when name and password match.
+  // The user when name and password match. A name that is no user takes the time of a
+  // check too (a stand-in hash is checked), so that the time says nothing of the names.
   std::optional<KelStationUser> Verify(const std::string& name, const std::string& password) const;
+  bool Has(const std::string& name) const;
 
  private:
   HRESULT Save(const std::vector<KelStationUser>& users);

@@ -76,10 +76,15 @@ std::uint64_t CKelWebClient::Resent() const {
   return resent_;
 }
 
-std::shared_ptr<CKelWebClient> CKelWebClients::Add(const std::string& session) {
+std::shared_ptr<CKelWebClient> CKelWebClients::Add(const std::string& session, const std::string& user,
+                                                   bool* userFull) {
   std::lock_guard lock(mutex_);
-  if (closed_ || clients_.size() >= kMaxClients) return nullptr;
-  clients_.push_back(std::make_shared<CKelWebClient>(session));
+  const bool full = static_cast<std::size_t>(std::count_if(clients_.begin(), clients_.end(), [&](const auto& c) {
+                      return c->User() == user;
+                    })) >= kMaxPerUser;
+  if (userFull) *userFull = full;
+  if (closed_ || full || clients_.size() >= kMaxClients) return nullptr;
+  clients_.push_back(std::make_shared<CKelWebClient>(session, user));
   return clients_.back();
 }
 

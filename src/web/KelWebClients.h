@@ -20,7 +20,8 @@
 
 class CKelWebClient {
  public:
-  explicit CKelWebClient(std::string session) : session_(std::move(session)) {}
+  explicit CKelWebClient(std::string session, std::string user = {})
+      : session_(std::move(session)), user_(std::move(user)) {}
 
   // The next text of the stream: queued events, the whole project when it fell behind,
   // or a keep-alive comment after `wait`; empty once closed.
@@ -32,6 +33,7 @@ class CKelWebClient {
   void Resend();
   void Close();
   const std::string& Session() const { return session_; }
+  const std::string& User() const { return user_; }
   // Times this page fell behind and was sent the whole project again.
   std::uint64_t Resent() const;
 
@@ -39,6 +41,7 @@ class CKelWebClient {
 
  private:
   std::string session_;
+  std::string user_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Message> queue_;
@@ -51,14 +54,18 @@ class CKelWebClient {
 class CKelWebClients {
  public:
   static constexpr std::size_t kMaxClients = 512;
+  // One user's pages: a user opening page after page leaves room for everybody else.
+  static constexpr std::size_t kMaxPerUser = 16;
   // How long the server gathers events into one batch, and the most one batch holds.
   static constexpr std::chrono::milliseconds kBatchWindow{50};
   static constexpr std::size_t kBatchEvents = 200;
 
   CKelWebClients() = default;
 
-  // Nothing when kMaxClients pages listen already, or once CloseAll has run.
-  std::shared_ptr<CKelWebClient> Add(const std::string& session);
+  // Nothing when kMaxClients pages listen already, the user's kMaxPerUser do (userFull
+  // says which), or once CloseAll has run.
+  std::shared_ptr<CKelWebClient> Add(const std::string& session, const std::string& user = {},
+                                     bool* userFull = nullptr);
   void Remove(const std::shared_ptr<CKelWebClient>& client);
   void Broadcast(const CKelWebEvent& event);
   void BroadcastBatch(const std::vector<CKelWebEvent>& events);

@@ -1,14 +1,16 @@
 #include "web/KelWebServer.h"
 
 #include <arpa/inet.h>
-#include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -22,14 +24,24 @@ namespace {
 
 using nlohmann::json;
 
-// A request body larger than this is refused: the largest, "all off" for a big building,
-// is a few hundred bytes an installation.
-constexpr std::size_t kMaxBody = 1024 * 1024;
-constexpr std::size_t kMaxWritesPerRequest = 8192;
+// A request body larger than its endpoint's bound is refused before it is kept: a log-in
+// is a name and a password; a write about sixty bytes a data point ("All off" for a few
+// hundred lights); anything else carries nothing.
+constexpr std::size_t kMaxLoginBody = 4 * 1024;
+constexpr std::size_t kMaxWriteBody = 64 * 1024;
+constexpr std::size_t kMaxOtherBody = 1024;
+constexpr std::size_t kMaxWritesPerRequest = 1024;
+// Longer than any name a person types.
+constexpr std::size_t kMaxUserNameBytes = 64;
 constexpr unsigned kConnectionLimit = CKelWebClients::kMaxClients + 64;
-// Many pages may sit behind one address (a building's Wi-Fi behind NAT, the benchmark).
-constexpr unsigned kConnectionsPerAddress = 256;
 constexpr unsigned kIdleSeconds = 60;
+// How often the users file is looked at: a change reaches the sessions within a second.
+constexpr std::chrono::milliseconds kUsersCheckEvery{250};
+// TLS 1.2 and 1.3 only, and only key exchanges with forward secrecy and AEAD ciphers: a
+// recorded session stays sealed even if the key file is stolen later.
+constexpr const char* kTlsPriorities =
+    "SECURE128:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-KX-ALL:+ECDHE-ECDSA:+ECDHE-RSA:+DHE-RSA:"
+    "-CIPHER-ALL:+AES-256-GCM:+AES-128-GCM:+CHACHA20-POLY1305:-MAC-ALL:+AEAD:%SERVER_PRECEDENCE";
 // Longer than this a live stream stays silent only with a comment, so that proxies and
 // the connection time-out above keep it open.
 constexpr std::chrono::seconds kKeepAlive{15};
@@ -53,16 +65,32 @@ std::optional<std::string> ReadFile(const std::string& path, bool secret, std::s
   return text.str();
 }
 
+std::size_t BodyLimit(const std::string& method, const std::string& path) {
+  if (method != "POST") return kMaxOtherBody;
+  if (path == "/api/login") return kMaxLoginBody;
+  if (path == "/api/write") return kMaxWriteBody;
+  return kMaxOtherBody;
+}
+
+std::string AddressText(const sockaddr* a) {
+  char text[INET6_ADDRSTRLEN] = "?";
+  if (!a) return text;
+  if (a->sa_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+  } else if (a->sa_family == AF_INET6) {
+    const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr;
+    // On a dual-stack socket an IPv4 client arrives mapped: it is named (and counted) as itself.
+    if (IN6_IS_ADDR_V4MAPPED(&v6))
+      inet_ntop(AF_INET, &v6.s6_addr[12], text, sizeof text);
+    else
+      inet_ntop(AF_INET6, &v6, text, sizeof text);
+  }
+  return text;
+}
+
 std::string ClientAddress(MHD_Connection* connection) {
   const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  if (!info || !info->client_addr) return "?";
-  char text[INET6_ADDRSTRLEN] = "?";
-  const sockaddr* a = info->client_addr;
-  if (a->sa_family == AF_INET)
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
-  else if (a->sa_family == AF_INET6)
-    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
-  return text;
+  return AddressText(info ? info->client_addr : nullptr);
 }
 
 std::string Header(MHD_Connection* connection, const char* name) {
@@ -87,7 +115,8 @@ struct CKelWebRequest {
   std::string method;
   std::string path;
   std::string body;
-  bool tooLarge = false;
+  std::size_t limit = 0;  // the most body this endpoint takes
+  bool answered = false;  // refused before its body: what still comes is not kept
 };
 
 struct CKelWebAnswer {
@@ -120,21 +149,45 @@ struct CKelWebCallbacks {
   static MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, const char* method,
                               const char*, const char* uploadData, std::size_t* uploadDataSize, void** context) {
     auto* server = static_cast<CKelWebServer*>(self);
-    if (!*context) {
-      *context = new CKelWebRequest{method ? method : "", url ? url : "", {}, false};
-      return MHD_YES;
-    }
-    auto* request = static_cast<CKelWebRequest*>(*context);
-    if (*uploadDataSize != 0) {
-      if (request->body.size() + *uploadDataSize > kMaxBody)
-        request->tooLarge = true;
-      else
-        request->body.append(uploadData, *uploadDataSize);
-      *uploadDataSize = 0;
-      return MHD_YES;
-    }
     // On the library's thread: an exception ends the connection, never the program.
     try {
+      if (!*context) {
+        server->connections_.HeadersDone(connection);
+        auto* request = new CKelWebRequest;
+        *context = request;
+        request->method = method ? method : "";
+        request->path = url ? url : "";
+        request->limit = BodyLimit(request->method, request->path);
+        // A body announced too large is answered before a byte of it is read.
+        const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        if (length) {
+          errno = 0;
+          char* end = nullptr;
+          const unsigned long long announced = std::strtoull(length, &end, 10);
+          if (errno != 0 || end == length || announced > request->limit) {
+            const std::string size = errno == 0 && end != length ? std::to_string(announced) + " bytes" : "a size";
+            request->answered = true;
+            return server->Oversize(connection, *request, size, true) ? MHD_YES : MHD_NO;
+          }
+        }
+        return MHD_YES;
+      }
+      auto* request = static_cast<CKelWebRequest*>(*context);
+      if (request->answered) {
+        *uploadDataSize = 0;
+        return MHD_YES;
+      }
+      if (*uploadDataSize != 0) {
+        // A body without a length that grows past the bound: the connection is closed, as
+        // the library takes no answer in the middle of a body.
+        if (request->body.size() + *uploadDataSize > request->limit) {
+          server->Oversize(connection, *request, "more than " + std::to_string(request->limit) + " bytes", false);
+          return MHD_NO;
+        }
+        request->body.append(uploadData, *uploadDataSize);
+        *uploadDataSize = 0;
+        return MHD_YES;
+      }
       return server->Dispatch(connection, *request) ? MHD_YES : MHD_NO;
     } catch (const std::exception& e) {
       if (server->report_) server->report_(std::string("Web: a request failed: ") + e.what(), true);
@@ -142,9 +195,40 @@ struct CKelWebCallbacks {
     }
   }
 
-  static void OnCompleted(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+  static void OnCompleted(void* self, MHD_Connection* connection, void** context, MHD_RequestTerminationCode) {
     delete static_cast<CKelWebRequest*>(*context);
     *context = nullptr;
+    static_cast<CKelWebServer*>(self)->connections_.AnswerDone(connection);
+  }
+
+  static MHD_Result OnAccept(void* self, const sockaddr* address, socklen_t) {
+    auto* server = static_cast<CKelWebServer*>(self);
+    const std::string text = AddressText(address);
+    switch (server->connections_.Admit(text)) {
+      case CKelWebConnections::Admission::Taken:
+        return MHD_YES;
+      case CKelWebConnections::Admission::SourceFull:
+        server->ReportOutside(text, "connections refused",
+                              "Web: a connection from " + text + " was refused: it holds " +
+                                  std::to_string(CKelWebConnections::kPerSource) + " already");
+        return MHD_NO;
+      case CKelWebConnections::Admission::WaitingFull:
+        server->ReportOutside(
+            text, "connections refused",
+            "Web: a connection from " + text + " was refused: too many connections are still to say what they want");
+        return MHD_NO;
+    }
+    return MHD_NO;
+  }
+
+  static void OnConnection(void* self, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
+    auto* server = static_cast<CKelWebServer*>(self);
+    if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+      server->connections_.Closed(connection);
+      return;
+    }
+    const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    server->connections_.Started(connection, fd ? fd->connect_fd : -1, ClientAddress(connection));
   }
 
   static void OnLog(void* self, const char* format, va_list args) {
@@ -155,7 +239,14 @@ struct CKelWebCallbacks {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     // The library's own complaints (a client's broken TLS handshake, a refused
     // connection) are the network's weather, not the program's failures.
-    if (server->report_) server->report_("Web: " + Utf8QuotedLine(line), false);
+    if (!server->report_) return;
+    if (auto said = server->libraryLines_.Note("library"); said && *said > 0)
+      server->report_(
+          "Web: " + std::to_string(*said) +
+              " complaints of the HTTP library since the last such line; the latest: " + Utf8QuotedLine(line),
+          false);
+    else if (said)
+      server->report_("Web: " + Utf8QuotedLine(line), false);
   }
 
   struct Stream {
@@ -191,6 +282,9 @@ CKelWebServer::CKelWebServer(const GUID& project, CKelWebSettings settings, std:
       report_(std::move(report)),
       view_(project, std::move(installations)),
       sessions_(clock),
+      outside_(clock),
+      libraryLines_(clock),
+      connections_(clock, kConnectionLimit),
       throttle_(clock),
       visualisation_(project, clock) {}
 
@@ -215,7 +309,8 @@ HRESULT CKelWebServer::Start() {
     inet_pton(AF_INET6, settings_.bindAddress.c_str(), &v6->sin6_addr);
     v6->sin6_family = AF_INET6;
     v6->sin6_port = htons(static_cast<std::uint16_t>(settings_.port));
-    flags |= MHD_USE_IPv6;
+    // "::" means every address, the IPv4 ones too (phones on an IPv4-only network).
+    flags |= IN6_IS_ADDR_UNSPECIFIED(&v6->sin6_addr) ? MHD_USE_DUAL_STACK : MHD_USE_IPv6;
   }
   if (settings_.UsesTls()) {
     std::string problem;
@@ -237,20 +332,18 @@ HRESULT CKelWebServer::Start() {
   const MHD_OptionItem tls[] = {
       {MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(certificate_.c_str())},
       {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(key_.c_str())},
+      {MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char*>(kTlsPriorities)},
       {MHD_OPTION_END, 0, nullptr},
   };
   const MHD_OptionItem none[] = {{MHD_OPTION_END, 0, nullptr}};
   daemon_ = MHD_start_daemon(
-      flags, static_cast<std::uint16_t>(settings_.port), nullptr, nullptr, &CKelWebCallbacks::OnRequest, this,
-      MHD_OPTION_EXTERNAL_LOGGER, &CKelWebCallbacks::OnLog, this,
-      MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
-      MHD_OPTION_NOTIFY_COMPLETED, &CKelWebCallbacks::OnCompleted, this,
-      MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,
-      MHD_OPTION_PER_IP_CONNECTION_LIMIT, kConnectionsPerAddress,
-      MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
-      MHD_OPTION_THREAD_STACK_SIZE, static_cast<std::size_t>(512 * 1024),
-      MHD_OPTION_ARRAY, settings_.UsesTls() ? tls : none,
-      MHD_OPTION_END);
+      flags, static_cast<std::uint16_t>(settings_.port), &CKelWebCallbacks::OnAccept, this,
+      &CKelWebCallbacks::OnRequest, this, MHD_OPTION_NOTIFY_CONNECTION, &CKelWebCallbacks::OnConnection, this,
+      MHD_OPTION_EXTERNAL_LOGGER, &CKelWebCallbacks::OnLog, this, MHD_OPTION_SOCK_ADDR,
+      reinterpret_cast<sockaddr*>(&address), MHD_OPTION_NOTIFY_COMPLETED, &CKelWebCallbacks::OnCompleted, this,
+      MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
+      MHD_OPTION_THREAD_STACK_SIZE, static_cast<std::size_t>(512 * 1024), MHD_OPTION_ARRAY,
+      settings_.UsesTls() ? tls : none, MHD_OPTION_END);
   if (!daemon_) {
     stopping_ = true;
     forwarder_.join();
@@ -259,7 +352,7 @@ HRESULT CKelWebServer::Start() {
   }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
   listeningPort_ = info ? info->port : settings_.port;
-  if (report_) report_("Web: the control page is served at " + Origin() + "/", false);
+  if (report_) report_("Web: the control page is served at " + Origin() + "/" + Reach(), false);
   return S_OK;
 }
 
@@ -275,6 +368,14 @@ std::string CKelWebServer::Origin() const {
   const bool v6 = settings_.bindAddress.find(':') != std::string::npos;
   const std::string host = v6 ? "[" + settings_.bindAddress + "]" : settings_.bindAddress;
   return (settings_.UsesTls() ? "https://" : "http://") + host + ":" + std::to_string(listeningPort_);
+}
+
+std::string CKelWebServer::Reach() const {
+  if (settings_.bindAddress == "0.0.0.0") return " (every IPv4 address of this machine)";
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, settings_.bindAddress.c_str(), &v6) == 1 && IN6_IS_ADDR_UNSPECIFIED(&v6))
+    return " (every IPv4 and IPv6 address of this machine)";
+  return "";
 }
 
 void CKelWebServer::SetInstallations(std::vector<CKelWebInstallation> installations) {
@@ -299,7 +400,25 @@ void CKelWebServer::Forward() {
   using Clock = std::chrono::steady_clock;
   std::vector<CKelWebEvent> batch;
   Clock::time_point windowEnd;
+  Clock::time_point usersCheck = Clock::now();
+  std::uint64_t lateSinceLine = 0;  // connections cut since the last line said so
   while (!stopping_.load()) {
+    if (std::size_t cut = connections_.CutLate(); cut > 0) {
+      lateSinceLine += cut;
+      if (libraryLines_.Note("late headers") && report_) {
+        report_("Web: " + std::to_string(lateSinceLine) + " connections were cut: their requests were not complete " +
+                    std::to_string(CKelWebConnections::kHeaderDeadlineMs / 1000) + " s after they began",
+                true);
+        lateSinceLine = 0;
+      }
+    }
+    if (report_)
+      for (const auto& [what, count] : outside_.Due())
+        report_("Web: " + std::to_string(count) + " " + what + " since the last such line", true);
+    if (Clock::now() >= usersCheck) {
+      FollowUsers();
+      usersCheck = Clock::now() + kUsersCheckEvery;
+    }
     const auto wait = batch.empty() ? std::chrono::milliseconds(100)
                                     : std::max(std::chrono::milliseconds(0),
                                                std::chrono::ceil<std::chrono::milliseconds>(windowEnd - Clock::now()));
@@ -320,6 +439,27 @@ void CKelWebServer::Forward() {
                   std::to_string(CKelLuventoProjectChannel::kMaxInbox) + " waited for the control page",
               true);
   }
+}
+
+// A user removed, given a new password or losing the edit right is so on the page at
+// once: the sessions follow the file, and the streams of those ended end with them.
+void CKelWebServer::FollowUsers() {
+  struct stat st {};
+  const bool exists = ::stat(usersFile_.c_str(), &st) == 0;
+  const std::string stamp = exists ? std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+                                         std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_size)
+                                   : "";
+  if (stamp == usersStamp_) return;
+  usersStamp_ = stamp;
+  std::map<std::string, CKelWebUserNow> users;
+  for (const KelStationUser& u : CKelStationUserDb(usersFile_).Load())
+    users[u.name] = {u.hash, std::find(u.rights.begin(), u.rights.end(), suite::RIGHT_Edit) != u.rights.end()};
+  const CKelWebSessions::Revision revision = sessions_.Revise(users);
+  for (const std::string& token : revision.ended) clients_.CloseSession(token);
+  if ((!revision.ended.empty() || !revision.downgraded.empty()) && report_)
+    report_("Web: the station's users changed: " + std::to_string(revision.ended.size()) + " sessions ended, " +
+                std::to_string(revision.downgraded.size()) + " may no longer edit",
+            false);
 }
 
 bool CKelWebServer::FromOwnOrigin(MHD_Connection* connection) const {
@@ -343,16 +483,13 @@ int CKelWebServer::Dispatch(MHD_Connection* connection, CKelWebRequest& request)
   std::optional<CKelWebSession> session = token.empty() ? std::nullopt : sessions_.Find(token);
 
   CKelWebAnswer answer;
-  if (request.tooLarge) {
-    answer = Refusal(413, "the request is too large");
-  } else if (!isGet && !isPost) {
+  if (!isGet && !isPost) {
     answer = Refusal(405, "only GET and POST");
   } else if (isPost && !FromOwnOrigin(connection)) {
-    if (report_)
-      report_("Web: a change from another origin (\"" +
-                  Utf8QuotedLine(Header(connection, MHD_HTTP_HEADER_ORIGIN)) + "\", " + ClientAddress(connection) +
-                  ") was refused",
-              true);
+    const std::string address = ClientAddress(connection);
+    ReportOutside(address, "changes from another origin",
+                  "Web: a change from another origin (\"" + Utf8QuotedLine(Header(connection, MHD_HTTP_HEADER_ORIGIN)) +
+                      "\", " + address + ") was refused");
     answer = Refusal(403, "the request does not come from this page");
   } else if (isGet && (path == "/" || path == "/index.html")) {
     answer = {200, "text/html; charset=utf-8", std::string(kWebIndexHtml, kWebIndexHtmlSize), {}};
@@ -377,13 +514,39 @@ int CKelWebServer::Dispatch(MHD_Connection* connection, CKelWebRequest& request)
   } else if (isGet && path == "/api/project") {
     answer = {200, "application/json", view_.Snapshot(), {}};
   } else if (isGet && path == "/api/events") {
-    return StartStream(connection, token);
+    return StartStream(connection, token, session->user);
   } else if (isPost && path == "/api/write") {
     answer = Write(*session, request);
   } else {
     answer = Refusal(404, "not found");
   }
   return Queue(connection, answer);
+}
+
+// Lines caused from outside: per source and kind the first in full, then a count a minute,
+// so that a flood neither fills the journal nor pushes the program's lines out of the trace.
+void CKelWebServer::ReportOutside(const std::string& address, const std::string& kind, const std::string& line) {
+  if (!report_) return;
+  const std::string source = CKelWebLoginThrottle::Source(address);
+  const std::optional<std::uint64_t> said = outside_.Note(kind + " from " + source);
+  if (!said) return;
+  if (*said == 0)
+    report_(line, true);
+  else
+    report_("Web: " + std::to_string(*said) + " " + kind + " from " + source +
+                " since the last such line; the latest: " + line.substr(std::string_view("Web: ").size()),
+            true);
+}
+
+bool CKelWebServer::Oversize(MHD_Connection* connection, const CKelWebRequest& request, const std::string& size,
+                             bool answer) {
+  const std::string address = ClientAddress(connection);
+  ReportOutside(address, "requests too large",
+                "Web: a request to \"" + Utf8QuotedLine(request.path) + "\" from " + address + " was refused: " + size +
+                    ", at most " + std::to_string(request.limit) + " bytes");
+  if (!answer) return false;
+  CKelWebAnswer refusal = Refusal(413, "the request is too large");
+  return Queue(connection, refusal) != 0;
 }
 
 int CKelWebServer::Queue(MHD_Connection* connection, CKelWebAnswer& answer) {
@@ -413,17 +576,31 @@ CKelWebAnswer CKelWebServer::Login(MHD_Connection* connection, const CKelWebRequ
   const std::string user = body["user"].get<std::string>();
   const std::string password = body["password"].get<std::string>();
   const std::string address = ClientAddress(connection);
+  if (user.size() > kMaxUserNameBytes) {
+    ReportOutside(address, "requests too large",
+                  "Web: a log-in from " + address + " was refused: a user name of " + std::to_string(user.size()) +
+                      " bytes, at most " + std::to_string(kMaxUserNameBytes));
+    return Refusal(400, "the user name is too long");
+  }
 
-  if (std::uint64_t wait = throttle_.WaitBefore(user, address); wait > 0) {
+  // Counted before the password is checked: many attempts at once are no faster than one
+  // after another.
+  const CKelWebLoginThrottle::Attempt attempt = throttle_.Begin(user, address);
+  if (attempt.waitMs > 0) {
     CKelWebAnswer answer = Refusal(429, "too many failed log-ins; try again later");
-    answer.headers.push_back({MHD_HTTP_HEADER_RETRY_AFTER, std::to_string((wait + 999) / 1000)});
+    answer.headers.push_back({MHD_HTTP_HEADER_RETRY_AFTER, std::to_string((attempt.waitMs + 999) / 1000)});
     return answer;
   }
+  if (attempt.forgot && report_)
+    report_("Web: more than " + std::to_string(CKelWebLoginThrottle::kMaxTracked) +
+                " names and addresses failed to log in; the oldest are forgotten",
+            true);
+  CKelStationUserDb users(usersFile_);
   std::optional<KelStationUser> verified;
   {
     verifying_.acquire();
     try {
-      verified = CKelStationUserDb(usersFile_).Verify(user, password);
+      verified = users.Verify(user, password);
     } catch (...) {
       verifying_.release();
       throw;
@@ -431,16 +608,12 @@ CKelWebAnswer CKelWebServer::Login(MHD_Connection* connection, const CKelWebRequ
     verifying_.release();
   }
   if (!verified) {
-    bool forgot = false;
-    const int inARow = throttle_.Failed(user, address, &forgot);
     if (report_) {
-      report_("Web: failed log-in as \"" + Utf8QuotedLine(user) + "\" from " + address + " (" + std::to_string(inARow) +
-                  " in a row)",
+      // A name that is no user may be a password typed into the wrong field: never quoted.
+      const bool known = users.Has(user);
+      report_("Web: failed log-in as " + (known ? "\"" + Utf8QuotedLine(user) + "\"" : std::string("an unknown name")) +
+                  " from " + address + " (" + std::to_string(attempt.inARow) + " in a row)",
               true);
-      if (forgot)
-        report_("Web: more than " + std::to_string(CKelWebLoginThrottle::kMaxTracked) +
-                    " names and addresses failed to log in; the oldest are forgotten",
-                true);
     }
     return Refusal(401, "wrong user name or password");
   }
@@ -448,15 +621,22 @@ CKelWebAnswer CKelWebServer::Login(MHD_Connection* connection, const CKelWebRequ
   const bool mayEdit =
       std::find(verified->rights.begin(), verified->rights.end(), suite::RIGHT_Edit) != verified->rights.end();
   bool evicted = false;
-  const std::string token = sessions_.Open({verified->name, mayEdit}, &evicted);
+  const std::string token = sessions_.Open({verified->name, mayEdit}, verified->hash, &evicted);
+  if (token.empty()) {
+    if (report_)
+      report_("Web: \"" + Utf8QuotedLine(verified->name) +
+                  "\" could not log in: " + std::to_string(CKelWebSessions::kMaxSessions) + " sessions are open",
+              true);
+    return Refusal(503, "too many sessions are open; try again later");
+  }
   if (report_) {
     report_("Web: \"" + Utf8QuotedLine(verified->name) + "\" logged in from " + address +
                 (mayEdit ? "" : " (view only)"),
             false);
     if (evicted)
-      report_("Web: more than " + std::to_string(CKelWebSessions::kMaxSessions) +
-                  " sessions are open; the one unused longest was ended",
-              true);
+      report_("Web: \"" + Utf8QuotedLine(verified->name) + "\" has more than " +
+                  std::to_string(CKelWebSessions::kMaxPerUser) + " sessions; the oldest of them was ended",
+              false);
   }
   CKelWebAnswer answer = JsonAnswer(200, {{"user", verified->name}, {"mayEdit", mayEdit}});
   std::string cookie = std::string(kCookieName) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict";
@@ -525,8 +705,18 @@ CKelWebAnswer CKelWebServer::Write(const CKelWebSession& session, const CKelWebR
   return JsonAnswer(202, {{"accepted", checked.size()}});
 }
 
-int CKelWebServer::StartStream(MHD_Connection* connection, const std::string& token) {
-  std::shared_ptr<CKelWebClient> client = clients_.Add(token);
+int CKelWebServer::StartStream(MHD_Connection* connection, const std::string& token, const std::string& user) {
+  bool userFull = false;
+  std::shared_ptr<CKelWebClient> client = clients_.Add(token, user, &userFull);
+  if (!client && userFull) {
+    if (report_)
+      report_("Web: \"" + Utf8QuotedLine(user) + "\" has " + std::to_string(CKelWebClients::kMaxPerUser) +
+                  " pages listening already; one more was turned away",
+              true);
+    CKelWebAnswer busy = Refusal(429, "too many of your pages are listening; close one");
+    busy.headers.push_back({MHD_HTTP_HEADER_RETRY_AFTER, "5"});
+    return Queue(connection, busy);
+  }
   if (!client) {
     // Said once while the pages are at their bound, not at every page's retry.
     if (!pagesFullReported_.exchange(true) && report_)

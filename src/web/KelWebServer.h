@@ -22,8 +22,10 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/LineSummary.h"
 #include "suite/KelVisualisationPort.h"
 #include "web/KelWebClients.h"
+#include "web/KelWebConnections.h"
 #include "web/KelWebLoginThrottle.h"
 #include "web/KelWebProjectView.h"
 #include "web/KelWebSessions.h"
@@ -60,6 +62,8 @@ class CKelWebServer {
   static constexpr int kRetryAfterStopSeconds = 5;
   // https://127.0.0.1:8443 (no trailing slash).
   std::string Origin() const;
+  // " (every IPv4 address of this machine)" after Origin when it names no single address.
+  std::string Reach() const;
   std::size_t ListeningPages() const { return clients_.Count(); }
 
   // The project's installations changed: every page gets the whole project again.
@@ -74,7 +78,12 @@ class CKelWebServer {
   int Dispatch(MHD_Connection* connection, CKelWebRequest& request);
   CKelWebAnswer Login(MHD_Connection* connection, const CKelWebRequest& request);
   CKelWebAnswer Write(const CKelWebSession& session, const CKelWebRequest& request);
-  int StartStream(MHD_Connection* connection, const std::string& token);
+  int StartStream(MHD_Connection* connection, const std::string& token, const std::string& user);
+  void FollowUsers();
+  void ReportOutside(const std::string& address, const std::string& kind, const std::string& line);
+  // Says that a body is larger than its endpoint takes and, with answer (the body still
+  // unread), answers 413. False when the connection is to be closed.
+  bool Oversize(MHD_Connection* connection, const CKelWebRequest& request, const std::string& size, bool answer);
   // Sends the answer with the headers every answer of the page carries.
   int Queue(MHD_Connection* connection, CKelWebAnswer& answer);
   bool FromOwnOrigin(MHD_Connection* connection) const;
@@ -86,6 +95,9 @@ class CKelWebServer {
   Report report_;
   CKelWebProjectView view_;
   CKelWebSessions sessions_;
+  CLineSummary outside_;       // by source and kind
+  CLineSummary libraryLines_;  // the HTTP library's complaints and late requests
+  CKelWebConnections connections_;
   CKelWebLoginThrottle throttle_;
   CKelWebClients clients_;
   CKelVisualisationPort visualisation_;
@@ -101,4 +113,5 @@ class CKelWebServer {
   std::shared_mutex writesMutex_;
   bool refusingWrites_ = false;
   std::thread forwarder_;
+  std::string usersStamp_;  // the users file as last read (forwarding thread)
 };

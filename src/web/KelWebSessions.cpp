@@ -19,19 +19,31 @@ std::string NewToken() {
 
 }  // namespace
 
-std::string CKelWebSessions::Open(CKelWebSession session, bool* evicted) {
+bool CKelWebSessions::Expired(const Entry& entry, SteadyTime now) const {
+  return now - entry.lastUsed > kIdleLimitMs * filetime::kPerMillisecond ||
+         now - entry.opened > kAbsoluteLimitMs * filetime::kPerMillisecond;
+}
+
+std::string CKelWebSessions::Open(CKelWebSession session, const std::string& hash, bool* evicted) {
   std::string token = NewToken();
   std::lock_guard lock(mutex_);
   const SteadyTime now = clock_.Steady();
-  DropIdle(now);
+  std::erase_if(sessions_, [&](const auto& entry) { return Expired(entry.second, now); });
   if (evicted) *evicted = false;
-  if (sessions_.size() >= kMaxSessions) {
-    auto oldest = std::min_element(sessions_.begin(), sessions_.end(),
-                                   [](const auto& a, const auto& b) { return a.second.lastUsed < b.second.lastUsed; });
+  auto oldest = sessions_.end();
+  std::size_t own = 0;
+  for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+    if (it->second.session.user != session.user) continue;
+    ++own;
+    if (oldest == sessions_.end() || it->second.opened < oldest->second.opened) oldest = it;
+  }
+  if (own >= kMaxPerUser) {
     sessions_.erase(oldest);
     if (evicted) *evicted = true;
+  } else if (sessions_.size() >= kMaxSessions) {
+    return {};
   }
-  sessions_[token] = Entry{std::move(session), now};
+  sessions_[token] = Entry{std::move(session), hash, now, now};
   return token;
 }
 
@@ -40,7 +52,7 @@ std::optional<CKelWebSession> CKelWebSessions::Find(const std::string& token) {
   auto it = sessions_.find(token);
   if (it == sessions_.end()) return std::nullopt;
   const SteadyTime now = clock_.Steady();
-  if (now - it->second.lastUsed > kIdleLimitMs * filetime::kPerMillisecond) {
+  if (Expired(it->second, now)) {
     sessions_.erase(it);
     return std::nullopt;
   }
@@ -53,8 +65,19 @@ void CKelWebSessions::Close(const std::string& token) {
   sessions_.erase(token);
 }
 
-void CKelWebSessions::DropIdle(SteadyTime now) {
-  std::erase_if(sessions_, [&](const auto& entry) {
-    return now - entry.second.lastUsed > kIdleLimitMs * filetime::kPerMillisecond;
-  });
+CKelWebSessions::Revision CKelWebSessions::Revise(const std::map<std::string, CKelWebUserNow>& users) {
+  std::lock_guard lock(mutex_);
+  Revision revision;
+  for (auto it = sessions_.begin(); it != sessions_.end();) {
+    auto user = users.find(it->second.session.user);
+    if (user == users.end() || user->second.hash != it->second.hash) {
+      revision.ended.push_back(it->first);
+      it = sessions_.erase(it);
+      continue;
+    }
+    if (it->second.session.mayEdit && !user->second.mayEdit) revision.downgraded.push_back(it->first);
+    it->second.session.mayEdit = user->second.mayEdit;
+    ++it;
+  }
+  return revision;
 }

@@ -1,14 +1,16 @@
 #pragma once
 // The control page's log-in sessions: a random token (the cookie's value) per log-in,
 // with the user's name and whether the user holds the edit right. A session not used for
-// kIdleLimit ends. At most kMaxSessions are kept: beyond that the one unused longest
-// ends, and the caller is told so that it can report it.
+// kIdleLimit ends, and any session kAbsoluteLimit after its log-in. A user holds at most
+// kMaxPerUser sessions: beyond that the user's own oldest ends, never another user's.
+// At most kMaxSessions are kept in all; beyond that a log-in is refused.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 
@@ -17,25 +19,44 @@ struct CKelWebSession {
   bool mayEdit = false;
 };
 
+// What a session's user is now in the users file: gone (nothing), or name, password hash
+// and edit right.
+struct CKelWebUserNow {
+  std::string hash;
+  bool mayEdit = false;
+};
+
 class CKelWebSessions {
  public:
   static constexpr std::uint64_t kIdleLimitMs = 8ull * 60 * 60 * 1000;
+  static constexpr std::uint64_t kAbsoluteLimitMs = 7ull * 24 * 60 * 60 * 1000;
+  static constexpr std::size_t kMaxPerUser = 16;
   static constexpr std::size_t kMaxSessions = 4096;
 
   explicit CKelWebSessions(const IClock& clock) : clock_(clock) {}
 
-  // The new session's token; evicted tells whether an older session had to end for it.
-  std::string Open(CKelWebSession session, bool* evicted = nullptr);
+  // The new session's token, empty when kMaxSessions are open; evicted tells whether the
+  // user's oldest session had to end for it. hash: the password hash it logged in with.
+  std::string Open(CKelWebSession session, const std::string& hash = {}, bool* evicted = nullptr);
   // The session of a token still in use; using it keeps it alive.
   std::optional<CKelWebSession> Find(const std::string& token);
   void Close(const std::string& token);
 
+  struct Revision {
+    std::vector<std::string> ended;  // tokens: the user is gone or has a new password
+    std::vector<std::string> downgraded;
+  };
+  // The users file changed: sessions follow what their users are now.
+  Revision Revise(const std::map<std::string, CKelWebUserNow>& users);
+
  private:
   struct Entry {
     CKelWebSession session;
+    std::string hash;
+    SteadyTime opened = 0;
     SteadyTime lastUsed = 0;
   };
-  void DropIdle(SteadyTime now);
+  bool Expired(const Entry& entry, SteadyTime now) const;
 
   const IClock& clock_;
   std::mutex mutex_;

@@ -3,6 +3,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/ComError.h"
 #include "platform/FileTime.h"
+#include "platform/LineSummary.h"
 #include "platform/Utf8.h"
 #include "platform/Variant.h"
 
@@ -190,3 +192,27 @@ TEST(AtomicFile, LeftoverTemporariesOfKilledWritesAreRemovedByTheNextWrite) {
 }
 
 }  // namespace
+
+// A flood from outside: the first line in full, then silence, then one count a period.
+TEST(LineSummary, TheFirstIsSaidThenOneCountAPeriod) {
+  ManualClock clock;
+  CLineSummary lines(clock, std::chrono::seconds(60));
+  EXPECT_EQ(lines.Note("10.0.0.9 origin"), std::optional<std::uint64_t>(0));
+  for (int i = 0; i < 1202; ++i) EXPECT_FALSE(lines.Note("10.0.0.9 origin")) << i;
+  EXPECT_EQ(lines.Note("10.0.0.8 origin"), std::optional<std::uint64_t>(0)) << "another source is said on its own";
+  clock.AdvanceMs(60000);
+  EXPECT_EQ(lines.Note("10.0.0.9 origin"), std::optional<std::uint64_t>(1203));
+  EXPECT_FALSE(lines.Note("10.0.0.9 origin"));
+  clock.AdvanceMs(60000);
+  EXPECT_EQ(lines.Note("10.0.0.8 origin"), std::optional<std::uint64_t>(0)) << "a quiet period: said in full again";
+  // A flood that stops is told when its period ends, with no further occurrence.
+  for (int i = 0; i < 5; ++i) lines.Note("10.0.0.8 origin");
+  clock.AdvanceMs(60000);
+  using Due = std::vector<std::pair<std::string, std::uint64_t>>;
+  Due due = lines.Due();
+  std::sort(due.begin(), due.end());
+  EXPECT_EQ(due, (Due{{"10.0.0.8 origin", 5}, {"10.0.0.9 origin", 1}}));
+  EXPECT_EQ(lines.Due(), Due{});
+  for (std::size_t i = 0; i < CLineSummary::kMaxKeys + 10; ++i) lines.Note("k" + std::to_string(i));
+  EXPECT_FALSE(lines.Note("one key too many")) << "beyond the bound, new keys share one count";
+}

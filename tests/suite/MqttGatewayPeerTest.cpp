@@ -2,7 +2,9 @@
 // program's side is a listener on the project's channel that answers as the editor's
 // document does (echo: code 1, status 192; read answer: code 3, status 20).
 #include <gtest/gtest.h>
+
 #include <signal.h>
+#include <fstream>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "MosquittoBroker.h"
 #include "MqttTestClient.h"
 #include "ServerProcess.h"
+#include "TempDir.h"
 #include "suite/KelAPacket.h"
 #include "suite/KelAPacketCarrier.h"
 #include "suite/KelAPacketList.h"
@@ -27,6 +30,7 @@
 #include "suite/KelLuventoProjectChannel.h"
 #include "suite/SuiteIds.h"
 #include "suite/mqtt/KelMqttGateway.h"
+#include "suite/mqtt/KelMqttPayloadBounds.h"
 
 using namespace testing_support;
 using namespace std::chrono_literals;
@@ -43,6 +47,7 @@ class MqttGatewayPeer : public ::testing::Test {
     settings.enabled = true;
     settings.host = "127.0.0.1";
     settings.port = broker.Port();
+    settings.stateFolder = state.Path().string();
     StartGateway();
     ASSERT_TRUE(WaitReady());
   }
@@ -105,6 +110,7 @@ class MqttGatewayPeer : public ::testing::Test {
   }
 
   MosquittoBroker broker;
+  TempDir state;
   GUID project = CoCreateGuid();
   GUID point = CoCreateGuid();
   std::shared_ptr<CKelLuventoProjectChannel> channel;
@@ -545,4 +551,76 @@ TEST_F(MqttGatewayPeer, AMessageThatAsksForNothingIsReportedWithItsTextCut) {
     EXPECT_TRUE(Said(c.report)) << ::testing::PrintToString(reports);
   }
   EXPECT_TRUE(program->Writes().empty());
+}
+
+// The resident memory of this process in kilobytes.
+static long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// A message larger than its request can be is refused before it is copied, with one line
+// naming the topic and the size; the memory stays where it was.
+TEST_F(MqttGatewayPeer, AMessageLargerThanItsRequestCanBeIsRefused) {
+  const CKelHaInstallation kitchen = Installation("Kitchen");
+  RestartAnnouncing({kitchen});
+  ASSERT_TRUE(WaitReady());
+  const std::string light = "luvento/" + project.ToString36() + "/" + kitchen.gid.ToString36() + "/light/set";
+  const std::string huge = R"({"state":"ON","effect":")" + std::string(8 * 1024 * 1024, 'E') + R"("})";
+  // Sent by another process, so that only the gateway's memory is in this one's.
+  TempDir folder;
+  const std::string file = folder.Write("huge.json", huge).string();
+  const long before = ResidentKb();
+  for (int i = 0; i < 12; ++i) {
+    const std::string command = "timeout 20 mosquitto_pub -q 1 -p " + std::to_string(broker.Port()) + " -t '" + light +
+                                "' -f " + file + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  MqttTestClient client(broker.Port(), "client");
+  ASSERT_TRUE(client.WaitConnected());
+  ASSERT_TRUE(client.Publish(Topic(point, "set"), std::string(mqtt_bounds::kMaxWriteBytes + 1, '7')));
+  // A sequence name as long as a file name may be is taken.
+  ASSERT_TRUE(client.Publish(Topic(point, "set"), std::string(mqtt_bounds::kMaxWriteBytes, 's')));
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (program->Writes().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(program->Writes(), std::vector<std::string>{std::string(mqtt_bounds::kMaxWriteBytes, 's')});
+  EXPECT_LT(ResidentKb() - before, 48 * 1024) << "kilobytes grown";
+  EXPECT_EQ(SaidTimes("MQTT: a message of " + std::to_string(huge.size()) + " bytes on '" + light +
+                      "' was refused: a light's command takes at most 4096 bytes"),
+            1u)
+      << ::testing::PrintToString(reports);
+  std::lock_guard lock(reportsMutex);
+  EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                          [](const std::string& r) { return r.find("was refused") != std::string::npos; }),
+            1);
+}
+
+// A session that holds more subscriptions than the gateway's (a client that took its id
+// before) hands it everything on the broker: dropped with one line, not one each.
+TEST_F(MqttGatewayPeer, MessagesOutsideTheGatewaysTopicsAreDroppedWithOneLine) {
+  gateway.reset();
+  settings.clientId = "taken-over";
+  {
+    MqttTestClient thief(broker.Port(), settings.clientId, /*keepSession=*/true);
+    ASSERT_TRUE(thief.WaitConnected());
+    thief.Subscribe("#");
+    ASSERT_TRUE(thief.WaitSubscribed());
+  }
+  StartGateway();
+  ASSERT_TRUE(WaitReady());
+  MqttTestClient client(broker.Port(), "client");
+  ASSERT_TRUE(client.WaitConnected());
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(client.Publish("elsewhere/" + std::to_string(i), "x"));
+  ASSERT_TRUE(client.Publish(Topic(point, "set"), "42"));
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (program->Writes().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(program->Writes(), std::vector<std::string>{"42"});
+  std::lock_guard lock(reportsMutex);
+  EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                          [](const std::string& r) { return r.find("'elsewhere/") != std::string::npos; }),
+            1)
+      << ::testing::PrintToString(reports);
 }

@@ -124,7 +124,8 @@ TEST_F(MqttFiles, OffByDefaultAndReadFromTheMachineStore) {
   EXPECT_FALSE(defaults.homeAssistantDiscovery);
   EXPECT_EQ(defaults.discoveryPrefix, "homeassistant");
   EXPECT_EQ(defaults.port, 1883);
-  EXPECT_EQ(defaults.ClientIdFor(kProject), "KelLuventoEditor-6B29FC40-CA47-1067-B31D-00DD010662DA");
+  EXPECT_EQ(defaults.ClientIdFor(kProject, "0f1e2d3c4b5a6978"),
+            "KelLuventoEditor-6B29FC40-CA47-1067-B31D-00DD010662DA-0f1e2d3c4b5a6978");
 
   Write("machine.reg",
         "[Software\\Morvanti\\KelC\\KelLuventoEditor\\MQTT]\n\"Enabled\"=dword:00000001\n\"Host\"=\"broker.lan\"\n"
@@ -138,7 +139,7 @@ TEST_F(MqttFiles, OffByDefaultAndReadFromTheMachineStore) {
   EXPECT_TRUE(s.enabled);
   EXPECT_EQ(s.host, "broker.lan");
   EXPECT_EQ(s.port, 8883);
-  EXPECT_EQ(s.ClientIdFor(kProject), "hall");
+  EXPECT_EQ(s.ClientIdFor(kProject, "0f1e2d3c4b5a6978"), "hall");
   EXPECT_EQ(s.topicPrefix, "home/light");
   EXPECT_TRUE(s.tls);
   EXPECT_EQ(s.caFile, "/etc/ca.pem");
@@ -208,3 +209,19 @@ TEST_F(MqttFiles, ThePasswordFileMustBeClosedToOthers) {
 }
 
 }  // namespace
+
+// The client id's random part is made once per folder, kept closed to others and read
+// back by every later start; without a folder to keep it in, each start makes its own.
+TEST_F(MqttFiles, TheClientIdsRandomPartIsMadeOnceAndKept) {
+  std::string problem;
+  const std::string first = MqttClientIdRandomPart(dir_.string(), problem);
+  EXPECT_EQ(problem, "");
+  EXPECT_EQ(first.size(), 16u);
+  EXPECT_EQ(MqttClientIdRandomPart(dir_.string(), problem), first);
+  struct stat st {};
+  ASSERT_EQ(stat((dir_ / "mqtt-client-id").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string elsewhere = (dir_ / "missing").string();
+  EXPECT_NE(MqttClientIdRandomPart(elsewhere, problem), MqttClientIdRandomPart(elsewhere, problem));
+  EXPECT_NE(problem.find("cannot be kept"), std::string::npos) << problem;
+}

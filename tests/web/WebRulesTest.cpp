@@ -5,13 +5,16 @@
 #include <zlib.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "model/LuventoDataPoint.h"
 #include "suite/KelAPacket.h"
 #include "suite/KelAPacketValue.h"
 #include "suite/SuiteIds.h"
 #include "web/KelWebClients.h"
+#include "web/KelWebConnections.h"
 #include "web/KelWebLoginThrottle.h"
 #include "web/KelWebPage.h"
 #include "web/KelWebSessions.h"
@@ -46,33 +49,94 @@ TEST(WebSettings, PlainHttpOnlyOnLoopbackAndTlsNeedsBothFiles) {
   }
 }
 
-TEST(WebLoginThrottle, TheTenthFailureInARowWaitsAndTheWaitDoubles) {
+// Each attempt is counted when it arrives, whatever its password turns out to be.
+TEST(WebLoginThrottle, TheTenthAttemptInARowWaitsAndTheWaitDoubles) {
   ManualClock clock;
   CKelWebLoginThrottle throttle(clock);
-  for (int i = 0; i < CKelWebLoginThrottle::kFreeFailures; ++i) {
-    EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 0u) << i;
-    throttle.Failed("ann", "10.0.0.1");
+  for (int i = 1; i <= CKelWebLoginThrottle::kFreeFailures; ++i) {
+    const auto attempt = throttle.Begin("ann", "10.0.0.1");
+    EXPECT_EQ(attempt.waitMs, 0u) << i;
+    EXPECT_EQ(attempt.inARow, i);
   }
-  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 1000u);
-  // Another address guessing the same name, or the same address another name, waits too.
-  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.2"), 1000u);
-  EXPECT_EQ(throttle.WaitBefore("bob", "10.0.0.1"), 1000u);
-  EXPECT_EQ(throttle.WaitBefore("bob", "10.0.0.2"), 0u);
+  EXPECT_EQ(throttle.Begin("ann", "10.0.0.1").waitMs, 1000u);
   clock.AdvanceMs(400);
-  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 600u);
+  EXPECT_EQ(throttle.Begin("ann", "10.0.0.1").waitMs, 600u) << "a refused attempt does not restart the wait";
   clock.AdvanceMs(600);
-  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 0u);
-  EXPECT_EQ(throttle.Failed("ann", "10.0.0.1"), 10);
-  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 2000u);
-  throttle.Succeeded("ann", "10.0.0.1");
-  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 0u);
+  EXPECT_EQ(throttle.Begin("ann", "10.0.0.1").inARow, 10);
+  EXPECT_EQ(throttle.Begin("ann", "10.0.0.1").waitMs, 2000u);
+  for (int i = 0; i < 60; ++i) {
+    clock.AdvanceMs(CKelWebLoginThrottle::kMaxWaitMs);
+    throttle.Begin("ann", "10.0.0.1");
+  }
+  EXPECT_EQ(throttle.Begin("ann", "10.0.0.1").waitMs, CKelWebLoginThrottle::kMaxWaitMs);
 }
 
-TEST(WebLoginThrottle, TheWaitIsBounded) {
+// Who waits once a name, an address or both have failed: a name guessed from one place
+// stays usable from a place that never failed; an address spraying one password over
+// many names waits even though it logs in with a name of its own in between.
+TEST(WebLoginThrottle, WaitsBindTheSourceThatFailed) {
   ManualClock clock;
   CKelWebLoginThrottle throttle(clock);
-  for (int i = 0; i < 60; ++i) throttle.Failed("ann", "10.0.0.1");
-  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), CKelWebLoginThrottle::kMaxWaitMs);
+  for (int i = 0; i < CKelWebLoginThrottle::kFreeFailures; ++i) throttle.Begin("ann", "10.0.0.1");
+  for (int i = 0; i < CKelWebLoginThrottle::kFreeFailures; ++i) throttle.Begin("ann", "2001:db8:1:2::7");
+  struct Case {
+    const char* user;
+    const char* address;
+    bool waits;
+  } cases[] = {
+      {"ann", "10.0.0.1", true},
+      {"ann", "10.0.0.2", false},             // never failed: the real Ann elsewhere
+      {"bob", "10.0.0.1", false},             // the address is below its own bound
+      {"ann", "2001:db8:1:2:ffff::1", true},  // the same /64
+      {"ann", "2001:db8:1:3::7", false},      // another /64
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(throttle.Begin(c.user, c.address).waitMs > 0, c.waits) << c.user << " from " << c.address;
+  // Once 10.0.0.2 has failed (with any name), Ann's wait binds it too.
+  throttle.Begin("bob", "10.0.0.2");
+  EXPECT_GT(throttle.Begin("ann", "10.0.0.2").waitMs, 0u);
+
+  // Spraying from 10.0.0.9, with the sprayer's own good log-in in between.
+  for (int i = 0; i < CKelWebLoginThrottle::kFreeFailuresPerAddress; ++i) {
+    if (i == 5) {
+      ASSERT_EQ(throttle.Begin("viv", "10.0.0.9").waitMs, 0u);
+      throttle.Succeeded("viv", "10.0.0.9");
+    }
+    EXPECT_EQ(throttle.Begin("name" + std::to_string(i), "10.0.0.9").waitMs, 0u) << i;
+  }
+  EXPECT_GT(throttle.Begin("one-more", "10.0.0.9").waitMs, 0u);
+}
+
+// A good log-in takes back its own attempt and clears its own pair only: the failures of
+// the same name from elsewhere still count.
+TEST(WebLoginThrottle, AGoodLogInClearsOnlyItsOwnCount) {
+  ManualClock clock;
+  CKelWebLoginThrottle throttle(clock);
+  for (int i = 0; i < 4; ++i) throttle.Begin("ann", "10.0.0.1");
+  for (int i = 0; i < 4; ++i) throttle.Begin("ann", "10.0.0.2");
+  ASSERT_EQ(throttle.Begin("ann", "10.0.0.1").waitMs, 0u);
+  throttle.Succeeded("ann", "10.0.0.1");
+  EXPECT_EQ(throttle.Begin("ann", "10.0.0.2").inARow, 9) << "the failures of the name from elsewhere remain";
+  EXPECT_GT(throttle.Begin("ann", "10.0.0.2").waitMs, 0u);
+  for (int i = 0; i < 8; ++i) throttle.Begin("bob", "10.0.0.3");
+  ASSERT_EQ(throttle.Begin("bob", "10.0.0.3").waitMs, 0u);
+  throttle.Succeeded("bob", "10.0.0.3");
+  EXPECT_EQ(throttle.Begin("carl", "10.0.0.3").inARow, 9) << "the address keeps its failures";
+}
+
+TEST(WebLoginThrottle, RecordsAreForgottenAndBounded) {
+  ManualClock clock;
+  CKelWebLoginThrottle throttle(clock);
+  bool forgot = false;
+  for (std::size_t i = 0; i < CKelWebLoginThrottle::kMaxTracked; ++i)
+    forgot |= throttle.Begin("n" + std::to_string(i), "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250))
+                  .forgot;
+  EXPECT_TRUE(forgot);
+  EXPECT_EQ(throttle.Tracked(), CKelWebLoginThrottle::kMaxTracked);
+  for (int i = 0; i < CKelWebLoginThrottle::kFreeFailures; ++i) throttle.Begin("ann", "10.0.0.1");
+  clock.AdvanceMs(CKelWebLoginThrottle::kForgetAfterMs);
+  EXPECT_EQ(throttle.Begin("ann", "10.0.0.1").waitMs, 0u);
+  EXPECT_EQ(throttle.Tracked(), 3u) << "only the records of the attempt just made";
 }
 
 TEST(WebSessions, EndAfterIdlingAndKeepAliveWhileUsed) {
@@ -108,36 +172,69 @@ TEST_P(WebRulesAcrossAClockJump, SessionsAndWaitsKeepTheirLength) {
   CKelWebSessions sessions(clock);
   const std::string token = sessions.Open({"ann", true});
   CKelWebLoginThrottle throttle(clock);
-  for (int i = 0; i < CKelWebLoginThrottle::kFreeFailures; ++i) throttle.Failed("ann", "10.0.0.1");
+  for (int i = 0; i < CKelWebLoginThrottle::kFreeFailures; ++i) throttle.Begin("ann", "10.0.0.1");
   clock.AdvanceMs(400);
   Jump();
   EXPECT_TRUE(sessions.Find(token)) << "the session lives on";
-  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 600u) << "the wait neither ends nor grows";
+  EXPECT_EQ(throttle.Begin("ann", "10.0.0.1").waitMs, 600u) << "the wait neither ends nor grows";
   clock.AdvanceMs(CKelWebSessions::kIdleLimitMs + 1);
   EXPECT_FALSE(sessions.Find(token)) << "idle for the limit of steady time";
-  EXPECT_EQ(throttle.WaitBefore("ann", "10.0.0.1"), 0u);
+  EXPECT_EQ(throttle.Begin("ann", "10.0.0.1").waitMs, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hours, WebRulesAcrossAClockJump, ::testing::Values(-1, 1), [](const auto& info) {
   return info.param < 0 ? std::string("Back") : std::string("Forward");
 });
 
-TEST(WebSessions, BeyondTheBoundTheOneUnusedLongestEnds) {
+// A session used every hour still ends a week after its log-in.
+TEST(WebSessions, EndAWeekAfterTheLogInHoweverOftenUsed) {
   ManualClock clock;
   CKelWebSessions sessions(clock);
-  const std::string first = sessions.Open({"first", false});
-  clock.AdvanceMs(1);
-  const std::string second = sessions.Open({"second", false});
-  clock.AdvanceMs(1);
+  const std::string token = sessions.Open({"ann", true});
+  for (std::uint64_t used = 0; used + 3600000 < CKelWebSessions::kAbsoluteLimitMs; used += 3600000) {
+    ASSERT_TRUE(sessions.Find(token)) << used;
+    clock.AdvanceMs(3600000);
+  }
+  clock.AdvanceMs(3600000 + 1);
+  EXPECT_FALSE(sessions.Find(token));
+}
+
+// A user logging in again and again ends only that user's own oldest sessions.
+TEST(WebSessions, BeyondAUsersBoundTheUsersOwnOldestEnds) {
+  ManualClock clock;
+  CKelWebSessions sessions(clock);
+  const std::string other = sessions.Open({"operator", true});
+  std::vector<std::string> viv;
   bool evicted = false;
-  for (std::size_t i = 2; i < CKelWebSessions::kMaxSessions; ++i) sessions.Open({"u", false}, &evicted);
-  EXPECT_FALSE(evicted);
-  clock.AdvanceMs(1);
-  sessions.Find(first);  // used: second is now the one unused longest
-  sessions.Open({"one more", false}, &evicted);
+  for (std::size_t i = 0; i < CKelWebSessions::kMaxPerUser; ++i) {
+    clock.AdvanceMs(1);
+    viv.push_back(sessions.Open({"viv", false}, "", &evicted));
+    EXPECT_FALSE(evicted);
+  }
+  sessions.Find(viv[0]);  // used lately, but still the oldest log-in
+  for (int i = 0; i < 4000; ++i) sessions.Open({"viv", false}, "", &evicted);
   EXPECT_TRUE(evicted);
-  EXPECT_TRUE(sessions.Find(first));
-  EXPECT_FALSE(sessions.Find(second));
+  EXPECT_TRUE(sessions.Find(other));
+  EXPECT_FALSE(sessions.Find(viv[0]));
+}
+
+// The users file changed: who is gone or has a new password is logged out, who lost the
+// edit right only watches from now on.
+TEST(WebSessions, FollowTheUsersAsTheyAreNow) {
+  ManualClock clock;
+  CKelWebSessions sessions(clock);
+  const std::string ann = sessions.Open({"ann", true}, "hash-a");
+  const std::string bob = sessions.Open({"bob", true}, "hash-b");
+  const std::string carl = sessions.Open({"carl", true}, "hash-c");
+  const std::string dora = sessions.Open({"dora", false}, "hash-d");
+  const auto revision =
+      sessions.Revise({{"bob", {"hash-b2", true}}, {"carl", {"hash-c", false}}, {"dora", {"hash-d", false}}});
+  EXPECT_EQ(std::set<std::string>(revision.ended.begin(), revision.ended.end()), (std::set<std::string>{ann, bob}));
+  EXPECT_EQ(revision.downgraded, std::vector<std::string>{carl});
+  EXPECT_FALSE(sessions.Find(ann));
+  EXPECT_FALSE(sessions.Find(bob));
+  EXPECT_FALSE(sessions.Find(carl)->mayEdit);
+  EXPECT_TRUE(sessions.Find(dora));
 }
 
 TEST(WebClients, APageStartsWithTheProjectAndOneThatFallsBehindGetsItAgain) {
@@ -237,4 +334,29 @@ TEST(WebProjectView, AChangeOfInstallationsKeepsWhatTheBoxesShowed) {
   EXPECT_NE(installations[0]["swatch"], "#ff0000");
   EXPECT_EQ(installations[1]["availability"], "not connected");
   EXPECT_TRUE(view.SetAvailability(hall, KelWebAvailability::Online, ""));
+}
+
+// Connections still to say what they want never take the room kept for those that have
+// (logged-in pages and their streams); once a request is in, its connection leaves that count.
+TEST(WebConnections, ThoseWaitingForTheirHeadersLeaveTheReserveFree) {
+  ManualClock clock;
+  const std::size_t total = CKelWebConnections::kReserve + 40;
+  CKelWebConnections connections(clock, total);
+  int keys[total];
+  for (int i = 0; i < 40; ++i) {
+    const std::string from = "10.0." + std::to_string(i) + ".1";
+    ASSERT_EQ(connections.Admit(from), CKelWebConnections::Admission::Taken) << i;
+    connections.Started(&keys[i], -1, from);
+  }
+  EXPECT_EQ(connections.Admit("10.9.9.9"), CKelWebConnections::Admission::WaitingFull);
+  connections.HeadersDone(&keys[0]);
+  EXPECT_EQ(connections.Admit("10.9.9.9"), CKelWebConnections::Admission::Taken);
+  connections.AnswerDone(&keys[0]);  // waits for its next request
+  EXPECT_EQ(connections.Admit("10.9.9.9"), CKelWebConnections::Admission::WaitingFull);
+  connections.Closed(&keys[1]);
+  EXPECT_EQ(connections.Admit("10.9.9.9"), CKelWebConnections::Admission::Taken);
+  // An IPv6 source is its /64.
+  for (std::size_t i = 0; i < CKelWebConnections::kPerSource; ++i)
+    connections.Started(&keys[40 + i], -1, "2001:db8::" + std::to_string(i + 1));
+  EXPECT_EQ(connections.Admit("2001:db8::ffff"), CKelWebConnections::Admission::SourceFull);
 }

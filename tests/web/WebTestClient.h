@@ -44,6 +44,8 @@ struct WebCall {
   std::string cookie;  // the session token; none when empty
   std::string caFile;  // for HTTPS: the certificate to trust
   std::string host;    // the Host header; the url's when empty
+  std::string from;    // the local address to send from (127.0.0.2, ...); any when empty
+  bool chunked = false;  // the body without a length, in chunks
 };
 
 inline std::size_t WebAppend(char* data, std::size_t size, std::size_t count, void* target) {
@@ -57,10 +59,15 @@ inline WebReply Web(const WebCall& call) {
   curl_slist* headers = nullptr;
   if (!call.origin.empty()) headers = curl_slist_append(headers, ("Origin: " + call.origin).c_str());
   if (!call.host.empty()) headers = curl_slist_append(headers, ("Host: " + call.host).c_str());
+  if (call.chunked) headers = curl_slist_append(headers, "Transfer-Encoding: chunked");
   headers = curl_slist_append(headers, "Content-Type: application/json");
   curl_easy_setopt(curl, CURLOPT_URL, call.url.c_str());
   curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, call.method.c_str());
-  if (call.method == "POST") curl_easy_setopt(curl, CURLOPT_POSTFIELDS, call.body.c_str());
+  if (call.method == "POST") {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, call.body.data());
+    if (!call.chunked) curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(call.body.size()));
+  }
+  if (!call.from.empty()) curl_easy_setopt(curl, CURLOPT_INTERFACE, call.from.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   if (!call.cookie.empty()) curl_easy_setopt(curl, CURLOPT_COOKIE, ("luvento_session=" + call.cookie).c_str());
   if (!call.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, call.caFile.c_str());
@@ -99,9 +106,11 @@ class WebStream {
     });
   }
   ~WebStream() {
-    stop_ = true;
+    Leave();
     thread_.join();
   }
+  // Starts leaving without waiting: many pages close at once.
+  void Leave() { stop_ = true; }
 
   // True once the stream holds the text (bounded: ten seconds).
   bool WaitFor(const std::string& text) {

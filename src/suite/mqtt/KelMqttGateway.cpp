@@ -8,6 +8,7 @@
 
 #include "platform/Utf8.h"
 #include "suite/SuiteIds.h"
+#include "suite/mqtt/KelMqttPayloadBounds.h"
 
 #include <algorithm>
 #include <mutex>
@@ -62,7 +63,13 @@ HRESULT CKelMqttGateway::Start() {
   InitialiseLibrary();
   // The same id on every broker of a cluster: the session, with its subscriptions and
   // the requests queued for us, follows the gateway from node to node.
-  std::string clientId = settings_.ClientIdFor(project_);
+  std::string problem;
+  const std::string randomPart = MqttClientIdRandomPart(settings_.stateFolder, problem);
+  if (!problem.empty() && settings_.clientId.empty() && report_)
+    report_(
+        "MQTT: " + problem + "; the id changes at every start, and requests sent while the service is away are lost",
+        true);
+  std::string clientId = settings_.ClientIdFor(project_, randomPart);
   client_ = mosquitto_new(clientId.c_str(), /*clean_session=*/false, this);
   if (!client_) return E_OUTOFMEMORY;
   std::string where = settings_.host;
@@ -492,18 +499,38 @@ void CKelMqttGateway::OnMessage(mosquitto*, void* self, const mosquitto_message*
 }
 
 void CKelMqttGateway::HandOn(const mosquitto_message& message) {
-  std::string payload;
-  if (message.payloadlen > 0)
-    payload.assign(static_cast<const char*>(message.payload), static_cast<std::size_t>(message.payloadlen));
-  if (auto request = topics_.Parse(message.topic)) {
+  const std::size_t size = message.payloadlen > 0 ? static_cast<std::size_t>(message.payloadlen) : 0;
+  const auto* bytes = static_cast<const char*>(message.payload);
+  auto request = topics_.Parse(message.topic);
+  bool light = false;
+  if (!request && homeAssistant_)
+    mosquitto_topic_matches_sub(homeAssistant_->CommandFilter().c_str(), message.topic, &light);
+  if (!request && !light) {
+    ReportIgnored(message.topic, std::string_view(bytes, std::min(size, mqtt_bounds::kQuotedBytes)));
+    return;
+  }
+  // Refused before it is copied: a value or a command larger than any it can be.
+  const std::size_t bound = light ? mqtt_bounds::kMaxLightCommandBytes : mqtt_bounds::kMaxWriteBytes;
+  if ((light || request->write) && size > bound) {
+    const std::optional<std::uint64_t> said = report_ ? ignored_.Note("oversize") : std::nullopt;
+    if (said)
+      report_("MQTT: a message of " + std::to_string(size) + " bytes on '" + Utf8QuotedLine(message.topic) +
+                  "' was refused: " + (light ? "a light's command" : "a data point's value") + " takes at most " +
+                  std::to_string(bound) + " bytes" +
+                  (*said > 0 ? " (" + std::to_string(*said) + " such since the last such line)" : ""),
+              true);
+    return;
+  }
+  if (request) {
     if (!request->write)
       port_.ReadDataPoint(request->dataPoint, 1);
-    else if (!payload.empty())
-      port_.WriteDataPoint(request->dataPoint, Variant(std::move(payload)));
+    else if (size > 0)
+      port_.WriteDataPoint(request->dataPoint, Variant(std::string(bytes, size)));
     return;
   }
   // A light's command: the same writes, one packet per data point.
-  auto writes = homeAssistant_ ? homeAssistant_->Command(message.topic, payload) : std::nullopt;
+  const std::string payload(bytes, size);
+  auto writes = homeAssistant_->Command(message.topic, payload);
   if (!writes) {
     ReportIgnored(message.topic, payload);
     return;
@@ -515,10 +542,22 @@ void CKelMqttGateway::HandOn(const mosquitto_message& message) {
   port_.WriteDataPoints(batch);
 }
 
+// Said once, then counted: a flood of stray messages (a broker that hands this client
+// more than it subscribed to, a client gone wrong) must not bury the program's lines.
 void CKelMqttGateway::ReportIgnored(std::string_view topic, std::string_view payload) {
-  if (report_)
-    report_("MQTT: the message on '" + Utf8QuotedLine(topic) +
-                "' was ignored: neither a data point's request nor a light's command ('" + Utf8QuotedLine(payload) +
-                "')",
+  if (!report_) return;
+  const bool ours = topic.starts_with(topics_.Base());
+  const bool light = ours && topic.ends_with("/light/set");
+  const std::optional<std::uint64_t> said = ignored_.Note(!ours ? "outside" : light ? "light" : "request");
+  if (!said) return;
+  if (*said > 0) {
+    report_("MQTT: " + std::to_string(*said) + " messages " +
+                (ours ? "on the project's topics" : "outside the gateway's topics") +
+                " were ignored since the last such line; the latest on '" + Utf8QuotedLine(topic) + "'",
             true);
+    return;
+  }
+  report_("MQTT: the message on '" + Utf8QuotedLine(topic) +
+              "' was ignored: neither a data point's request nor a light's command ('" + Utf8QuotedLine(payload) + "')",
+          true);
 }

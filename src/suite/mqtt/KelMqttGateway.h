@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/EventSignal.h"
+#include "platform/LineSummary.h"
 #include "suite/KelVisualisationPort.h"
 #include "suite/mqtt/KelHomeAssistant.h"
 #include "suite/mqtt/KelMqttBrokerRotation.h"
@@ -144,6 +145,8 @@ class CKelMqttGateway {
   CKelVisualisationPort port_;
   std::unique_ptr<CKelHomeAssistant> homeAssistant_;  // its light states: forwarding thread only
   mosquitto* client_ = nullptr;
+  // Lines about messages from outside that were refused or ignored: said once, then counted.
+  CLineSummary ignored_{SystemClock::Instance()};
 
   std::string brokerProblem_;  // entries of the host list that name no broker
   bool brokersNamed_ = false;

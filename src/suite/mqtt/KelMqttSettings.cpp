@@ -1,12 +1,17 @@
 #include "suite/mqtt/KelMqttSettings.h"
 
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
 
 #include "platform/RegistryHive.h"
@@ -82,8 +87,34 @@ std::vector<CKelMqttBroker> CKelMqttSettings::Brokers(std::string* problem) cons
   return brokers;
 }
 
-std::string CKelMqttSettings::ClientIdFor(const GUID& project) const {
-  return clientId.empty() ? "KelLuventoEditor-" + project.ToString36() : clientId;
+std::string CKelMqttSettings::ClientIdFor(const GUID& project, const std::string& randomPart) const {
+  return clientId.empty() ? "KelLuventoEditor-" + project.ToString36() + "-" + randomPart : clientId;
+}
+
+std::string MqttClientIdRandomPart(const std::string& folder, std::string& problem) {
+  unsigned char bytes[8];
+  char made[2 * sizeof bytes + 1];
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+    throw std::runtime_error("no random bytes");
+  for (std::size_t i = 0; i < sizeof bytes; ++i) std::snprintf(made + 2 * i, 3, "%02x", bytes[i]);
+  if (folder.empty()) {
+    problem = "no folder to keep the client id in";
+    return made;
+  }
+  const std::string path = folder + "/mqtt-client-id";
+  // Made once by whichever service comes first; the others read it.
+  if (int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) {
+    const bool written = ::write(fd, made, 2 * sizeof bytes) == static_cast<ssize_t>(2 * sizeof bytes);
+    if (::close(fd) == 0 && written) return made;
+    ::unlink(path.c_str());
+  }
+  std::ifstream in(path);
+  std::string kept;
+  if (in >> kept && kept.size() == 2 * sizeof bytes &&
+      std::all_of(kept.begin(), kept.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    return kept;
+  problem = "the client id cannot be kept in \"" + path + "\"";
+  return made;
 }
 
 std::optional<std::string> ReadMqttPasswordFile(const std::string& path, std::string& problem) {

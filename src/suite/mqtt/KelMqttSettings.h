@@ -27,7 +27,9 @@ struct CKelMqttSettings {
   // the brokers of a bridge, tried in turn. A host without a port uses `port`.
   std::string host = "localhost";
   int port = 1883;
-  std::string clientId;  // empty: "KelLuventoEditor-<project GUID>"
+  std::string clientId;  // empty: "KelLuventoEditor-<project GUID>-<random part>"
+  // Where the random part of the client id is kept across restarts (the station's folder).
+  std::string stateFolder;
   std::string topicPrefix = "luvento";
   bool tls = false;
   std::string caFile;  // empty with TLS on: the system's certificate folder
@@ -50,11 +52,17 @@ struct CKelMqttSettings {
   bool deviceDiscovery = false;
 
   static CKelMqttSettings Read(RegistryHive& machine);
-  std::string ClientIdFor(const GUID& project) const;
+  // randomPart: MqttClientIdRandomPart's; nobody can take the service's session by
+  // guessing its id from the project.
+  std::string ClientIdFor(const GUID& project, const std::string& randomPart) const;
   // The brokers named by `host`, in their order; an entry whose port does not parse is left
   // out and named in `problem`.
   std::vector<CKelMqttBroker> Brokers(std::string* problem = nullptr) const;
 };
+
+// The random part of the client id kept in `folder` (made there once, readable by the
+// service only); a new one and a reason when it cannot be kept.
+std::string MqttClientIdRandomPart(const std::string& folder, std::string& problem);
 
 // The password from a regular file owned by this user and closed to everyone else; the
 // trailing line break is dropped. Nothing and a reason (never the content) otherwise.
