@@ -38,7 +38,7 @@ for line in '"Data"="/var/lib/KelC/Data"' '"Temp"="/var/lib/KelC/Temp"' '"App"="
 done
 [ -f "$root/var/lib/KelC/Report/LuventoReport.html" ] || fail "no report page in /var/lib/KelC/Report"
 unit="$root/lib/systemd/system/KelLuventoEditor@.service"
-grep -qxF 'ExecStart=/usr/bin/KelLuventoEditor --headless /LuventoEdit {%i}' "$unit" ||
+grep -qxF 'ExecStart=/usr/bin/KelLuventoEditor --headless /UserPlay {%i}' "$unit" ||
   fail "no service unit in /lib/systemd/system"
 [ ! -e "$root/usr/lib/systemd" ] || fail "a second service unit below /usr"
 command -v systemd-analyze >/dev/null ||
