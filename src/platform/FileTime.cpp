@@ -53,10 +53,11 @@ std::string FormatLocal(FileTime ft, const char* format) {
 }
 
 std::string FormatLocalIso8601(FileTime ft) {
-  std::string text = FormatLocal(ft, "%Y-%m-%dT%H:%M:%S%z");
+  const std::string text = FormatLocal(ft, "%Y-%m-%dT%H:%M:%S%z");
   // strftime gives the offset as +hhmm; the extended form of the date wants +hh:mm.
-  if (text.size() >= 5) text.insert(text.size() - 2, ":");
-  return text;
+  if (text.size() < 5) return text;
+  const std::size_t minutes = text.size() - 2;
+  return text.substr(0, minutes) + ":" + text.substr(minutes);
 }
 
 }  // namespace filetime
