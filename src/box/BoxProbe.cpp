@@ -18,14 +18,14 @@ bool CLuventoBoxProbe::Start(const std::string& address, const std::string& user
 }
 
 std::string CLuventoBoxProbe::Describe(const Outcome& outcome) {
-  const std::string after = " after " + std::to_string(outcome.took.count()) + " ms";
+  const std::string took = std::to_string(outcome.took.count()) + " ms";
   const CLuventoBoxResult& r = outcome.result;
-  if (r.code != 0 && r.httpStatus == 0) return "No answer" + after + ": " + r.error;
-  const std::string status = "HTTP " + std::to_string(r.httpStatus) + after;
-  if (r.httpStatus == 401) return status + ": the box refused the user name or password.";
+  if (r.code != 0 && r.httpStatus == 0) return "no answer (after " + took + "): " + r.error;
+  const std::string status = "(HTTP " + std::to_string(r.httpStatus) + ", " + took + ")";
+  if (r.httpStatus == 401) return "credentials refused " + status + ": check the user name and password.";
   if (r.httpStatus >= 300 && r.httpStatus < 400)
-    return status + ": the box sends its requests elsewhere (not followed); check the path.";
-  if (r.httpStatus >= 400) return status + ": the box answered but takes no requests at this path.";
-  if (r.code != 0) return status + ": " + r.error;
-  return status + ": the box answered.";
+    return "reached " + status + ", but the box sends its requests elsewhere (not followed); check the path.";
+  if (r.httpStatus >= 400) return "reached " + status + ", but the box takes no requests at this path.";
+  if (r.code != 0) return "reached " + status + ": " + r.error;
+  return "reached " + status + ".";
 }

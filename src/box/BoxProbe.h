@@ -28,7 +28,8 @@ class CLuventoBoxProbe {
   int CompletionFd() const { return transport_.CompletionFd(); }
   void DispatchCompletions() { transport_.DispatchCompletions(); }
 
-  // "HTTP 200 after 12 ms: the box answered." and the like.
+  // "reached (HTTP 200, 12 ms).", "credentials refused (HTTP 401, 9 ms): ...",
+  // "no answer (after 5000 ms): ..." and the like.
   static std::string Describe(const Outcome& outcome);
 
  private:

@@ -20,6 +20,10 @@
 #include "RunProgram.h"
 #include "model/LuventoInstallation.h"
 
+#include <poll.h>
+
+#include "box/BoxProbe.h"
+
 namespace {
 
 using testing_support::BoxSimProcess;
@@ -338,6 +342,34 @@ TEST(BoxSimSlowClients, CannotLockOthersOutAndAreClosedAfterTheTimeLimit) {
   EXPECT_EQ(sim.Stop(), 0) << sim.Output();
 }
 
+// The settings' Test against the simulator: credentials are checked before anything else,
+// and a request without parameters is answered with the box's status.
+TEST_F(BoxSim, TheSettingsTestTellsReachedFromRefusedCredentials) {
+  struct Case {
+    std::string url, user, password;
+    std::string said;  // the start of what Test says
+  };
+  const Case cases[] = {
+      {sim->OpenUrl(), "", "", "reached (HTTP 200, "},
+      {sim->DigestUrl(), BoxSimProcess::kUser, BoxSimProcess::kPassword, "reached (HTTP 200, "},
+      {sim->DigestUrl(), BoxSimProcess::kUser, "wrong", "credentials refused (HTTP 401, "},
+      {sim->DigestUrl(), "", "", "credentials refused (HTTP 401, "},
+  };
+  for (const Case& c : cases) {
+    CLuventoBoxProbe probe;
+    std::optional<CLuventoBoxProbe::Outcome> outcome;
+    ASSERT_TRUE(probe.Start(c.url, c.user, c.password, [&](const auto& o) { outcome = o; }));
+    for (int i = 0; i < 200 && !outcome; ++i) {
+      pollfd fd{probe.CompletionFd(), POLLIN, 0};
+      poll(&fd, 1, 50);
+      probe.DispatchCompletions();
+    }
+    ASSERT_TRUE(outcome) << c.url;
+    EXPECT_EQ(CLuventoBoxProbe::Describe(*outcome).rfind(c.said, 0), 0u)
+        << c.url << " " << c.password << ": " << CLuventoBoxProbe::Describe(*outcome);
+  }
+}
+
 TEST_F(BoxSim, PagesAndMethods) {
   struct Case {
     std::string target;
@@ -348,7 +380,7 @@ TEST_F(BoxSim, PagesAndMethods) {
       {"", 200, "text/html"},
       {"state", 200, "application/json"},
       {"state?R=1", 200, "application/json"},
-      {"nothing-here", 404, "text/plain"},
+      {"nothing-here", 200, "text/plain"},  // a request without parameters: the box's status
       {"?Room=1&R=5&G=5&B=5&W=5", 200, "text/plain"},
       {"any/path?Room=1&R=6&G=6&B=6&W=6", 200, "text/plain"},
   };

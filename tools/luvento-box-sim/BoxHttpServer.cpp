@@ -159,14 +159,13 @@ int BoxHttpServer::Dispatch(MHD_Connection* connection, const std::string& metho
     answer = {200, "application/json", state_.ToJson().dump() + "\n"};
   } else if (path == "/" && !hasQuery) {
     answer = {200, "text/html; charset=utf-8", std::string(kBoxSimPage, kBoxSimPageSize)};
-  } else if (hasQuery) {
+  } else {
     // Every box answer, a challenge or a refusal too, hands a cookie to a client that
-    // has none the box knows.
+    // has none the box knows. Without parameters the box says how it is (what the editor's
+    // Test and its check of an idle box ask), after the credentials as any request.
     const char* cookie = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, BoxSessionCookies::kName);
     if (!cookie || !cookies_.IsKnown(cookie)) cookieToSet = cookies_.Issue();
-    answer = BoxRequest(connection, path, query);
-  } else {
-    answer = {404, "text/plain; charset=utf-8", "not found\n"};
+    answer = hasQuery ? BoxRequest(connection, path, query) : BoxStatus(connection, path);
   }
 
   MHD_Response* response =
@@ -186,6 +185,28 @@ int BoxHttpServer::Dispatch(MHD_Connection* connection, const std::string& metho
   return queued == MHD_YES;
 }
 
+std::optional<BoxHttpServer::Answer> BoxHttpServer::Challenge(MHD_Connection* connection, const std::string& path) {
+  if (!settings_.DemandsDigest(path)) return std::nullopt;
+  // MD5: what libcurl and every Digest client speak; the box is reached over plain HTTP
+  // on a local network in any case.
+  char* user = MHD_digest_auth_get_username(connection);
+  int check = MHD_NO;
+  if (user) {
+    MHD_free(user);
+    check = MHD_digest_auth_check2(connection, settings_.realm.c_str(), settings_.user.c_str(),
+                                   settings_.password.c_str(), 300, MHD_DIGEST_ALG_MD5);
+  }
+  if (check == MHD_YES) return std::nullopt;
+  return Answer{401, "text/plain; charset=utf-8", "authentication required\n", true, check == MHD_INVALID_NONCE};
+}
+
+BoxHttpServer::Answer BoxHttpServer::BoxStatus(MHD_Connection* connection, const std::string& path) {
+  std::optional<Answer> challenge = Challenge(connection, path);
+  const Answer answer = challenge ? *challenge : Answer{200, "text/plain; charset=utf-8", "Luvento box: ready\n"};
+  Log(std::to_string(answer.status) + " GET " + LoggedTarget(path) + " (status)");
+  return answer;
+}
+
 BoxHttpServer::Answer BoxHttpServer::BoxRequest(MHD_Connection* connection, const std::string& path,
                                                 const std::string& query) {
   const char* cookie = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, BoxSessionCookies::kName);
@@ -193,22 +214,11 @@ BoxHttpServer::Answer BoxHttpServer::BoxRequest(MHD_Connection* connection, cons
   Answer answer;
   std::string note;
 
-  bool authorised = true;
-  if (settings_.DemandsDigest(path)) {
-    // MD5: what libcurl and every Digest client speak; the box is reached over plain HTTP
-    // on a local network in any case.
-    char* user = MHD_digest_auth_get_username(connection);
-    int check = MHD_NO;
-    if (user) {
-      MHD_free(user);
-      check = MHD_digest_auth_check2(connection, settings_.realm.c_str(), settings_.user.c_str(),
-                                     settings_.password.c_str(), 300, MHD_DIGEST_ALG_MD5);
-    }
-    if (check != MHD_YES) {
-      authorised = false;
-      answer = {401, "text/plain; charset=utf-8", "authentication required\n", true, check == MHD_INVALID_NONCE};
-      record.outcome = BoxOutcome::Unauthorised;
-    }
+  const std::optional<Answer> challenge = Challenge(connection, path);
+  const bool authorised = !challenge;
+  if (challenge) {
+    answer = *challenge;
+    record.outcome = BoxOutcome::Unauthorised;
   }
 
   if (authorised) {

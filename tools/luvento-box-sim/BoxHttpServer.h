@@ -45,6 +45,11 @@ class BoxHttpServer {
   // Answers one complete request; returns libmicrohttpd's result.
   int Dispatch(MHD_Connection* connection, const std::string& method, const std::string& uri);
   Answer BoxRequest(MHD_Connection* connection, const std::string& path, const std::string& query);
+  // A request without parameters: the box's status, once the credentials are checked.
+  Answer BoxStatus(MHD_Connection* connection, const std::string& path);
+  // The Digest challenge when the path asks for credentials and the request's are not
+  // right; nothing when it may go on.
+  std::optional<Answer> Challenge(MHD_Connection* connection, const std::string& path);
   void Log(const std::string& line);
 
   BoxSimSettings settings_;

@@ -156,11 +156,11 @@ class EditorDialogsTest : public QObject {
       QString seen;        // the box's last log line: the target and status; empty: nothing
       std::size_t logged;  // Digest: the challenge, then the request with credentials
     } cases[] = {
-        {base + "/box", "", "", "HTTP 200 after", "/box 200", 1},
-        {base + "/secure/box", BoxServer::kUser, BoxServer::kPassword, "HTTP 200 after", "/secure/box 200", 2},
-        {base + "/secure/box", BoxServer::kUser, "wrong", "HTTP 401 after", "/secure/box 401", 2},
-        {base + "/missing", "", "", "HTTP 404 after", "/missing 404", 1},
-        {refusing, "", "", "No answer after", "", 0},
+        {base + "/box", "", "", "reached (HTTP 200, ", "/box 200", 1},
+        {base + "/secure/box", BoxServer::kUser, BoxServer::kPassword, "reached (HTTP 200, ", "/secure/box 200", 2},
+        {base + "/secure/box", BoxServer::kUser, "wrong", "credentials refused (HTTP 401, ", "/secure/box 401", 2},
+        {base + "/missing", "", "", "reached (HTTP 404, ", "/missing 404", 1},
+        {refusing, "", "", "no answer (after ", "", 0},
     };
     for (const Case& c : cases) {
       CDlgLuventoInstSettings dialog;
