@@ -184,7 +184,7 @@ function makeCard(inst, index) {
   for (const control of element.querySelectorAll('[data-edit]')) control.disabled = !mayEdit;
   for (const p of inst.dataPoints) showValue(card, p.type, p.value);
   showSwatch(card, inst.swatch);
-  showAvailability(card, inst.availability, inst.lastError);
+  showAvailability(card, inst.availability, inst.lastError, inst.lastErrorPast);
   return card;
 }
 
@@ -224,11 +224,14 @@ function showSwatch(card, swatch) {
   s.setAttribute('aria-label', `Colour ${swatch}`);
 }
 
-function showAvailability(card, availability, lastError) {
+function showAvailability(card, availability, lastError, past) {
   const a = card.element.querySelector('.availability');
   a.textContent = availability;
   a.className = `availability ${availability.replace(' ', '-')}`;
-  card.element.querySelector('.error').textContent = lastError || '';
+  // A box answering again shows its last failure as past, not as its state.
+  const error = card.element.querySelector('.error');
+  error.textContent = lastError ? (past ? `Earlier: ${lastError}` : lastError) : '';
+  error.classList.toggle('past', Boolean(past));
 }
 
 function applyValue(event) {
@@ -240,7 +243,7 @@ function applyValue(event) {
 
 function applyAvailability(event) {
   const card = state.cards.get(event.installation);
-  if (card) showAvailability(card, event.availability, event.lastError);
+  if (card) showAvailability(card, event.availability, event.lastError, event.lastErrorPast);
 }
 
 function applySequences(names) {

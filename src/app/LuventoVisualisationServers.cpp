@@ -117,6 +117,7 @@ void CLuventoVisualisationServers::Start() {
   installationsToldAt_ = GidGeneration();
   installationsTold_ = core_.Document().GetInstallations().GetCount();
   nextSequenceScan_ = {};
+  redLinesSeen_.clear();
   StartGateway();
   StartPage();
   TellAvailability();
@@ -225,8 +226,17 @@ void CLuventoVisualisationServers::TellAvailability() {
     const CLuventoInstallation& inst = *installations.GetAt(i);
     const KelWebAvailability availability = AvailabilityOf(inst);
     if (gateway_ && linksChanged) gateway_->SetAvailability(inst.GetGid(), availability == KelWebAvailability::Online);
-    if (web_) web_->SetAvailability(inst.GetGid(), availability, inst.GetLastRedLine());
+    if (web_) web_->SetAvailability(inst.GetGid(), availability, RedLineWithItsTime(inst));
   }
+}
+
+std::string CLuventoVisualisationServers::RedLineWithItsTime(const CLuventoInstallation& inst) {
+  const std::string& line = inst.GetLastRedLine();
+  if (line.empty()) return {};
+  // The time a line was first seen here: the pages follow every red line within a tick.
+  auto [it, added] = redLinesSeen_.try_emplace(inst.GetGid(), line, core_.Clock().Now());
+  if (!added && it->second.first != line) it->second = {line, core_.Clock().Now()};
+  return filetime::FormatLocal(it->second.second, "%H:%M:%S") + " " + line;
 }
 
 void CLuventoVisualisationServers::TellSequences() {

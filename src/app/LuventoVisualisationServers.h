@@ -8,13 +8,16 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "platform/FileTime.h"
 #include "platform/Guid.h"
 
 class CKelMqttGateway;
+class CLuventoInstallation;
 class CKelWebServer;
 class CLuventoEditorApplication;
 class RegistryHive;
@@ -57,6 +60,9 @@ class CLuventoVisualisationServers {
   void TellInstallations();
   void TellAvailability();
   void TellSequences();
+  // The installation's last red line with the time it came (the page shows it as past once
+  // the box answers again).
+  std::string RedLineWithItsTime(const CLuventoInstallation& inst);
   // The lights' last levels into the project's folder when they changed (at most once a
   // second), and at the stop.
   void KeepLightLevels(bool now);
@@ -76,6 +82,7 @@ class CLuventoVisualisationServers {
   std::uint64_t levelsKept_ = 0;
   std::chrono::steady_clock::time_point nextLevelsWrite_{};
   std::string levelsFolder_;
+  std::map<GUID, std::pair<std::string, FileTime>> redLinesSeen_;
   std::uint64_t availabilityToldAt_ = ~std::uint64_t{0};  // LinkGeneration when they last heard
   std::uint64_t redLinesToldAt_ = ~std::uint64_t{0};      // RedLineGeneration when the page last heard
   // GidGeneration and the installation count when the page last got the installations.

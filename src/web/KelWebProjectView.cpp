@@ -116,6 +116,7 @@ std::string CKelWebProjectView::InstallationJson(const Installation& inst) const
                {"name", inst.description.name},
                {"availability", KelWebAvailabilityName(inst.availability)},
                {"lastError", inst.lastRedLine},
+               {"lastErrorPast", LastErrorIsPast(inst)},
                {"swatch", Swatch(inst)},
                {"dataPoints", points}});
 }
@@ -173,6 +174,11 @@ std::vector<CKelWebEvent> CKelWebProjectView::Apply(IKelAPacket* packet) {
   return events;
 }
 
+// A box answering again: its last red line is a thing of the past, not its state.
+bool CKelWebProjectView::LastErrorIsPast(const Installation& installation) {
+  return installation.availability == KelWebAvailability::Online && !installation.lastRedLine.empty();
+}
+
 std::optional<CKelWebEvent> CKelWebProjectView::SetAvailability(const GUID& installation,
                                                                  KelWebAvailability availability,
                                                                  const std::string& lastRedLine) {
@@ -185,7 +191,8 @@ std::optional<CKelWebEvent> CKelWebProjectView::SetAvailability(const GUID& inst
   inst.lastRedLine = lastRedLine;
   return CKelWebEvent{"availability", Dump({{"installation", installation.ToString36()},
                                             {"availability", KelWebAvailabilityName(availability)},
-                                            {"lastError", lastRedLine}})};
+                                            {"lastError", lastRedLine},
+                                            {"lastErrorPast", LastErrorIsPast(inst)}})};
 }
 
 std::optional<CKelWebEvent> CKelWebProjectView::SetSequences(std::vector<std::string> names) {

@@ -76,6 +76,7 @@ class CKelWebProjectView {
 
   std::string Swatch(const Installation& installation) const;
   std::string InstallationJson(const Installation& installation) const;
+  static bool LastErrorIsPast(const Installation& installation);
 
   GUID project_;
   mutable std::mutex mutex_;

@@ -305,6 +305,12 @@ TEST(WebProjectView, AValueReportUpdatesTheValueAndTheSwatchOthersAreIgnored) {
   ASSERT_TRUE(view.SetAvailability(inst, KelWebAvailability::NotAnswering, "[http://box]: timeout"));
   EXPECT_FALSE(view.SetAvailability(inst, KelWebAvailability::NotAnswering, "[http://box]: timeout"));
   EXPECT_EQ(nlohmann::json::parse(view.Snapshot())["installations"][0]["lastError"], "[http://box]: timeout");
+  EXPECT_EQ(nlohmann::json::parse(view.Snapshot())["installations"][0]["lastErrorPast"], false);
+  // The box answers again: the red line stays, marked as past.
+  auto back = view.SetAvailability(inst, KelWebAvailability::Online, "[http://box]: timeout");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(nlohmann::json::parse(back->data)["lastErrorPast"], true);
+  EXPECT_EQ(nlohmann::json::parse(view.Snapshot())["installations"][0]["lastErrorPast"], true);
 }
 
 // The windowed editor adds an installation while pages are open: the ones that were there
