@@ -25,8 +25,8 @@
 //  (h) fades: 200 boxes gliding at once at ten requests a second each (2,000 a second):
 //      each request's lateness against its schedule and each fade's last request against
 //      its end, and the CPU per request beside one-off writes (LUVENTO_FADE_SECONDS).
-//  (i) many slow fades: 1,000 and then 10,000 installations, lightness gliding from 0 to
-//      100 over ten minutes on each (Home Assistant's transition), measured for
+//  (i) many slow fades: 1,000 and then 10,000 installations, red gliding from 0 to 100
+//      over ten minutes on each (Home Assistant's transition), measured for
 //      LUVENTO_MANY_FADES_SECONDS (default 60) each: the CPU of the service's loop thread
 //      (which runs the fades) per request, and of the whole service. Goal: the loop's
 //      CPU per request at 10,000 within 1.5x of that at 1,000 (a wake-up costs what is due,
@@ -952,6 +952,7 @@ ManyFadesFigures ManyFadesOf(int installations, int seconds) {
   std::vector<std::string> urls;
   for (int i = 0; i < installations; ++i) urls.push_back(hosts.Url(i));
   const std::vector<GUID> lightness = bench.WriteProject(urls);
+  const std::vector<GUID> red = bench.PointsOf({LuventoTypeRed}).at(LuventoTypeRed);
   std::vector<GUID> lights;
   {
     CKelLuventoEditorDoc doc(bench.host, bench.host);
@@ -967,10 +968,14 @@ ManyFadesFigures ManyFadesOf(int installations, int seconds) {
     return figures;
   }
   figures.started = true;
-  // Every light from dark to full over ten minutes.
-  for (const GUID& point : lightness) listener.Publish(bench.Topic(point, "set"), "0");
+  // Every light on at full lightness, its red gliding from 0 to 100 over ten minutes: a
+  // request every six seconds per box (the colour channels glide linearly).
+  for (std::size_t i = 0; i < lightness.size(); ++i) {
+    listener.Publish(bench.Topic(lightness[i], "set"), "100");
+    listener.Publish(bench.Topic(red[i], "set"), "0");
+  }
   std::this_thread::sleep_for(3s);
-  const std::string command = R"({"state":"ON","brightness":100,"transition":600})";
+  const std::string command = R"({"state":"ON","color":{"r":255,"g":0,"b":0,"w":0},"transition":600})";
   for (const GUID& light : lights)
     listener.Publish("luvento/" + bench.project.ToString36() + "/" + light.ToString36() + "/light/set", command);
   // The commands taken and the first requests out; then the window.
