@@ -941,7 +941,8 @@ struct ManyFadesFigures {
 
 ManyFadesFigures ManyFadesOf(int installations, int seconds) {
   ManyFadesFigures figures;
-  Bench bench;
+  // Ten thousand commands at once: more than Mosquitto queues for a client by default.
+  Bench bench("max_queued_messages 0\n");
   {
     std::ifstream machine(bench.dir.Path() / "machine.reg");
     std::stringstream text;
@@ -952,7 +953,6 @@ ManyFadesFigures ManyFadesOf(int installations, int seconds) {
   std::vector<std::string> urls;
   for (int i = 0; i < installations; ++i) urls.push_back(hosts.Url(i));
   const std::vector<GUID> lightness = bench.WriteProject(urls);
-  const std::vector<GUID> red = bench.PointsOf({LuventoTypeRed}).at(LuventoTypeRed);
   std::vector<GUID> lights;
   {
     CKelLuventoEditorDoc doc(bench.host, bench.host);
@@ -968,19 +968,27 @@ ManyFadesFigures ManyFadesOf(int installations, int seconds) {
     return figures;
   }
   figures.started = true;
-  // Every light on at full lightness, its red gliding from 0 to 100 over ten minutes: a
-  // request every six seconds per box (the colour channels glide linearly).
-  for (std::size_t i = 0; i < lightness.size(); ++i) {
-    listener.Publish(bench.Topic(lightness[i], "set"), "100");
-    listener.Publish(bench.Topic(red[i], "set"), "0");
-  }
-  std::this_thread::sleep_for(3s);
+  // Every light's red gliding from 0 (the new project's value) to 100 over ten minutes: a
+  // request every six seconds per box (the colour channels glide linearly); the light
+  // comes on as it does so.
   const std::string command = R"({"state":"ON","color":{"r":255,"g":0,"b":0,"w":0},"transition":600})";
   for (const GUID& light : lights)
     listener.Publish("luvento/" + bench.project.ToString36() + "/" + light.ToString36() + "/light/set", command);
-  // The commands taken and the first requests out; then the window.
-  std::this_thread::sleep_for(10s);
+  // Every fade under way (its first request arrived), bounded; then the window.
   hosts.TakeArrivals();
+  std::vector<bool> fading(static_cast<std::size_t>(installations), false);
+  std::size_t started = 0;
+  for (auto end = Clock::now() + 120s; Clock::now() < end && started < fading.size();) {
+    std::this_thread::sleep_for(1s);
+    const auto arrivals = hosts.TakeArrivals();
+    for (std::size_t box = 0; box < arrivals.size(); ++box)
+      for (const LoopbackBoxHosts::Arrival& a : arrivals[box])
+        if (a.red >= 1 && !fading[box]) {
+          fading[box] = true;
+          ++started;
+        }
+  }
+  std::printf("(i) %zu of %d fades under way\n", started, installations);
   const double loopBefore = CpuSeconds(bench.pid, bench.pid), serviceBefore = CpuSeconds(bench.pid);
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const double loopCpu = CpuSeconds(bench.pid, bench.pid) - loopBefore;
