@@ -183,7 +183,16 @@ const scenarios = {
   // Wrong passwords: each refused, the tenth in a row made to wait.
   async guess(page) {
     for (let i = 1; i <= 10; ++i) {
-      await logIn(page, rig.edit.user, `wrong-${i}`);
+      // The guesses follow each other on the form as a person retyping would, without
+      // reloading the page: the tenth comes well within the wait that the ninth began.
+      if (i === 1) {
+        await logIn(page, rig.edit.user, `wrong-${i}`);
+      } else {
+        await page.$eval('#login-error', (e) => { e.textContent = ''; });
+        await page.$eval('#password', (e) => { e.value = ''; });
+        await page.type('#password', `wrong-${i}`);
+        await page.click('#login-form button[type=submit]');
+      }
       const text = await until(() => page.$eval('#login-error', (e) => e.textContent), `answer to guess ${i}`);
       if (i < 10) check(text.startsWith('Log-in refused'), `guess ${i} is refused`);
       else check(text.startsWith('Too many failed log-ins. Try again in 1 seconds'), 'the tenth guess has to wait');
