@@ -21,6 +21,7 @@
 #include "LoopbackListener.h"
 #include "MosquittoBroker.h"
 #include "MqttTestClient.h"
+#include "ResidentMemory.h"
 #include "ServerProcess.h"
 #include "TempDir.h"
 #include "suite/KelAPacket.h"
@@ -553,15 +554,6 @@ TEST_F(MqttGatewayPeer, AMessageThatAsksForNothingIsReportedWithItsTextCut) {
   EXPECT_TRUE(program->Writes().empty());
 }
 
-// The resident memory of this process in kilobytes.
-static long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-
 // A message larger than its request can be is refused before it is copied, with one line
 // naming the topic and the size; the memory stays where it was.
 TEST_F(MqttGatewayPeer, AMessageLargerThanItsRequestCanBeIsRefused) {
@@ -587,7 +579,9 @@ TEST_F(MqttGatewayPeer, AMessageLargerThanItsRequestCanBeIsRefused) {
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (program->Writes().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
   EXPECT_EQ(program->Writes(), std::vector<std::string>{std::string(mqtt_bounds::kMaxWriteBytes, 's')});
-  EXPECT_LT(ResidentKb() - before, 48 * 1024) << "kilobytes grown";
+  if (kResidentMemoryTells) {
+    EXPECT_LT(ResidentKb() - before, 48 * 1024) << "kilobytes grown";
+  }
   EXPECT_EQ(SaidTimes("MQTT: a message of " + std::to_string(huge.size()) + " bytes on '" + light +
                       "' was refused: a light's command takes at most 4096 bytes"),
             1u)

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "EchoingProgramSide.h"
+#include "ResidentMemory.h"
 #include "TempDir.h"
 #include "WebTestClient.h"
 #include "model/LuventoDataPoint.h"
@@ -228,15 +229,6 @@ TEST_F(WebServerPeer, TheTenthFailedLogInInARowWaits) {
   EXPECT_EQ(Reports("failed log-in").size(), static_cast<std::size_t>(CKelWebLoginThrottle::kFreeFailures));
 }
 
-// The resident memory of this process (server and clients) in kilobytes.
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-
 // Each endpoint takes a body of its own size at most, refused before it is kept: 1 MB
 // log-ins from forty addresses leave the memory where it was.
 TEST_F(WebServerPeer, ABodyBeyondItsEndpointsBoundIsRefusedBeforeItIsKept) {
@@ -281,7 +273,9 @@ TEST_F(WebServerPeer, ABodyBeyondItsEndpointsBoundIsRefusedBeforeItIsKept) {
       call.from = "127.0.1." + std::to_string(a);
       EXPECT_NE(Web(call).status, 200);
     }
-  EXPECT_LT(ResidentKb() - before, 16 * 1024) << "kilobytes grown";
+  if (kResidentMemoryTells) {
+    EXPECT_LT(ResidentKb() - before, 16 * 1024) << "kilobytes grown";
+  }
   EXPECT_TRUE(Reports("failed log-in").empty()) << "nothing reached the throttle or the hash";
 }
 
