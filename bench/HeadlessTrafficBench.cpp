@@ -183,6 +183,24 @@ class Bench {
     doc.CloseDocument();
     return lightness;
   }
+  // The lights announced to Home Assistant, as the phases with light commands need.
+  void EnableHomeAssistant() {
+    std::ifstream machine(dir.Path() / "machine.reg");
+    std::stringstream text;
+    text << machine.rdbuf() << "\"HomeAssistantDiscovery\"=dword:00000001\n";
+    dir.Write("machine.reg", text.str());
+  }
+  // The installations' GUIDs, in the project's order.
+  std::vector<GUID> InstallationsOf() {
+    CKelLuventoEditorDoc doc(host, host);
+    doc.SetApplication(&suite.app);
+    doc.OpenProjectAtStart(project);
+    std::vector<GUID> installations;
+    for (int i = 0; i < doc.GetInstallations().GetCount(); ++i)
+      installations.push_back(doc.GetInstallations().GetAt(i)->GetGid());
+    doc.CloseDocument();
+    return installations;
+  }
   // The GUIDs of each quantity's data point, installation by installation.
   std::map<int, std::vector<GUID>> PointsOf(std::initializer_list<int> types) {
     CKelLuventoEditorDoc doc(host, host);
@@ -820,26 +838,13 @@ bool Fades() {
   constexpr int kBoxes = 200;
   constexpr double kPeriodMs = 100;  // FadeRate at its default
   Bench bench;
-  {
-    std::ifstream machine(bench.dir.Path() / "machine.reg");
-    std::stringstream text;
-    text << machine.rdbuf() << "\"HomeAssistantDiscovery\"=dword:00000001\n";
-    bench.dir.Write("machine.reg", text.str());
-  }
+  bench.EnableHomeAssistant();
   LoopbackBoxHosts hosts(kBoxes, [](int) { return false; });
   std::vector<std::string> urls;
   for (int i = 0; i < kBoxes; ++i) urls.push_back(hosts.Url(i));
   bench.WriteProject(urls);
   const std::vector<GUID> red = bench.PointsOf({LuventoTypeRed}).at(LuventoTypeRed);
-  std::vector<GUID> installations;
-  {
-    CKelLuventoEditorDoc doc(bench.host, bench.host);
-    doc.SetApplication(&bench.suite.app);
-    doc.OpenProjectAtStart(bench.project);
-    for (int i = 0; i < doc.GetInstallations().GetCount(); ++i)
-      installations.push_back(doc.GetInstallations().GetAt(i)->GetGid());
-    doc.CloseDocument();
-  }
+  const std::vector<GUID> installations = bench.InstallationsOf();
   Listener listener(bench.broker.Port(), "bench-h", "luvento/" + bench.project.ToString36() + "/+/state");
   if (!bench.StartEditor(listener, red[0])) {
     std::printf("(h) the service did not start\n");
@@ -943,25 +948,12 @@ ManyFadesFigures ManyFadesOf(int installations, int seconds) {
   ManyFadesFigures figures;
   // Ten thousand commands at once: more than Mosquitto queues for a client by default.
   Bench bench("max_queued_messages 0\n");
-  {
-    std::ifstream machine(bench.dir.Path() / "machine.reg");
-    std::stringstream text;
-    text << machine.rdbuf() << "\"HomeAssistantDiscovery\"=dword:00000001\n";
-    bench.dir.Write("machine.reg", text.str());
-  }
+  bench.EnableHomeAssistant();
   LoopbackBoxHosts hosts(installations, [](int) { return false; });
   std::vector<std::string> urls;
   for (int i = 0; i < installations; ++i) urls.push_back(hosts.Url(i));
   const std::vector<GUID> lightness = bench.WriteProject(urls);
-  std::vector<GUID> lights;
-  {
-    CKelLuventoEditorDoc doc(bench.host, bench.host);
-    doc.SetApplication(&bench.suite.app);
-    doc.OpenProjectAtStart(bench.project);
-    for (int i = 0; i < doc.GetInstallations().GetCount(); ++i)
-      lights.push_back(doc.GetInstallations().GetAt(i)->GetGid());
-    doc.CloseDocument();
-  }
+  const std::vector<GUID> lights = bench.InstallationsOf();
   Listener listener(bench.broker.Port(), "bench-i", "luvento/" + bench.project.ToString36() + "/+/state");
   if (!bench.StartEditor(listener, lightness[0])) {
     std::printf("(i) the service did not start with %d installations\n", installations);

@@ -588,8 +588,11 @@ void CKelLuventoEditorDoc::Tick() {
   }
 }
 
-void CKelLuventoEditorDoc::ProcessPackets() {
-  const std::uint32_t maxPasses = settings_->GetPvCmdPollCycleMax();
+void CKelLuventoEditorDoc::ProcessPackets() { ProcessQueued(settings_->GetPvCmdPollCycleMax()); }
+
+void CKelLuventoEditorDoc::CarryOutQueuedPackets() { ProcessQueued(std::nullopt); }
+
+void CKelLuventoEditorDoc::ProcessQueued(std::optional<std::uint32_t> maxPasses) {
   std::uint64_t passes = 0;
   while (ComPtr<IKelAPacket> packet = queue_.TakeFirst()) {
     try {
@@ -597,18 +600,9 @@ void CKelLuventoEditorDoc::ProcessPackets() {
     } catch (const std::exception&) {
       // The packet is dropped; the pass goes on with the next one.
     }
-    if (++passes > maxPasses) {
+    if (maxPasses && ++passes > *maxPasses) {
       queue_.Remind();  // the rest comes in the next pass, not at the next tick
       break;
-    }
-  }
-}
-
-void CKelLuventoEditorDoc::CarryOutQueuedPackets() {
-  while (ComPtr<IKelAPacket> packet = queue_.TakeFirst()) {
-    try {
-      ProcessPacket(packet.Get());
-    } catch (const std::exception&) {
     }
   }
 }

@@ -234,6 +234,8 @@ class CKelLuventoEditorDoc : public CMvcModel,
   bool MayEdit() const;
 
   void ProcessPacket(IKelAPacket* packet);
+  // The queued packets in order, at most maxPasses + 1 of them (none: all).
+  void ProcessQueued(std::optional<std::uint32_t> maxPasses);
   void AnswerRead(const GUID& dataPoint);
   void ApplyWrite(const GUID& dataPoint, const Variant& carried);
   // A write that asks for a fade glides there; false when it cannot (then it jumps).

@@ -1,9 +1,9 @@
 #include "app/LuventoVisualisationServers.h"
 
+#include <map>
+
 #include "app/LuventoEditorApplication.h"
 #include "app/LuventoLightLevels.h"
-
-#include <map>
 #include "model/LuventoInstallationMgr.h"
 #include "model/ModelGenerations.h"
 #include "platform/Colour.h"
@@ -192,9 +192,9 @@ void CLuventoVisualisationServers::Tick() {
 
 void CLuventoVisualisationServers::KeepLightLevels(bool now) {
   if (!gateway_ || levelsFolder_.empty() || gateway_->LastLevelsChanged() == levelsKept_) return;
-  const auto time = std::chrono::steady_clock::now();
+  const SteadyTime time = core_.Clock().Steady();
   if (!now && time < nextLevelsWrite_) return;
-  nextLevelsWrite_ = time + std::chrono::seconds(1);
+  nextLevelsWrite_ = time + filetime::kPerSecond;
   levelsKept_ = gateway_->LastLevelsChanged();
   if (std::string problem = CLuventoLightLevels(levelsFolder_).Write(gateway_->LastLevels()); !problem.empty())
     core_.Messages().AddSystemMessage(

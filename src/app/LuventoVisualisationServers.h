@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/FileTime.h"
+#include "platform/Clock.h"
 #include "platform/Guid.h"
 
 class CKelMqttGateway;
@@ -80,7 +80,7 @@ class CLuventoVisualisationServers {
   static constexpr std::size_t kMaxSequences = 256;
   std::chrono::steady_clock::time_point nextSequenceScan_{};
   std::uint64_t levelsKept_ = 0;
-  std::chrono::steady_clock::time_point nextLevelsWrite_{};
+  SteadyTime nextLevelsWrite_ = 0;
   std::string levelsFolder_;
   std::map<GUID, std::pair<std::string, FileTime>> redLinesSeen_;
   std::uint64_t availabilityToldAt_ = ~std::uint64_t{0};  // LinkGeneration when they last heard

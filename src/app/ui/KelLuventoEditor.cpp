@@ -113,12 +113,16 @@ bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machi
   return true;
 }
 
-void CKelLuventoEditor::OnFrameClosed() {
+HRESULT CKelLuventoEditor::CloseDocumentLosingNothing() {
   // As the service stops: no further write is taken, those taken are carried out, then the
   // document closes and saves.
   if (servers_) servers_->StopTakingWrites();
   core_->FinishTakenWrites();
-  closed_ = core_->Document().CloseDocument();
+  return core_->Document().CloseDocument();
+}
+
+void CKelLuventoEditor::OnFrameClosed() {
+  closed_ = CloseDocumentLosingNothing();
   if (FAILED(closed_) && !frame_->IsClosingWithoutQuestions())
     windows_->ShowMessageBox(core_->Document().GetLastSaveError(), ILuventoDocUserInterface::BoxKind::Stop);
   exit(FAILED(closed_) ? 1 : 0);
@@ -133,9 +137,7 @@ HRESULT CKelLuventoEditor::ExitInstance() {
   // The document closes while its views still observe it, so that they commit a pending
   // edit before the save; then the windows go, unregistering from the document.
   if (core_->HasDocument()) {
-    if (servers_) servers_->StopTakingWrites();
-    core_->FinishTakenWrites();
-    HRESULT hr = core_->Document().CloseDocument();
+    HRESULT hr = CloseDocumentLosingNothing();
     if (FAILED(hr)) closed_ = hr;
   }
   // After the document: its last reports (connection off) still reach the broker.

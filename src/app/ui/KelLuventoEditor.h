@@ -47,6 +47,8 @@ class CKelLuventoEditor : public QApplication {
   // project is saved and unlocked) while the windows still exist, then the loop ends,
   // with status 1 when the save failed.
   void OnFrameClosed();
+  // The document's close in the order that loses no write the program acknowledged.
+  HRESULT CloseDocumentLosingNothing();
 
   std::unique_ptr<CLuventoEditorApplication> core_;
   // Serves the open project to the broker and the page, as the service does.

@@ -521,14 +521,17 @@ void CKelMqttGateway::HandOn(const mosquitto_message& message) {
               true);
     return;
   }
+  HRESULT handed = S_OK;
   if (request) {
     if (!request->write)
-      port_.ReadDataPoint(request->dataPoint, 1);
+      handed = port_.ReadDataPoint(request->dataPoint, 1);
     else if (size > 0)
-      port_.WriteDataPoint(request->dataPoint, Variant(std::string(bytes, size)));
+      handed = port_.WriteDataPoint(request->dataPoint, Variant(std::string(bytes, size)));
+    if (FAILED(handed) && report_)
+      report_("MQTT: the request on '" + Utf8QuotedLine(message.topic) + "' could not be handed to the program", true);
     return;
   }
-  // A light's command: the same writes, one packet per data point.
+  // A light's command: the same writes, in one packet list.
   const std::string payload(bytes, size);
   auto writes = homeAssistant_->Command(message.topic, payload);
   if (!writes) {
@@ -539,7 +542,8 @@ void CKelMqttGateway::HandOn(const mosquitto_message& message) {
   std::vector<CKelPortWrite> batch;
   for (const CKelHaWrite& w : *writes)
     batch.push_back({w.dataPoint, w.text ? Variant(*w.text) : Variant(w.value), w.fadeMs});
-  port_.WriteDataPoints(batch);
+  if (FAILED(port_.WriteDataPoints(batch)) && report_)
+    report_("MQTT: the command on '" + Utf8QuotedLine(message.topic) + "' could not be handed to the program", true);
 }
 
 // Said once, then counted: a flood of stray messages (a broker that hands this client
