@@ -8,20 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "app/LuventoProjectSideFile.h"
 #include "platform/Guid.h"
 
 class CLuventoLightLevels {
  public:
   static constexpr const char* kFileName = "LuventoLightLevels.json";
 
-  explicit CLuventoLightLevels(std::filesystem::path projectFolder) : file_(std::move(projectFolder) / kFileName) {}
+  explicit CLuventoLightLevels(std::filesystem::path projectFolder) : file_(std::move(projectFolder), kFileName) {}
 
   // The kept levels by installation; empty when there is no file. A file that does not
-  // parse is read as empty and `problem` says why.
-  std::map<GUID, double> Read(std::string& problem) const;
+  // parse is moved aside (named with `now`), read as empty, and `problem` says why.
+  std::map<GUID, double> Read(const std::string& now, std::string& problem) const;
   // Replaces the file atomically (owner only); the reason when it could not.
   std::string Write(const std::vector<std::pair<GUID, double>>& levels) const;
 
  private:
-  std::filesystem::path file_;
+  CLuventoProjectSideFile file_;
 };

@@ -7,6 +7,7 @@
 #include "model/LuventoInstallationMgr.h"
 #include "model/ModelGenerations.h"
 #include "platform/Colour.h"
+#include "platform/FileTime.h"
 #include "sequences/SequenceDirectory.h"
 #include "suite/mqtt/KelMqttGateway.h"
 #include "support/KelDbgApp.h"
@@ -148,7 +149,8 @@ void CLuventoVisualisationServers::StartGateway() {
       model && settings.homeAssistantDiscovery) {
     levelsFolder_ = model->GetFolder();
     std::string problem;
-    keptLevels = CLuventoLightLevels(levelsFolder_).Read(problem);
+    keptLevels =
+        CLuventoLightLevels(levelsFolder_).Read(filetime::FormatLocal(core_.Clock().Now(), "%Y%m%d-%H%M%S"), problem);
     if (!problem.empty()) core_.Messages().AddSystemMessage("MQTT: " + problem, colours::kError);
   }
   gateway_->SetInstallations(HomeAssistantInstallations(core_.Document().GetInstallations(), keptLevels));
