@@ -8,7 +8,19 @@ const T = { red: 1, green: 2, blue: 3, white: 4, ct: 5, acv: 6, lightness: 7, x:
 const MOVING_MS = 1500;
 const CHANNELS = [[T.red, 'Red'], [T.green, 'Green'], [T.blue, 'Blue'], [T.white, 'White']];
 
-const state = { session: null, byPoint: new Map(), cards: new Map(), events: null };
+// Without news for two heartbeats (the server says how often it sends one) the stream is
+// taken as cut off, whatever the browser thinks: at most 30 s.
+const SILENCE_LIMIT_MS = 30000;
+
+const state = {
+  session: null,
+  byPoint: new Map(),
+  cards: new Map(),
+  events: null,
+  connection: 1,
+  silenceMs: SILENCE_LIMIT_MS,
+  watchdog: null
+};
 const $ = (id) => document.getElementById(id);
 
 async function api(path, body) {
@@ -21,9 +33,14 @@ async function api(path, body) {
   return { status: response.status, data, retryAfter: response.headers.get('Retry-After') };
 }
 
-function showLogin(message) {
+function stopListening() {
   if (state.events) state.events.close();
   state.events = null;
+  clearTimeout(state.watchdog);
+}
+
+function showLogin(message) {
+  stopListening();
   state.session = null;
   $('project').hidden = true;
   $('login').hidden = false;
@@ -62,29 +79,68 @@ function enter(session) {
   listen();
 }
 
+function showCutOff() {
+  $('live').textContent = 'Reconnecting…';
+  $('project').classList.add('stale');
+}
+
+// Every message of the stream says it is alive; a silence longer than the limit means
+// a connection that stalled without closing: a new one brings the whole project again.
+function heard() {
+  clearTimeout(state.watchdog);
+  state.watchdog = setTimeout(() => {
+    showCutOff();
+    listen();
+  }, state.silenceMs);
+}
+
 function listen() {
-  if (state.events) state.events.close();
+  stopListening();
   const events = new EventSource('/api/events');
   state.events = events;
-  const live = $('live');
-  events.addEventListener('open', () => { live.textContent = 'Live'; });
+  heard();
   events.addEventListener('error', () => {
     // The browser reconnects by itself and the server sends the whole project again;
     // a stream the server closed for good means the session ended.
-    live.textContent = 'Reconnecting…';
+    showCutOff();
     if (events.readyState === EventSource.CLOSED) start();
   });
-  events.addEventListener('snapshot', (e) => render(JSON.parse(e.data)));
+  events.addEventListener('heartbeat', (e) => {
+    const every = Number(JSON.parse(e.data).everyMs);
+    if (every > 0) state.silenceMs = Math.min(2 * every, SILENCE_LIMIT_MS);
+    heard();
+  });
+  for (const kind of ['snapshot', 'value', 'availability', 'sequences', 'connection'])
+    events.addEventListener(kind, heard);
+  events.addEventListener('snapshot', (e) => {
+    render(JSON.parse(e.data));
+    $('live').textContent = 'Live';
+    $('project').classList.remove('stale');
+  });
   events.addEventListener('value', (e) => applyValue(JSON.parse(e.data)));
   events.addEventListener('availability', (e) => applyAvailability(JSON.parse(e.data)));
   events.addEventListener('sequences', (e) => applySequences(JSON.parse(e.data).sequences));
   events.addEventListener('connection', (e) => applyConnection(JSON.parse(e.data).connection));
 }
 
-async function write(writes, errorElement) {
+// Sends writes; what was not taken is said on the card (or the tools) and `undo` puts the
+// control back to what the service last confirmed.
+async function write(writes, errorElement, undo) {
   if (!writes.length) return;
-  const { status, data } = await api('/api/write', { writes });
-  errorElement.textContent = status === 202 ? '' : (data.error || `The change was refused (${status}).`);
+  let answer = null;
+  try {
+    answer = await api('/api/write', {writes});
+  } catch (e) {
+    answer = null;  // the request never got an answer: a dropped connection
+  }
+  if (answer && answer.status === 202) {
+    const notSent = answer.data.notSent;
+    errorElement.textContent = notSent ? `${notSent[0].toUpperCase()}${notSent.slice(1)}.` : '';
+    return;
+  }
+  errorElement.textContent = !answer ? 'Not changed: the service could not be reached.' :
+                                       `Not changed: ${answer.data.error || `the service answered ${answer.status}`}.`;
+  if (undo) undo();
 }
 
 function point(card, type) { return card.points.get(type); }
@@ -145,7 +201,10 @@ function makeCard(inst, index) {
     // While a finger, the mouse or the arrow keys move the slider, reports do not move it back.
     input.addEventListener('pointerdown', () => card.movedAt.set(type, Infinity));
     for (const end of ['pointerup', 'pointercancel']) input.addEventListener(end, () => card.movedAt.set(type, Date.now()));
-    input.addEventListener('change', () => write(pointWrite(card, type, Number(input.value)), q('.error')));
+    input.addEventListener('change', () => write(pointWrite(card, type, Number(input.value)), q('.write-error'), () => {
+                                       card.movedAt.delete(type);
+                                       showValue(card, type, point(card, type).value);
+                                     }));
   };
   slider(q('.lightness'), q('.lightness-value'), T.lightness);
   slider(q('.ct'), q('.ct-value'), T.ct);
@@ -171,13 +230,16 @@ function makeCard(inst, index) {
     const [r, g, b] = [1, 3, 5].map((i) => parseInt(e.target.value.substr(i, 2), 16) / 2.55);
     const w = q('.common').checked && point(card, T.white) ? Math.min(r, g, b) : 0;
     const values = [[T.red, r - w], [T.green, g - w], [T.blue, b - w], [T.white, w]];
-    write(values.flatMap(([type, v]) => pointWrite(card, type, Math.round(v))), q('.error'));
+    write(
+        values.flatMap(([type, v]) => pointWrite(card, type, Math.round(v))), q('.write-error'),
+        () => showPicker(card));
   });
   q('.start').addEventListener('click', () => {
     const name = q('.sequence').value;
-    if (name) write([...pointWrite(card, T.sequenceName, name), ...pointWrite(card, T.startSequence, 1)], q('.error'));
+    if (name)
+      write([...pointWrite(card, T.sequenceName, name), ...pointWrite(card, T.startSequence, 1)], q('.write-error'));
   });
-  q('.stop').addEventListener('click', () => write(pointWrite(card, T.startSequence, 0), q('.error')));
+  q('.stop').addEventListener('click', () => write(pointWrite(card, T.startSequence, 0), q('.write-error')));
   q('.select').addEventListener('change', updateSelectAll);
 
   const mayEdit = state.session && state.session.mayEdit;
@@ -261,8 +323,12 @@ function applySequences(names) {
   }
 }
 
+// Not connected, the program keeps what is written in the project and sends no box
+// anything: every card says so.
 function applyConnection(connection) {
+  state.connection = connection;
   $('project-title').textContent = connection === 1 ? 'Lights' : 'Lights (not connected)';
+  for (const card of state.cards.values()) card.element.querySelector('.unsent').hidden = connection === 1;
 }
 
 function shownCards() { return [...state.cards.values()].filter((c) => !c.element.hidden); }

@@ -102,6 +102,10 @@ class CKelLuventoEditorDoc : public CMvcModel,
   // at most "SaveDelay" after the first change that is not yet on the disk; the changes
   // until then go into the same save.
   void MarkModified();
+  // An installation or data point was renamed or its settings or rights changed by hand:
+  // the page and Home Assistant follow (a count that grows with every such change).
+  void NoteInstallationsEdited() { ++installationsEdited_; }
+  std::uint64_t InstallationsEdited() const { return installationsEdited_; }
   // Waits until the background saves handed over are on the disk (or have failed), and
   // reports their failures.
   void FinishBackgroundSaves();
@@ -270,6 +274,7 @@ class CKelLuventoEditorDoc : public CMvcModel,
   bool keepFileBeforeSave_ = false;
   bool refuseUnreadableProject_ = false;
   std::string lastLoadError_;
+  std::uint64_t installationsEdited_ = 0;
   std::string lastSaveError_;
   // When the changes not yet on the disk are to be saved (steady clock); 0 when there
   // are none.

@@ -146,6 +146,7 @@ HRESULT CKelLuventoEditorDoc::EditInstallation() {
                                       installation->GetRoom() + 1, installation->GetAllRooms()};
   if (ui_->EditInstallationSettings(data)) {
     TakeOver(data, *installation);
+    NoteInstallationsEdited();
     MarkModified();
   }
   ui_->RedrawGroupTree();

@@ -1,6 +1,7 @@
 #include "app/LuventoVisualisationServers.h"
 
 #include <map>
+#include <optional>
 
 #include "app/LuventoEditorApplication.h"
 #include "app/LuventoLightLevels.h"
@@ -11,6 +12,7 @@
 #include "sequences/SequenceDirectory.h"
 #include "suite/mqtt/KelMqttGateway.h"
 #include "support/KelDbgApp.h"
+#include "support/TraceSink.h"
 #include "web/KelWebServer.h"
 
 namespace {
@@ -106,9 +108,9 @@ CLuventoVisualisationServers::~CLuventoVisualisationServers() {
   if (web_) web_->Stop();
 }
 
-void CLuventoVisualisationServers::Keep(const std::string& text, bool error) {
+void CLuventoVisualisationServers::Keep(const std::string& text, bool error, bool outside) {
   std::lock_guard lock(reportsMutex_);
-  reports_.push_back({text, error});
+  reports_.push_back({text, error, outside});
 }
 
 void CLuventoVisualisationServers::Start() {
@@ -117,6 +119,7 @@ void CLuventoVisualisationServers::Start() {
   availabilityToldAt_ = redLinesToldAt_ = ~std::uint64_t{0};
   installationsToldAt_ = GidGeneration();
   installationsTold_ = core_.Document().GetInstallations().GetCount();
+  editsTold_ = core_.Document().InstallationsEdited();
   nextSequenceScan_ = {};
   redLinesSeen_.clear();
   StartGateway();
@@ -143,6 +146,7 @@ void CLuventoVisualisationServers::StartGateway() {
   }
   gateway_ = std::make_unique<CKelMqttGateway>(project_, settings, std::move(password),
                                                [this](const std::string& text, bool error) { Keep(text, error); });
+  gateway_->SetOutsideReport([this](const std::string& text, bool error) { Keep(text, error, true); });
   std::map<GUID, double> keptLevels;
   levelsFolder_.clear();
   if (const CLuventoEditProjectModel* model = core_.Document().GetProjectModel();
@@ -175,6 +179,7 @@ void CLuventoVisualisationServers::StartPage() {
   web_ = std::make_unique<CKelWebServer>(project_, settings, *dataFolder / "Station" / "users",
                                          PageInstallations(core_.Document().GetInstallations()),
                                          [this](const std::string& text, bool error) { Keep(text, error); });
+  web_->SetOutsideReport([this](const std::string& text, bool error) { Keep(text, error, true); });
   if (FAILED(web_->Start())) web_.reset();  // its report says why
 }
 
@@ -204,14 +209,21 @@ void CLuventoVisualisationServers::KeepLightLevels(bool now) {
 }
 
 void CLuventoVisualisationServers::TellInstallations() {
-  // The windowed editor adds and deletes installations while the page is open.
-  if (!web_) return;
+  // The windowed editor adds, renames and deletes installations while the page and Home
+  // Assistant show them; and a consumer that gave reports up needs the whole state.
+  if (!web_ && !gateway_) return;
   CLuventoInstallationMgr& installations = core_.Document().GetInstallations();
-  if (GidGeneration() == installationsToldAt_ && installations.GetCount() == installationsTold_) return;
+  const bool changed = GidGeneration() != installationsToldAt_ || installations.GetCount() != installationsTold_ ||
+                       core_.Document().InstallationsEdited() != editsTold_;
   installationsToldAt_ = GidGeneration();
   installationsTold_ = installations.GetCount();
-  web_->SetInstallations(PageInstallations(installations));
-  availabilityToldAt_ = redLinesToldAt_ = ~std::uint64_t{0};  // the new ones start "not connected"
+  editsTold_ = core_.Document().InstallationsEdited();
+  const bool pageWants = web_ && web_->WholeStateWanted();
+  const bool gatewayWants = gateway_ && gateway_->WholeStateWanted();
+  if (web_ && (changed || pageWants)) web_->SetInstallations(PageInstallations(installations));
+  if (gateway_ && (changed || gatewayWants))
+    gateway_->TakeWholeState(HomeAssistantInstallations(installations, {}), ProjectValues(installations));
+  if (changed) availabilityToldAt_ = redLinesToldAt_ = ~std::uint64_t{0};  // the new ones start "not connected"
 }
 
 void CLuventoVisualisationServers::TellAvailability() {
@@ -280,7 +292,11 @@ void CLuventoVisualisationServers::ShowReports() {
     std::lock_guard lock(reportsMutex_);
     reports.swap(reports_);
   }
-  for (const Report& r : reports) core_.Messages().AddSystemMessage(r.text, r.error ? colours::kError : colours::kNormal);
+  for (const Report& r : reports) {
+    std::optional<KelUtil::TraceFromOutside> outside;
+    if (r.outside) outside.emplace();
+    core_.Messages().AddSystemMessage(r.text, r.error ? colours::kError : colours::kNormal);
+  }
 }
 
 bool CLuventoVisualisationServers::GatewayConnected() const { return gateway_ && gateway_->IsConnected(); }

@@ -54,6 +54,7 @@ class CLuventoVisualisationServers {
   struct Report {
     std::string text;
     bool error;
+    bool outside = false;  // caused from outside: traced in the share kept for such lines
   };
   void StartGateway();
   void StartPage();
@@ -66,7 +67,7 @@ class CLuventoVisualisationServers {
   // The lights' last levels into the project's folder when they changed (at most once a
   // second), and at the stop.
   void KeepLightLevels(bool now);
-  void Keep(const std::string& text, bool error);
+  void Keep(const std::string& text, bool error, bool outside = false);
 
   CLuventoEditorApplication& core_;
   RegistryHive& machineHive_;
@@ -85,9 +86,11 @@ class CLuventoVisualisationServers {
   std::map<GUID, std::pair<std::string, FileTime>> redLinesSeen_;
   std::uint64_t availabilityToldAt_ = ~std::uint64_t{0};  // LinkGeneration when they last heard
   std::uint64_t redLinesToldAt_ = ~std::uint64_t{0};      // RedLineGeneration when the page last heard
-  // GidGeneration and the installation count when the page last got the installations.
+  // GidGeneration, the installation count and the document's count of edits when the page
+  // and the gateway last got the installations.
   std::uint64_t installationsToldAt_ = 0;
   int installationsTold_ = 0;
+  std::uint64_t editsTold_ = 0;
   std::size_t sequencesFound_ = 0;  // the sequences found at the last scan
   // Filled on the servers' threads, emptied on the loop thread.
   std::mutex reportsMutex_;

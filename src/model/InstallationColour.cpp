@@ -56,7 +56,7 @@ InstallationColour ColourOfXy(double xPerMille, double yPerMille, double lightne
 }
 
 InstallationColour ColourOf(const CLuventoInstallation& installation) {
-  auto value = [&](int type) { return installation.GetDataPointByType(type)->GetValue(); };
+  auto value = [&](int type) { return installation.GetShownValue(type); };
   const double lightness = value(LuventoTypeLightness);
   switch (installation.GetLastColourType()) {
     case LuventoTypeColorTemperature:

@@ -170,15 +170,24 @@ bool CLuventoInstallation::Connect() {
   if (requests_) return true;
   std::shared_ptr<CLuventoBoxSession> session = OpenSession();
   if (!session) return false;
+  taken_.clear();  // another box, or the same after a while: nothing is known of it yet
   requests_ = std::make_unique<CLuventoBoxRequestQueue>(
       host_->GetBoxTransport(), std::move(session), RequestUrl(),
       [this](const CLuventoBoxResult& result, const CLuventoBoxRequest& request) {
         ++completed_;
         SetLastRequestFailed(!Judge(result, request));
+        if (!lastRequestFailed_)
+          for (const CLuventoBoxSentValue& sent : request.sent) taken_[sent.type] = sent.value;
         return !lastRequestFailed_;
       });
   NoteLinkChanged();
   return true;
+}
+
+double CLuventoInstallation::GetShownValue(int type) const {
+  if (auto it = taken_.find(type); it != taken_.end()) return it->second;
+  const CLuventoDataPoint* point = GetDataPointByType(type);
+  return point ? point->GetValue() : 0;
 }
 
 bool CLuventoInstallation::Disconnect() {

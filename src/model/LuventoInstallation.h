@@ -3,6 +3,7 @@
 // HTTP session through which data point values reach the box.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,6 +118,10 @@ class CLuventoInstallation {
   // Which colour data point was sent last (red..white, colour temperature, X or Y; 0
   // before any): the colour the box shows is made of that kind of value.
   int GetLastColourType() const { return lastColourType_; }
+  // What the box was last sent for a quantity and took, since this program connected it;
+  // before that the data point's own value. What the box shows is made of these, not of a
+  // value typed and not yet written.
+  double GetShownValue(int type) const;
   // The query SendDataPoint sends for a written data point; nothing for the sequence
   // data points and when a data point whose value would be sent lacks the write right.
   std::optional<std::string> BuildQuery(const CLuventoDataPoint& written) const;
@@ -150,6 +155,7 @@ class CLuventoInstallation {
   std::uint64_t completed_ = 0;
   std::string lastRedLine_;
   int lastColourType_ = 0;
+  std::map<int, double> taken_;  // by quantity: what the box took last
   ILuventoFadeWatch* fadeWatch_ = nullptr;
 };
 

@@ -67,8 +67,62 @@ HRESULT CKelVisualisationPort::SendList(IKelAPacketList* list) {
   return channel_->ToProgram().Post(carrier.Get());
 }
 
+namespace {
+// The kind of the markers DeliverInOrder puts in the inbox; no packet of the suite has it.
+constexpr std::int16_t kOrderedActionKind = -1;
+}  // namespace
+
 ComPtr<IKelAPacket> CKelVisualisationPort::WaitForPacket(std::chrono::milliseconds timeout) {
-  return inbox_->Wait(timeout);
+  for (;;) {
+    ComPtr<IKelAPacket> p = inbox_->Wait(timeout);
+    std::int16_t kind = 0;
+    if (!p || FAILED(p->get_Kind(&kind)) || kind != kOrderedActionKind) return p;
+    std::function<void()> action;
+    {
+      std::lock_guard lock(orderedMutex_);
+      // A marker whose action a newer one replaced stands for nothing any more.
+      if (p.Get() == orderedMarker_.Get()) {
+        action = std::move(orderedAction_);
+        orderedAction_ = nullptr;
+        orderedMarker_ = nullptr;
+      }
+    }
+    if (action) action();
+    timeout = std::chrono::milliseconds(0);
+  }
+}
+
+void CKelVisualisationPort::DeliverInOrder(std::function<void()> action) {
+  auto marker = MakeCom<CKelAPacket>();
+  marker->put_Kind(kOrderedActionKind);
+  ComPtr<IKelAPacket> packet(marker.Get());
+  {
+    std::lock_guard lock(orderedMutex_);
+    orderedMarker_ = packet;
+    orderedAction_ = std::move(action);
+  }
+  inbox_->Push({packet});
+}
+
+std::uint64_t CKelVisualisationPort::TakeDroppedCount() {
+  const std::uint64_t dropped = inbox_->TakeDroppedCount();
+  if (dropped) {
+    // The marker of an action on its way may be among what was given up: a new whole
+    // state comes instead.
+    std::lock_guard lock(orderedMutex_);
+    orderedAction_ = nullptr;
+    orderedMarker_ = nullptr;
+    wholeStateWanted_ = true;
+  }
+  return dropped;
+}
+
+bool CKelVisualisationPort::TakeWholeStateWanted() {
+  {
+    std::lock_guard lock(orderedMutex_);
+    if (orderedAction_) return false;  // one is on its way: it answers this wish too
+  }
+  return wholeStateWanted_.exchange(false);
 }
 
 std::int32_t CKelVisualisationPort::ConnectionState() const { return channel_->ConnectionState(); }

@@ -3,8 +3,11 @@
 // points as the visualisation would (kind 2 packets) and receives what the program
 // sends. The entry point of tests, the MQTT gateway and the control page; each port
 // receives every packet the program sends, in an inbox bounded on its own.
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -36,12 +39,25 @@ class CKelVisualisationPort {
   // Any packet list, e.g. an empty one.
   HRESULT SendList(IKelAPacketList* list);
 
-  // The next packet the program sent; nothing when none came within timeout.
+  // The next packet the program sent; nothing when none came within timeout. An action
+  // handed over with DeliverInOrder runs here, on the consumer's thread, in its place.
   ComPtr<IKelAPacket> WaitForPacket(std::chrono::milliseconds timeout);
   // What the program last reported: 1 connected, 2 not connected.
   std::int32_t ConnectionState() const;
-  // The program's packets given up since the last call because this port's inbox was full.
-  std::uint64_t TakeDroppedCount() { return inbox_->TakeDroppedCount(); }
+  // The program's packets given up since the last call because this port's inbox was full;
+  // when some were, the port wants the whole state (WholeStateWanted), since what was given
+  // up may have been the last word on a data point.
+  std::uint64_t TakeDroppedCount();
+
+  // Called by the thread that sends the program's packets: `action` runs on the consumer's
+  // thread after every packet sent before this call and before any sent after it, so that
+  // a whole state taken now is neither overtaken by older packets nor overtakes newer ones.
+  // A newer action replaces one that has not run yet.
+  void DeliverInOrder(std::function<void()> action);
+  // Whether the consumer gave something up (or asked) since the last call, and no whole
+  // state is on its way.
+  bool TakeWholeStateWanted();
+  void WantWholeState() { wholeStateWanted_ = true; }
 
  private:
   HRESULT SendPacket(std::int32_t code, const GUID& dataPoint, const Variant& value);
@@ -52,4 +68,8 @@ class CKelVisualisationPort {
   const IClock& clock_;
   std::shared_ptr<CKelLuventoProjectChannel> channel_;
   std::shared_ptr<CKelPacketInbox> inbox_;
+  std::mutex orderedMutex_;
+  ComPtr<IKelAPacket> orderedMarker_;  // stands in the inbox where the action is due
+  std::function<void()> orderedAction_;
+  std::atomic<bool> wholeStateWanted_{false};
 };

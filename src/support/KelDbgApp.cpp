@@ -43,6 +43,7 @@ HRESULT CKelDbgApp::Open() {
   }
   folder_ = *folder;
   HRESULT hr = writer_.Configure({kMutexName, folder_, "Trace", 4, 100000});
+  if (SUCCEEDED(hr)) hr = outsideWriter_.Configure({kOutsideMutexName, folder_, kOutsideBaseName, 2, 100000});
   if (FAILED(hr)) {
     openFailure_ = folder_.string() + ": not a folder";
     return hr;
@@ -62,10 +63,11 @@ void CKelDbgApp::Trace(std::string_view text) {
       std::cerr << "trace: writing again; " << lostLines_ << " lines were lost" << std::endl;
       lostLines_ = 0;
     }
-    writer_.Write(text);
+    CKelDbgLogWriter& writer = KelUtil::TracingFromOutside() ? outsideWriter_ : writer_;
+    writer.Write(text);
   } catch (const ComError&) {
     if (lostLines_++ == 0) {
-      lostBecause_ = writer_.LastFailure();
+      lostBecause_ = (KelUtil::TracingFromOutside() ? outsideWriter_ : writer_).LastFailure();
       std::cerr << "trace: lines are lost until the trace can be written again: " << lostBecause_ << std::endl;
     }
   }

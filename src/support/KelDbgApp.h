@@ -16,10 +16,14 @@ class CKelDbgApp {
  public:
   static constexpr const char* kStationPathsKey = "SOFTWARE\\Morvanti\\KelC\\KelStation\\Paths";
   static constexpr const char* kMutexName = "{A931DFC8-6A64-4A47-B69E-E8F49E76CAFF}";
+  // The share of lines caused from outside (KelUtil::TraceFromOutside): files of their own
+  // beside the program's, so that a flood of them never pushes the program's lines out.
+  static constexpr const char* kOutsideMutexName = "{5C1E8B2D-93A4-4F07-8E21-6D0B4A7C3F19}";
+  static constexpr const char* kOutsideBaseName = "TraceOutside";
 
   explicit CKelDbgApp(RegistryHive& machine = RegistryHive::LocalMachine(),
                       const IClock& clock = SystemClock::Instance())
-      : machine_(&machine), writer_(clock) {}
+      : machine_(&machine), writer_(clock), outsideWriter_(clock) {}
   ~CKelDbgApp();
 
   // S_OK, or E_FAIL when the station's paths are missing or the folder cannot be made
@@ -41,6 +45,7 @@ class CKelDbgApp {
 
   RegistryHive* machine_;
   CKelDbgLogWriter writer_;
+  CKelDbgLogWriter outsideWriter_;
   std::filesystem::path folder_;
   bool sinkInstalled_ = false;
   std::uint64_t lostLines_ = 0;

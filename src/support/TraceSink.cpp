@@ -18,7 +18,12 @@ TraceSinkFunction& Sink() {
   static TraceSinkFunction sink;
   return sink;
 }
+thread_local bool fromOutside = false;
 }  // namespace
+
+TraceFromOutside::TraceFromOutside() : before_(std::exchange(fromOutside, true)) {}
+TraceFromOutside::~TraceFromOutside() { fromOutside = before_; }
+bool TracingFromOutside() { return fromOutside; }
 
 TraceSinkFunction SetTraceSink(TraceSinkFunction sink) {
   std::lock_guard guard(SinkLock());

@@ -7,6 +7,12 @@ std::string SseMessage(const std::string& event, const std::string& data) {
   return "event: " + event + "\ndata: " + data + "\n\n";
 }
 
+// An event, not a comment: the page's script sees it and can tell a live stream from one
+// that stalled without closing.
+std::string Heartbeat(std::chrono::milliseconds every) {
+  return SseMessage("heartbeat", "{\"everyMs\":" + std::to_string(every.count()) + "}");
+}
+
 std::string CKelWebClient::Next(std::chrono::milliseconds wait, const std::function<std::string()>& snapshot) {
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, wait, [this] { return closed_ || needsSnapshot_ || !queue_.empty(); });
@@ -18,9 +24,9 @@ std::string CKelWebClient::Next(std::chrono::milliseconds wait, const std::funct
     lock.unlock();
     // Taken after the queue was emptied: an event arriving meanwhile is queued again and
     // repeats what the snapshot already holds, which does no harm.
-    return SseMessage("snapshot", snapshot());
+    return SseMessage("snapshot", snapshot()) + Heartbeat(wait);
   }
-  if (queue_.empty()) return ": keep-alive\n\n";
+  if (queue_.empty()) return Heartbeat(wait);
   // Usually one batch; a page that fell behind takes what waits in one write.
   std::string text;
   while (!queue_.empty() && text.size() < 64 * 1024) {

@@ -24,7 +24,8 @@ class CKelWebClient {
       : session_(std::move(session)), user_(std::move(user)) {}
 
   // The next text of the stream: queued events, the whole project when it fell behind,
-  // or a keep-alive comment after `wait`; empty once closed.
+  // or a heartbeat after `wait` (also right after the whole project, so that the page
+  // knows from the start how long a silence may be); empty once closed.
   std::string Next(std::chrono::milliseconds wait, const std::function<std::string()>& snapshot);
   // Events as Server-Sent Events messages, formatted once for every page.
   using Message = std::shared_ptr<const std::string>;

@@ -37,14 +37,14 @@ constexpr unsigned kConnectionLimit = CKelWebClients::kMaxClients + 64;
 constexpr unsigned kIdleSeconds = 60;
 // How often the users file is looked at: a change reaches the sessions within a second.
 constexpr std::chrono::milliseconds kUsersCheckEvery{250};
+// How often the sessions' file follows their use (an idle time that slid); a crash loses
+// at most this much of it, never a log-in.
+constexpr std::chrono::seconds kKeepSessionsUseEvery{60};
 // TLS 1.2 and 1.3 only, and only key exchanges with forward secrecy and AEAD ciphers: a
 // recorded session stays sealed even if the key file is stolen later.
 constexpr const char* kTlsPriorities =
     "SECURE128:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-KX-ALL:+ECDHE-ECDSA:+ECDHE-RSA:+DHE-RSA:"
     "-CIPHER-ALL:+AES-256-GCM:+AES-128-GCM:+CHACHA20-POLY1305:-MAC-ALL:+AEAD:%SERVER_PRECEDENCE";
-// Longer than this a live stream stays silent only with a comment, so that proxies and
-// the connection time-out above keep it open.
-constexpr std::chrono::seconds kKeepAlive{15};
 
 std::optional<std::string> ReadFile(const std::string& path, bool secret, std::string& problem) {
   struct stat st {};
@@ -258,7 +258,9 @@ struct CKelWebCallbacks {
   static ssize_t OnStreamRead(void* cls, std::uint64_t, char* buffer, std::size_t max) {
     auto* stream = static_cast<Stream*>(cls);
     if (stream->pending.empty()) {
-      stream->pending = stream->client->Next(std::chrono::duration_cast<std::chrono::milliseconds>(kKeepAlive),
+      // Longer than the heartbeat a live stream never stays silent, so that the page, proxies
+      // and the connection time-out above know it is alive.
+      stream->pending = stream->client->Next(std::chrono::seconds(stream->server->settings_.heartbeatSeconds),
                                              [stream] { return stream->server->view_.Snapshot(); });
       if (stream->pending.empty()) return MHD_CONTENT_READER_END_OF_STREAM;
     }
@@ -281,7 +283,7 @@ CKelWebServer::CKelWebServer(const GUID& project, CKelWebSettings settings, std:
       usersFile_(std::move(usersFile)),
       report_(std::move(report)),
       view_(project, std::move(installations)),
-      sessions_(clock),
+      sessions_(clock, SessionsFile(usersFile_, project)),
       outside_(clock),
       libraryLines_(clock),
       connections_(clock, kConnectionLimit),
@@ -327,6 +329,9 @@ HRESULT CKelWebServer::Start() {
             "(kelluvento users add NAME --right " + suite::RIGHT_Edit.ToString36() + ")",
             true);
 
+  if (std::string problem = sessions_.Load(); !problem.empty() && report_) report_("Web: " + problem, true);
+  FollowUsers();  // a user removed while the service was down is logged out before any request
+
   stopping_ = false;
   forwarder_ = std::thread([this] { Forward(); });
   const MHD_OptionItem tls[] = {
@@ -360,8 +365,10 @@ void CKelWebServer::Stop() {
   stopping_ = true;
   clients_.CloseAll();
   if (daemon_) MHD_stop_daemon(daemon_);
+  const bool served = daemon_ != nullptr;
   daemon_ = nullptr;
   if (forwarder_.joinable()) forwarder_.join();
+  if (served) KeepSessions(true);
 }
 
 std::string CKelWebServer::Origin() const {
@@ -379,8 +386,23 @@ std::string CKelWebServer::Reach() const {
 }
 
 void CKelWebServer::SetInstallations(std::vector<CKelWebInstallation> installations) {
-  view_.Replace(std::move(installations));
-  clients_.ResendAll();
+  if (!daemon_) {
+    view_.Replace(std::move(installations));
+    return;
+  }
+  visualisation_.DeliverInOrder([this, installations = std::move(installations)]() mutable {
+    view_.Replace(std::move(installations));
+    clients_.ResendAll();
+  });
+}
+
+std::filesystem::path CKelWebServer::SessionsFile(const std::filesystem::path& usersFile, const GUID& project) {
+  return usersFile.parent_path() / ("WebSessions-" + project.ToString36() + ".json");
+}
+
+void CKelWebServer::KeepSessions(bool used) {
+  if (std::string problem = sessions_.Keep(used); !problem.empty() && report_)
+    if (libraryLines_.Note("sessions not kept")) report_("Web: " + problem, true);
 }
 
 void CKelWebServer::SetAvailability(const GUID& installation, KelWebAvailability availability,
@@ -402,7 +424,12 @@ void CKelWebServer::Forward() {
   Clock::time_point windowEnd;
   Clock::time_point usersCheck = Clock::now();
   std::uint64_t lateSinceLine = 0;  // connections cut since the last line said so
+  Clock::time_point keepUse = Clock::now() + kKeepSessionsUseEvery;
   while (!stopping_.load()) {
+    // Log-ins and log-outs are kept at once, the sliding of idle times now and then.
+    const bool keepUsed = Clock::now() >= keepUse;
+    if (keepUsed) keepUse = Clock::now() + kKeepSessionsUseEvery;
+    KeepSessions(keepUsed);
     if (std::size_t cut = connections_.CutLate(); cut > 0) {
       lateSinceLine += cut;
       if (libraryLines_.Note("late headers") && report_) {
@@ -436,7 +463,8 @@ void CKelWebServer::Forward() {
     }
     if (std::uint64_t lost = visualisation_.TakeDroppedCount(); lost && report_)
       report_("Web: " + std::to_string(lost) + " packets of the editor were given up: more than " +
-                  std::to_string(CKelLuventoProjectChannel::kMaxInbox) + " waited for the control page",
+                  std::to_string(CKelLuventoProjectChannel::kMaxInbox) +
+                  " waited for the control page; the pages get the whole project again",
               true);
   }
 }
@@ -455,7 +483,7 @@ void CKelWebServer::FollowUsers() {
   for (const KelStationUser& u : CKelStationUserDb(usersFile_).Load())
     users[u.name] = {u.hash, std::find(u.rights.begin(), u.rights.end(), suite::RIGHT_Edit) != u.rights.end()};
   const CKelWebSessions::Revision revision = sessions_.Revise(users);
-  for (const std::string& token : revision.ended) clients_.CloseSession(token);
+  for (const std::string& id : revision.ended) clients_.CloseSession(id);
   if ((!revision.ended.empty() || !revision.downgraded.empty()) && report_)
     report_("Web: the station's users changed: " + std::to_string(revision.ended.size()) + " sessions ended, " +
                 std::to_string(revision.downgraded.size()) + " may no longer edit",
@@ -505,7 +533,7 @@ int CKelWebServer::Dispatch(MHD_Connection* connection, CKelWebRequest& request)
     answer = Refusal(401, "not logged in");
   } else if (isPost && path == "/api/logout") {
     sessions_.Close(token);
-    clients_.CloseSession(token);
+    clients_.CloseSession(CKelWebSessions::SessionId(token));
     if (report_) report_("Web: \"" + Utf8QuotedLine(session->user) + "\" logged out", false);
     answer = JsonAnswer(200, json::object());
     answer.headers.push_back({MHD_HTTP_HEADER_SET_COOKIE, std::string(kCookieName) + "=; Path=/; Max-Age=0"});
@@ -531,11 +559,10 @@ void CKelWebServer::ReportOutside(const std::string& address, const std::string&
   const std::optional<std::uint64_t> said = outside_.Note(kind + " from " + source);
   if (!said) return;
   if (*said == 0)
-    report_(line, true);
+    ReportFromOutside(line);
   else
-    report_("Web: " + std::to_string(*said) + " " + kind + " from " + source +
-                " since the last such line; the latest: " + line.substr(std::string_view("Web: ").size()),
-            true);
+    ReportFromOutside("Web: " + std::to_string(*said) + " " + kind + " from " + source +
+                      " since the last such line; the latest: " + line.substr(std::string_view("Web: ").size()));
 }
 
 bool CKelWebServer::Oversize(MHD_Connection* connection, const CKelWebRequest& request, const std::string& size,
@@ -611,9 +638,9 @@ CKelWebAnswer CKelWebServer::Login(MHD_Connection* connection, const CKelWebRequ
     if (report_) {
       // A name that is no user may be a password typed into the wrong field: never quoted.
       const bool known = users.Has(user);
-      report_("Web: failed log-in as " + (known ? "\"" + Utf8QuotedLine(user) + "\"" : std::string("an unknown name")) +
-                  " from " + address + " (" + std::to_string(attempt.inARow) + " in a row)",
-              true);
+      ReportFromOutside("Web: failed log-in as " +
+                        (known ? "\"" + Utf8QuotedLine(user) + "\"" : std::string("an unknown name")) + " from " +
+                        address + " (" + std::to_string(attempt.inARow) + " in a row)");
     }
     return Refusal(401, "wrong user name or password");
   }
@@ -702,12 +729,15 @@ CKelWebAnswer CKelWebServer::Write(const CKelWebSession& session, const CKelWebR
       report_("Web: \"" + Utf8QuotedLine(session.user) + "\" writes " + c.text + " to " + c.target.installation +
                   " / " + c.target.dataPoint,
               false);
-  return JsonAnswer(202, {{"accepted", checked.size()}});
+  json accepted = {{"accepted", checked.size()}};
+  // Taken into the project, but no box hears of it until the boxes are connected.
+  if (visualisation_.ConnectionState() != 1) accepted["notSent"] = "kept, not sent: the boxes are not connected";
+  return JsonAnswer(202, accepted);
 }
 
 int CKelWebServer::StartStream(MHD_Connection* connection, const std::string& token, const std::string& user) {
   bool userFull = false;
-  std::shared_ptr<CKelWebClient> client = clients_.Add(token, user, &userFull);
+  std::shared_ptr<CKelWebClient> client = clients_.Add(CKelWebSessions::SessionId(token), user, &userFull);
   if (!client && userFull) {
     if (report_)
       report_("Web: \"" + Utf8QuotedLine(user) + "\" has " + std::to_string(CKelWebClients::kMaxPerUser) +

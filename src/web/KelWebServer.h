@@ -51,6 +51,10 @@ class CKelWebServer {
   CKelWebServer(const CKelWebServer&) = delete;
   CKelWebServer& operator=(const CKelWebServer&) = delete;
 
+  // Where lines caused from outside go (refused origins and connections, oversize input,
+  // failed log-ins): kept apart from the program's own in the trace. Unset, they go to the
+  // report.
+  void SetOutsideReport(Report report) { outsideReport_ = std::move(report); }
   // Listens; the refusal or failure is reported and gives E_FAIL.
   HRESULT Start();
   // Ends the live streams and the connections, then the forwarding.
@@ -66,8 +70,14 @@ class CKelWebServer {
   std::string Reach() const;
   std::size_t ListeningPages() const { return clients_.Count(); }
 
-  // The project's installations changed: every page gets the whole project again.
+  // The project's installations as they are now (added, renamed, deleted, their limits or
+  // rights changed, or reports were given up on the way here): taken in order with the
+  // program's packets, and every page gets the whole project again.
   void SetInstallations(std::vector<CKelWebInstallation> installations);
+  // Whether reports were given up since the last whole project (see SetInstallations).
+  bool WholeStateWanted() { return visualisation_.TakeWholeStateWanted(); }
+  // Where the sessions are kept across restarts, beside the station's users file.
+  static std::filesystem::path SessionsFile(const std::filesystem::path& usersFile, const GUID& project);
   // What the program knows of its boxes and sequences, pushed to the pages on change.
   void SetAvailability(const GUID& installation, KelWebAvailability availability, const std::string& lastRedLine);
   void SetSequences(std::vector<std::string> names);
@@ -80,6 +90,7 @@ class CKelWebServer {
   CKelWebAnswer Write(const CKelWebSession& session, const CKelWebRequest& request);
   int StartStream(MHD_Connection* connection, const std::string& token, const std::string& user);
   void FollowUsers();
+  void KeepSessions(bool used);
   void ReportOutside(const std::string& address, const std::string& kind, const std::string& line);
   // Says that a body is larger than its endpoint takes and, with answer (the body still
   // unread), answers 413. False when the connection is to be closed.
@@ -93,6 +104,8 @@ class CKelWebServer {
   CKelWebSettings settings_;
   std::filesystem::path usersFile_;
   Report report_;
+  Report outsideReport_;
+  void ReportFromOutside(const std::string& text) { (outsideReport_ ? outsideReport_ : report_)(text, true); }
   CKelWebProjectView view_;
   CKelWebSessions sessions_;
   CLineSummary outside_;       // by source and kind

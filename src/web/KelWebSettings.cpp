@@ -26,6 +26,9 @@ CKelWebSettings CKelWebSettings::Read(RegistryHive& machine) {
   s.bindAddress = machine.TextOr(kKey, "BindAddress", s.bindAddress);
   s.certFile = machine.TextOr(kKey, "CertFile", s.certFile);
   s.keyFile = machine.TextOr(kKey, "KeyFile", s.keyFile);
+  const std::uint32_t heartbeat =
+      machine.DwordOr(kKey, "HeartbeatSeconds", static_cast<std::uint32_t>(s.heartbeatSeconds));
+  if (heartbeat >= 1 && heartbeat <= 60) s.heartbeatSeconds = static_cast<int>(heartbeat);
   return s;
 }
 

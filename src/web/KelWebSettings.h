@@ -16,6 +16,9 @@ struct CKelWebSettings {
   std::string bindAddress = "127.0.0.1";
   std::string certFile;  // PEM
   std::string keyFile;   // PEM, readable by the service only
+  // How often a silent live stream says that it is still there ("HeartbeatSeconds",
+  // 1 to 60): a page that hears nothing for two of them takes itself as cut off.
+  int heartbeatSeconds = 15;
 
   static CKelWebSettings Read(RegistryHive& machine);
 

@@ -76,19 +76,26 @@ class ControlPage : public ::testing::Test {
                                  "\"\n[Software\\Morvanti\\KelC\\Paths]\n\"Temp\"=\"" + (dir.Path() / "tmp").string() +
                                  "\"\n\"App\"=\"" + (dir.Path() / "app").string() +
                                  "\"\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\MQTT]\n\"Enabled\"=dword:00000001\n"
-                                 "\"Host\"=\"127.0.0.1\"\n\"Port\"=dword:" + mqtt +
+                                 "\"Host\"=\"127.0.0.1\"\n\"Port\"=dword:" +
+                                 mqtt +
                                  "\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\Web]\n\"Enabled\"=dword:00000001\n"
-                                 "\"BindAddress\"=\"" + bindAddress + "\"\n\"Port\"=dword:" + port + "\n");
+                                 "\"BindAddress\"=\"" +
+                                 bindAddress + "\"\n\"Port\"=dword:" + port +
+                                 "\n\"HeartbeatSeconds\"=dword:00000001\n");
   }
 
   // The service, once its page and its gateway are up (bounded).
   void StartService(const std::string& bindAddress = "127.0.0.1") {
     WriteMachineSettings(bindAddress);
-    service = std::make_unique<EditorProcess>(
-        HEADLESS_EDITOR, std::vector<std::string>{"--headless", "/LuventoEdit", project.ToRegistryString()},
-        std::vector<std::string>{"KELC_USER_REG=" + dir.File("user.reg"), "KELC_MACHINE_REG=" + dir.File("machine.reg")},
-        dir.Path() / "out.txt", dir.Path() / "err.txt");
+    service = std::make_unique<EditorProcess>(HEADLESS_EDITOR, ServiceArguments(), ServiceEnvironment(),
+                                              dir.Path() / "out.txt", dir.Path() / "err.txt");
     ASSERT_TRUE(service->Started());
+  }
+  std::vector<std::string> ServiceArguments() const {
+    return {"--headless", "/LuventoEdit", project.ToRegistryString()};
+  }
+  std::vector<std::string> ServiceEnvironment() const {
+    return {"KELC_USER_REG=" + dir.File("user.reg"), "KELC_MACHINE_REG=" + dir.File("machine.reg")};
   }
   bool ServiceSays(const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -109,7 +116,17 @@ class ControlPage : public ::testing::Test {
                 {"mqtt", {{"port", broker.Port()}, {"project", project.ToString36()}}},
                 {"simState", sim.BaseUrl() + "state"},
                 {"otherOrigin", sim.BaseUrl()},
-                {"screenshot", screenshot}};
+                {"screenshot", screenshot},
+                {"servicePid", service->Pid()},
+                {"service",
+                 {{"path", HEADLESS_EDITOR},
+                  {"args", ServiceArguments()},
+                  {"env", json::object()},
+                  {"out", dir.File("restarted")}}}};
+    for (const std::string& variable : ServiceEnvironment()) {
+      const auto equals = variable.find('=');
+      rig["service"]["env"][variable.substr(0, equals)] = variable.substr(equals + 1);
+    }
     run = RunProgram("/usr/bin/node", {(kScripts / "control-page.mjs").string(), scenario},
                      {{"CONTROL_PAGE", rig.dump()}});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err << "\nservice:\n" << service->Out();
@@ -152,6 +169,27 @@ TEST_F(ControlPage, AnOperatorTurnsASelectionOffAndPicksAColour) {
 }
 
 TEST_F(ControlPage, APageBackOnLineShowsWhatChangedMeanwhile) { ServeAndRun("returns"); }
+
+TEST_F(ControlPage, AWriteThatDoesNotGetThroughIsSaidAndTheSliderGoesBack) { ServeAndRun("refused"); }
+
+TEST_F(ControlPage, AStalledStreamIsSeenWithinTwoHeartbeatsAndMended) { ServeAndRun("stalled"); }
+
+TEST_F(ControlPage, APageStaysLoggedInAcrossARestartOfTheService) {
+  ServeAndRun("restart");
+  EXPECT_NE(ReadFile(dir.File("restarted.out")).find("Web: the control page is served at"), std::string::npos)
+      << ReadFile(dir.File("restarted.out")) << ReadFile(dir.File("restarted.err"));
+}
+
+TEST_F(ControlPage, WithTheBoxesNotConnectedEveryCardSaysSoAndAWriteIsKeptNotSent) {
+  {
+    CKelLuventoEditorDoc doc(host, host);
+    doc.SetApplication(&suite.app);
+    ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+    doc.SetConnectAtStart(false);
+    doc.CloseDocument();
+  }
+  ServeAndRun("unconnected");
+}
 
 TEST_F(ControlPage, AViewerSeesDisabledControlsAndAForgedWriteIsRefused) {
   ASSERT_NO_FATAL_FAILURE(ServeAndRun("view"));

@@ -1,7 +1,8 @@
 // The control page in Debian's chromium, driven by puppeteer-core against the real
 // service. Run by ControlPageBrowserTest with one scenario and the rig's addresses in
 // CONTROL_PAGE (JSON); prints what it checked and ends with status 0 when all held.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
 import net from 'node:net';
 import puppeteer from 'puppeteer-core';
 
@@ -65,6 +66,21 @@ async function relayTo(url) {
     mend() { cut = false; },
     close() { server.close(); },
   };
+}
+
+// Whether a process has ended (a child of the test that is not reaped yet counts as ended).
+function ended(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].startsWith('Z');
+  } catch (e) {
+    return true;
+  }
+}
+
+async function enterAsEditor(page) {
+  await logIn(page, rig.edit.user, rig.edit.password);
+  await until(async () => (await cardsShown(page)).length === rig.installations.length, 'one card per installation');
+  await until(() => page.$eval('#live', (e) => e.textContent === 'Live'), 'the page is live');
 }
 
 const scenarios = {
@@ -159,6 +175,94 @@ const scenarios = {
     await until(() => page.$eval(hallSlider, (e) => e.value === '25'), 'the value written meanwhile');
     check(true, 'back on line, the page shows what was written while it was away');
     network.close();
+  },
+
+  // Writes that do not get through (a dropped request, a refusal): the reason is on the
+  // card and the slider goes back to what the service last confirmed.
+  async refused(page) {
+    await enterAsEditor(page);
+    const foyer = rig.installations[0];
+    const card = `li.card[data-gid="${foyer.gid}"]`;
+    const confirmed = await page.$eval(`${card} input.lightness`, (e) => e.value);
+    let answer = 'drop';
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      if (!request.url().endsWith('/api/write')) return request.continue();
+      if (answer === 'drop') return request.abort('failed');
+      return request.respond({ status: 503, contentType: 'application/json',
+        body: JSON.stringify({ error: 'the program does not take writes now; try again shortly' }) });
+    });
+    for (const [kind, text] of [['drop', 'Not changed: the service could not be reached.'],
+      ['refuse', 'Not changed: the program does not take writes now; try again shortly.']]) {
+      answer = kind;
+      await page.$eval(`${card} input.lightness`, (e) => {
+        e.value = '5';
+        e.dispatchEvent(new Event('input'));
+        e.dispatchEvent(new Event('change'));
+      });
+      await until(() => page.$eval(`${card} .write-error`, (e, t) => e.textContent === t, text), `the card says "${text}"`);
+      await until(() => page.$eval(`${card} input.lightness`, (e, v) => e.value === v, confirmed),
+        `after a ${kind}, the slider is back at the confirmed value`);
+    }
+    check((await simRoom(foyer.room)).Lightness !== 5, 'the box was not changed');
+  },
+
+  // A stream that stalls without closing (the service stopped, its connections open): the
+  // page says so within two heartbeats, marks its values as old, and is live again with
+  // the whole project once the service answers.
+  async stalled(page) {
+    await enterAsEditor(page);
+    process.kill(rig.servicePid, 'SIGSTOP');
+    try {
+      await until(() => page.$eval('#live', (e) => e.textContent === 'Reconnecting…'), 'the page says it is cut off',
+        10000);
+      check(await page.$eval('#project', (e) => e.classList.contains('stale')), 'its values are marked as old');
+    } finally {
+      process.kill(rig.servicePid, 'SIGCONT');
+    }
+    await until(() => page.$eval('#live', (e) => e.textContent === 'Live'), 'live again once the service answers');
+    check(await page.$eval('#project', (e) => !e.classList.contains('stale')), 'the values are current again');
+  },
+
+  // The service restarted under an open page: the page stays logged in and may still write.
+  async restart(page) {
+    await enterAsEditor(page);
+    process.kill(rig.servicePid, 'SIGTERM');
+    await until(() => ended(rig.servicePid), 'the service has ended', 30000);
+    const log = (name) => fs.openSync(`${rig.service.out}.${name}`, 'a');
+    const next = spawn(rig.service.path, rig.service.args,
+      { env: { ...process.env, ...rig.service.env }, stdio: ['ignore', log('out'), log('err')] });
+    const exited = new Promise((resolve) => next.on('exit', resolve));
+    try {
+      await until(() => page.$eval('#live', (e) => e.textContent === 'Live'), 'live again after the restart', 30000);
+      check(await page.$eval('#login', (e) => e.hidden), 'the page is still logged in');
+      const foyer = rig.installations[0];
+      await page.$eval(`li.card[data-gid="${foyer.gid}"] input.lightness`, (e) => {
+        e.value = '33';
+        e.dispatchEvent(new Event('change'));
+      });
+      await until(async () => (await simRoom(foyer.room)).Lightness === 33, 'a write after the restart reaches the box');
+      check(true, 'the session outlived the restart');
+    } finally {
+      next.kill('SIGTERM');
+      await exited;
+    }
+  },
+
+  // The boxes not connected: every card says that changes stay in the project, and a
+  // write is answered with what happened to it.
+  async unconnected(page) {
+    await enterAsEditor(page);
+    check(await page.$$eval('li.card .unsent', (notes) => notes.every((n) => !n.hidden)), 'every card says it');
+    const foyer = rig.installations[0];
+    const before = await simRoom(foyer.room);
+    await page.$eval(`li.card[data-gid="${foyer.gid}"] input.lightness`, (e) => {
+      e.value = '7';
+      e.dispatchEvent(new Event('change'));
+    });
+    await until(() => page.$eval(`li.card[data-gid="${foyer.gid}"] .write-error`,
+      (e) => e.textContent === 'Kept, not sent: the boxes are not connected.'), 'the write says it was kept, not sent');
+    check(JSON.stringify(await simRoom(foyer.room)) === JSON.stringify(before), 'the box was not changed');
   },
 
   async view(page) {

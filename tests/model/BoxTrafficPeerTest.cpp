@@ -13,6 +13,7 @@
 #include "BoxServerTest.h"
 #include "LoopbackBoxServer.h"
 #include "RecordingBoxHost.h"
+#include "model/InstallationColour.h"
 #include "model/LuventoInstallation.h"
 
 namespace {
@@ -269,4 +270,21 @@ TEST_F(BoxTraffic, ARequestThatFailsMarksTheInstallationUntilOneSucceeds) {
   EXPECT_TRUE(answers[1].ok);
   EXPECT_FALSE(inst.LastRequestFailed());
   EXPECT_EQ(inst.GetLastRedLine(), red) << "the last red line stays until the next one";
+}
+
+// What the box took is what the installation shows: a value typed and not written
+// changes nothing there.
+TEST_F(BoxTraffic, TheShownColourIsWhatTheBoxTookNotWhatWasTyped) {
+  CLuventoInstallation inst(host);
+  inst.SetUrl(server->OpenUrl());
+  ASSERT_TRUE(inst.Connect());
+  ASSERT_TRUE(Write(inst, LuventoTypeLightness, 100, "L"));
+  ASSERT_TRUE(Write(inst, LuventoTypeRed, 100, "R"));
+  ASSERT_TRUE(host.DriveUntil([&] { return answers.size() < 2; }));
+  EXPECT_EQ(ColourOf(inst), (InstallationColour{255, 0, 0}));
+  inst.GetDataPointByType(LuventoTypeGreen)->SetValue(100);  // typed, not written
+  EXPECT_EQ(ColourOf(inst), (InstallationColour{255, 0, 0}));
+  ASSERT_TRUE(Write(inst, LuventoTypeGreen, 100, "G"));
+  ASSERT_TRUE(host.DriveUntil([&] { return answers.size() < 3; }));
+  EXPECT_EQ(ColourOf(inst).green, 255) << "written, it shows";
 }

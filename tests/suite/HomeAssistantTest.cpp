@@ -57,7 +57,10 @@ TEST_F(HomeAssistant, EachInstallationIsALightOfTheJsonSchemaWithTwoNumbers) {
   EXPECT_EQ(light["transition"], true);
   EXPECT_EQ(light["flash"], false);
   EXPECT_EQ(light["unique_id"], id);
-  EXPECT_EQ(light["name"], "Kitchen");
+  // Named as Home Assistant names a device's entities: the light is the device's main
+  // feature, the numbers carry the quantity's name.
+  EXPECT_TRUE(light["name"].is_null());
+  EXPECT_EQ(light["device"]["name"], "Kitchen");
   EXPECT_EQ(light["command_topic"], ha.CommandTopic(kitchen.gid));
   EXPECT_EQ(light["state_topic"], ha.StateTopic(kitchen.gid));
   EXPECT_EQ(light["min_mireds"], 100);
@@ -71,11 +74,12 @@ TEST_F(HomeAssistant, EachInstallationIsALightOfTheJsonSchemaWithTwoNumbers) {
   EXPECT_EQ(acv["min"], 0);
   EXPECT_EQ(acv["max"], 100);
   EXPECT_EQ(acv["device"], light["device"]);
+  EXPECT_EQ(acv["name"], "ACV");
   json lightness = Config("homeassistant/number/" + id + "_lightness/config");
   EXPECT_EQ(lightness["command_topic"], topics.Write(kitchen.lightness));
 
   // A nameless installation still has a name Home Assistant can show.
-  EXPECT_EQ(Config("homeassistant/light/luvento_" + hall.gid.ToString36() + "/config")["name"],
+  EXPECT_EQ(Config("homeassistant/light/luvento_" + hall.gid.ToString36() + "/config")["device"]["name"],
             "Luvento " + hall.gid.ToString36());
 }
 

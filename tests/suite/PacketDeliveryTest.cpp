@@ -201,3 +201,36 @@ TEST(ProjectChannel, EveryConsumerSeesEveryPacketAndOverflowsAlone) {
   EXPECT_EQ(reader.TakeDroppedCount(), 0u);
   EXPECT_EQ(channel->InboxSize(), 2 * CKelLuventoProjectChannel::kMaxInbox);
 }
+
+// A consumer that gave packets up asks for the whole state; the whole state handed over
+// runs on the consumer's side exactly where it was taken among the program's packets, so
+// that neither an older packet overtakes it nor it a newer one.
+TEST(ProjectChannel, AWholeStateTakesItsPlaceAmongThePacketsAndIsAskedForAfterALoss) {
+  const GUID project = CoCreateGuid();
+  auto channel = CKelLuventoProjectChannel::For(project);
+  CKelVisualisationPort port(project);
+  EXPECT_FALSE(port.TakeWholeStateWanted());
+  ASSERT_EQ(SendPackets(*channel, CKelLuventoProjectChannel::kMaxInbox + 5), S_OK);
+  EXPECT_EQ(port.TakeDroppedCount(), 5u);
+  EXPECT_TRUE(port.TakeWholeStateWanted());
+  EXPECT_FALSE(port.TakeWholeStateWanted()) << "asked once";
+
+  std::vector<std::string> seen;
+  port.DeliverInOrder([&] { seen.push_back("first whole state"); });
+  port.DeliverInOrder([&] { seen.push_back("whole state"); });  // replaces the one not yet run
+  ASSERT_EQ(SendPackets(*channel, 1), S_OK);
+  for (ComPtr<IKelAPacket> p = port.WaitForPacket(0ms); p; p = port.WaitForPacket(0ms))
+    if (seen.empty() || seen.back() != "packet") seen.push_back("packet");
+  EXPECT_EQ(seen, (std::vector<std::string>{"packet", "whole state", "packet"}));
+
+  // A whole state whose place was given up with the packets around it is replaced by a
+  // new wish: the consumer is never left waiting for one that cannot come.
+  port.DeliverInOrder([&] { seen.push_back("lost"); });
+  EXPECT_FALSE(port.TakeWholeStateWanted()) << "one is on its way";
+  ASSERT_EQ(SendPackets(*channel, CKelLuventoProjectChannel::kMaxInbox), S_OK);
+  EXPECT_GT(port.TakeDroppedCount(), 0u);
+  EXPECT_TRUE(port.TakeWholeStateWanted());
+  while (port.WaitForPacket(0ms)) {
+  }
+  EXPECT_EQ(seen.back(), "packet");
+}

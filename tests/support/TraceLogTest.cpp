@@ -73,6 +73,38 @@ TEST_F(TraceLog, LinesCarryTheUtcTimeAndReachTheSink) {
             "2026.01.01 00:00:00:007: Error:\nsomething\r\n2026.01.01 00:00:00:007: second\r\n");
 }
 
+// A flood of lines caused from outside (a megabyte of refusals) fills only its own share:
+// the program's earlier lines stay in the trace.
+TEST_F(TraceLog, AFloodFromOutsideLeavesTheProgramsOwnLines) {
+  fs::create_directories(dir_ / "data");
+  CKelDbgApp app(Machine("\"Data\"=\"" + (dir_ / "data").string() + "\"\n"));
+  ASSERT_EQ(app.Open(), S_OK);
+  KelUtil::WriteTrace("Web: \"anna\" logged in from 10.0.0.7");
+  {
+    KelUtil::TraceFromOutside outside;
+    for (int i = 0; i < 10000; ++i)
+      KelUtil::WriteTrace("Web: a change from another origin (\"https://evil.example\", 10.0.0." +
+                          std::to_string(i % 250) + ") was refused " + std::string(40, '.'));
+  }
+  KelUtil::WriteTrace("Web: \"anna\" writes 40 to Foyer / Lightness");
+  std::string own, outside;
+  std::uintmax_t outsideBytes = 0;
+  for (const auto& e : fs::directory_iterator(dir_ / "data" / "Trace")) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with(CKelDbgApp::kOutsideBaseName)) {
+      outside += Read(e.path());
+      outsideBytes += fs::file_size(e.path());
+    } else if (name.starts_with("Trace.")) {
+      own += Read(e.path());
+    }
+  }
+  EXPECT_NE(own.find("logged in from 10.0.0.7"), std::string::npos);
+  EXPECT_NE(own.find("writes 40 to Foyer"), std::string::npos);
+  EXPECT_EQ(own.find("another origin"), std::string::npos);
+  EXPECT_NE(outside.find("another origin"), std::string::npos);
+  EXPECT_LE(outsideBytes, 2u * 100000u) << "the share is bounded";
+}
+
 TEST_F(TraceLog, RotationKeepsAtMostFourFiles) {
   fs::create_directories(dir_ / "Trace" / "Trace.7");  // a folder of that name is left alone
   ManualClock clock;

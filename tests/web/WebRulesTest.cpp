@@ -4,11 +4,15 @@
 
 #include <zlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "ReadFile.h"
+#include "TempDir.h"
 #include "model/LuventoDataPoint.h"
 #include "suite/KelAPacket.h"
 #include "suite/KelAPacketValue.h"
@@ -229,8 +233,9 @@ TEST(WebSessions, FollowTheUsersAsTheyAreNow) {
   const std::string dora = sessions.Open({"dora", false}, "hash-d");
   const auto revision =
       sessions.Revise({{"bob", {"hash-b2", true}}, {"carl", {"hash-c", false}}, {"dora", {"hash-d", false}}});
-  EXPECT_EQ(std::set<std::string>(revision.ended.begin(), revision.ended.end()), (std::set<std::string>{ann, bob}));
-  EXPECT_EQ(revision.downgraded, std::vector<std::string>{carl});
+  EXPECT_EQ(std::set<std::string>(revision.ended.begin(), revision.ended.end()),
+            (std::set<std::string>{CKelWebSessions::SessionId(ann), CKelWebSessions::SessionId(bob)}));
+  EXPECT_EQ(revision.downgraded, std::vector<std::string>{CKelWebSessions::SessionId(carl)});
   EXPECT_FALSE(sessions.Find(ann));
   EXPECT_FALSE(sessions.Find(bob));
   EXPECT_FALSE(sessions.Find(carl)->mayEdit);
@@ -246,15 +251,18 @@ TEST(WebClients, APageStartsWithTheProjectAndOneThatFallsBehindGetsItAgain) {
     ++snapshots;
     return std::string(R"({"installations":[]})");
   };
-  EXPECT_EQ(page->Next(0ms, snapshot), "event: snapshot\ndata: {\"installations\":[]}\n\n");
+  // The whole project comes with a heartbeat, which says how long the stream stays silent
+  // at most; a silent stream sends one after that time.
+  const std::string heartbeat = "event: heartbeat\ndata: {\"everyMs\":0}\n\n";
+  EXPECT_EQ(page->Next(0ms, snapshot), "event: snapshot\ndata: {\"installations\":[]}\n\n" + heartbeat);
   clients.Broadcast({"value", R"({"v":1})"});
   EXPECT_EQ(page->Next(0ms, snapshot), "event: value\ndata: {\"v\":1}\n\n");
-  EXPECT_EQ(page->Next(0ms, snapshot), ": keep-alive\n\n");
+  EXPECT_EQ(page->Next(0ms, snapshot), heartbeat);
   for (std::size_t i = 0; i <= CKelWebClient::kMaxQueued; ++i) clients.Broadcast({"value", "{}"});
   EXPECT_EQ(page->Resent(), 1u);
   EXPECT_EQ(page->Next(0ms, snapshot).rfind("event: snapshot\n", 0), 0u);
   EXPECT_EQ(snapshots, 2);
-  EXPECT_EQ(page->Next(0ms, snapshot), ": keep-alive\n\n");
+  EXPECT_EQ(page->Next(0ms, snapshot), heartbeat);
   clients.CloseSession("token");
   EXPECT_EQ(page->Next(0ms, snapshot), "");
   clients.Remove(page);
@@ -365,4 +373,38 @@ TEST(WebConnections, ThoseWaitingForTheirHeadersLeaveTheReserveFree) {
   for (std::size_t i = 0; i < CKelWebConnections::kPerSource; ++i)
     connections.Started(&keys[40 + i], -1, "2001:db8::" + std::to_string(i + 1));
   EXPECT_EQ(connections.Admit("2001:db8::ffff"), CKelWebConnections::Admission::SourceFull);
+}
+
+// Sessions outlive a restart of the service: the file keeps no token, a session that ended
+// while the service was down stays ended, and one whose user is gone ends at the start.
+TEST(WebSessions, OutliveARestartWithoutKeepingTheirTokens) {
+  testing_support::TempDir folder;
+  const auto file = folder.Path() / "WebSessions.json";
+  ManualClock before;
+  std::string ann, bob;
+  {
+    CKelWebSessions sessions(before, file);
+    ann = sessions.Open({"ann", true}, "hash-a");
+    bob = sessions.Open({"bob", false}, "hash-b");
+    EXPECT_EQ(sessions.Keep(false), "");
+  }
+  const std::string kept = testing_support::ReadFile(file);
+  EXPECT_EQ(kept.find(ann), std::string::npos);
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::others_all,
+            std::filesystem::perms::none);
+
+  // Another boot: the steady clock starts elsewhere, the wall clock is an hour on.
+  ManualClock after(before.Now() + 3600 * filetime::kPerSecond);
+  CKelWebSessions restarted(after, file);
+  EXPECT_EQ(restarted.Load(), "");
+  ASSERT_TRUE(restarted.Find(ann));
+  EXPECT_TRUE(restarted.Find(ann)->mayEdit);
+  EXPECT_EQ(restarted.Revise({{"ann", {"hash-a", true}}}).ended,
+            std::vector<std::string>{CKelWebSessions::SessionId(bob)});
+  after.AdvanceMs(CKelWebSessions::kIdleLimitMs + 1);
+  EXPECT_FALSE(restarted.Find(ann)) << "idle limits count on across the restart";
+
+  std::ofstream(file) << "{ not json";
+  CKelWebSessions damaged(after, file);
+  EXPECT_NE(damaged.Load().find("do not parse"), std::string::npos);
 }

@@ -3,11 +3,13 @@
 // editor's document does.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +68,11 @@ class WebServerPeer : public ::testing::Test {
           reports.push_back({text, error});
         },
         clock ? *clock : SystemClock::Instance());
+    server->SetOutsideReport([this](const std::string& text, bool error) {
+      std::lock_guard lock(reportsMutex);
+      reports.push_back({text, error});
+      outside.push_back(text);
+    });
     return server->Start();
   }
   std::string Url(const std::string& path) const { return server->Origin() + path; }
@@ -114,6 +121,7 @@ class WebServerPeer : public ::testing::Test {
   std::unique_ptr<CKelWebServer> server;
   std::mutex reportsMutex;
   std::vector<std::pair<std::string, bool>> reports;
+  std::vector<std::string> outside;  // the lines caused from outside, among `reports`
 };
 
 TempDir* WebServerPeer::folder = nullptr;
@@ -218,6 +226,12 @@ TEST_F(WebServerPeer, RefusesWhatThePageWouldNotOfferAndChangesNothing) {
   for (int i = 0; i < 500 && program->Writes().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(program->Writes(), std::vector<std::string>{"7"});
   EXPECT_FALSE(Reports("from another origin (\"https://evil.example\"").empty());
+  // The refusals are caused from outside (traced in their own share), the write is not.
+  std::lock_guard lock(reportsMutex);
+  EXPECT_TRUE(std::any_of(outside.begin(), outside.end(),
+                          [](const std::string& line) { return line.find("another origin") != std::string::npos; }));
+  EXPECT_TRUE(std::none_of(outside.begin(), outside.end(),
+                           [](const std::string& line) { return line.find("writes 7") != std::string::npos; }));
 }
 
 TEST_F(WebServerPeer, TheTenthFailedLogInInARowWaits) {

@@ -55,11 +55,27 @@ std::optional<double> NumberOf(const json& value) {
 
 CKelHomeAssistant::CKelHomeAssistant(std::string discoveryPrefix, const CKelMqttTopics& topics,
                                      std::vector<CKelHaInstallation> installations)
-    : discoveryPrefix_(std::move(discoveryPrefix)), topics_(topics), installations_(std::move(installations)),
-      values_(installations_.size()) {
+    : discoveryPrefix_(std::move(discoveryPrefix)), topics_(topics), installations_(std::move(installations)) {
+  Index({});
+}
+
+void CKelHomeAssistant::SetInstallations(std::vector<CKelHaInstallation> installations) {
+  std::lock_guard lock(mutex_);
+  std::map<GUID, LightValues> known;
+  for (std::size_t i = 0; i < installations_.size(); ++i) known.emplace(installations_[i].gid, std::move(values_[i]));
+  installations_ = std::move(installations);
+  Index(std::move(known));
+}
+
+void CKelHomeAssistant::Index(std::map<GUID, LightValues> known) {
+  values_.assign(installations_.size(), LightValues{});
+  byStateTopic_.clear();
   for (std::size_t i = 0; i < installations_.size(); ++i) {
     const CKelHaInstallation& in = installations_[i];
-    if (in.lastLevel > 0) values_[i].lastLevel = std::min(in.lastLevel, 100.0);
+    if (auto it = known.find(in.gid); it != known.end())
+      values_[i] = std::move(it->second);
+    else if (in.lastLevel > 0)
+      values_[i].lastLevel = std::min(in.lastLevel, 100.0);
     const std::pair<GUID, Role> members[] = {{in.red, Role::Red},     {in.green, Role::Green},
                                              {in.blue, Role::Blue},   {in.white, Role::White},
                                              {in.colourTemperature, Role::ColourTemperature},
@@ -82,18 +98,22 @@ bool CKelHomeAssistant::SetEffects(std::vector<std::string> effects) {
 std::vector<CKelMqttMessage> CKelHomeAssistant::Discovery() const {
   std::vector<CKelMqttMessage> out;
   json effects;
+  std::vector<CKelHaInstallation> installations;
   {
     std::lock_guard lock(mutex_);
     effects = effects_;
+    installations = installations_;
   }
   // The gateway's will turns its connection message to "not connected" when it vanishes.
   const json gatewayAvailability = {{"topic", topics_.Connection()},
                                     {"value_template", "{{ 'online' if value_json.state == 1 else 'offline' }}"}};
-  for (const CKelHaInstallation& in : installations_) {
+  for (const CKelHaInstallation& in : installations) {
     const std::string id = UniqueId(in.gid);
     const std::string name = in.name.empty() ? "Luvento " + in.gid.ToString36() : in.name;
     const json device = {{"identifiers", json::array({id})}, {"name", name}, {"manufacturer", kMaker}, {"model", kModel}};
-    json light = {{"name", name},
+    // Home Assistant names an entity after its device: the light is the device's main
+    // feature (no name of its own), the numbers are named by what they set.
+    json light = {{"name", nullptr},
                   {"unique_id", id},
                   {"schema", "json"},
                   {"command_topic", CommandTopic(in.gid)},
@@ -122,7 +142,7 @@ std::vector<CKelMqttMessage> CKelHomeAssistant::Discovery() const {
     for (const auto& [suffix, point, pointName] : numbers) {
       if (point->IsNull()) continue;
       const std::string numberId = id + "_" + suffix;
-      json number = {{"name", name + " " + *pointName},
+      json number = {{"name", *pointName},
                      {"unique_id", numberId},
                      {"command_topic", topics_.Write(*point)},
                      {"state_topic", topics_.State(*point)},
@@ -137,14 +157,15 @@ std::vector<CKelMqttMessage> CKelHomeAssistant::Discovery() const {
   return out;
 }
 
-std::optional<std::vector<CKelHaWrite>> CKelHomeAssistant::Command(std::string_view topic, std::string_view payload) const {
+std::optional<std::vector<CKelHaWrite>> CKelHomeAssistant::Command(std::string_view topic,
+                                                                   std::string_view payload) const {
+  json command = json::parse(payload, nullptr, /*allow_exceptions=*/false);
+  if (!command.is_object()) return std::nullopt;
+  // The installations change while commands come (the program adds, renames and deletes).
+  std::lock_guard lock(mutex_);
   auto in = std::find_if(installations_.begin(), installations_.end(),
                          [&](const CKelHaInstallation& i) { return CommandTopic(i.gid) == topic; });
   if (in == installations_.end()) return std::nullopt;
-  json command = json::parse(payload, nullptr, /*allow_exceptions=*/false);
-  if (!command.is_object()) return std::nullopt;
-
-  std::lock_guard lock(mutex_);
   LightValues& light = values_[static_cast<std::size_t>(in - installations_.begin())];
   std::vector<CKelHaWrite> writes;
   std::uint32_t fadeMs = 0;
@@ -219,20 +240,19 @@ std::uint64_t CKelHomeAssistant::LastLevelsChanged() const {
 }
 
 std::optional<CKelMqttMessage> CKelHomeAssistant::StateAfter(const CKelMqttMessage& dataPointState) {
+  std::lock_guard lock(mutex_);
   auto member = byStateTopic_.find(dataPointState.topic);
   if (member == byStateTopic_.end()) return std::nullopt;
   json report = json::parse(dataPointState.payload, nullptr, false);
   if (!report.is_object() || !report.contains("value")) return std::nullopt;
   if (member->second.role == Role::SequenceName) {
     // Shown once the start switch reports the sequence running.
-    std::lock_guard lock(mutex_);
     values_[member->second.installation].sequenceName = Text(report, "value");
     return std::nullopt;
   }
   std::optional<double> value = NumberOf(report["value"]);
   if (!value) return std::nullopt;
 
-  std::lock_guard lock(mutex_);
   LightValues& v = values_[member->second.installation];
   switch (member->second.role) {
     case Role::Red: v.red = *value; v.mode = "rgbw"; break;

@@ -55,6 +55,9 @@ class CKelHomeAssistant {
   // The same entities announced per device (Home Assistant 2024.11 and later): one
   // retained message per installation on "<prefix>/device/<id>/config".
   std::vector<CKelMqttMessage> DeviceDiscovery() const;
+  // The installations as they are now (added, renamed or deleted while the program runs);
+  // a light that stays keeps what it knows (its values, the level a bare ON brings back).
+  void SetInstallations(std::vector<CKelHaInstallation> installations);
   // The effects the lights offer (sequence names); true when the list changed, so that
   // the discovery is to be announced again.
   bool SetEffects(std::vector<std::string> effects);
@@ -95,6 +98,8 @@ class CKelHomeAssistant {
     bool turningOff = false;           // an OFF glides to 0: its way down is no level to keep
   };
   static constexpr double kDefaultLevel = 100;
+  // Under mutex_: the lights' values and the state topics' index follow `installations_`.
+  void Index(std::map<GUID, LightValues> known);
   // Under mutex_: the level to keep changes.
   void KeepLevel(LightValues& v, double level) const;
   struct Member {

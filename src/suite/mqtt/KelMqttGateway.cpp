@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -123,6 +124,31 @@ void CKelMqttGateway::SetProjectValues(const std::vector<ProjectValue>& values) 
       if (std::optional<CKelMqttMessage> light = homeAssistant_->StateAfter(state)) retained_.Remember(*light);
     retained_.Remember(std::move(state));
   }
+}
+
+void CKelMqttGateway::TakeWholeState(std::vector<CKelHaInstallation> installations, std::vector<ProjectValue> values) {
+  // Runs on the forwarding thread, which owns the outbox and the retained states.
+  port_.DeliverInOrder([this, installations = std::move(installations), values = std::move(values)]() mutable {
+    if (homeAssistant_) {
+      std::set<std::string> gone;
+      for (const CKelMqttMessage& config : DiscoveryMessages()) gone.insert(config.topic);
+      homeAssistant_->SetInstallations(std::move(installations));
+      for (const CKelMqttMessage& config : DiscoveryMessages()) gone.erase(config.topic);
+      // An empty retained config is how Home Assistant is told that an entity is gone.
+      for (const std::string& topic : gone) Enqueue({topic, ""}, CKelMqttOutbox::Kind::NeverGivenUp);
+      announce_ = true;
+    }
+    for (const ProjectValue& v : values) {
+      CKelMqttMessage state = MqttStateMessage(topics_, v.dataPoint, v.value, suite::kStatusValue, v.time);
+      std::optional<CKelMqttMessage> light = homeAssistant_ ? homeAssistant_->StateAfter(state) : std::nullopt;
+      EnqueueState(std::move(state));
+      if (light) EnqueueState(std::move(*light));
+    }
+  });
+}
+
+std::vector<CKelMqttMessage> CKelMqttGateway::DiscoveryMessages() const {
+  return settings_.deviceDiscovery ? homeAssistant_->DeviceDiscovery() : homeAssistant_->Discovery();
 }
 
 std::vector<std::pair<GUID, double>> CKelMqttGateway::LastLevels() const {
@@ -345,9 +371,7 @@ void CKelMqttGateway::Forward() {
 // cluster) holds it whatever it lost or never got; a subscriber finds all of it there.
 void CKelMqttGateway::Announce() {
   if (homeAssistant_)
-    for (CKelMqttMessage& config :
-         settings_.deviceDiscovery ? homeAssistant_->DeviceDiscovery() : homeAssistant_->Discovery())
-      Enqueue(std::move(config), CKelMqttOutbox::Kind::NeverGivenUp);
+    for (CKelMqttMessage& config : DiscoveryMessages()) Enqueue(std::move(config), CKelMqttOutbox::Kind::NeverGivenUp);
   Enqueue({topics_.Connection(), MqttConnectionPayload(port_.ConnectionState(), SystemClock::Instance().Now())},
           CKelMqttOutbox::Kind::NeverGivenUp);
   PublishAvailability(true);
@@ -380,7 +404,8 @@ void CKelMqttGateway::Take(std::chrono::milliseconds wait) {
   }
   if (std::uint64_t lost = port_.TakeDroppedCount(); lost && report_)
     report_("MQTT: " + std::to_string(lost) + " packets of the editor were given up: more than " +
-                std::to_string(CKelLuventoProjectChannel::kMaxInbox) + " waited for the gateway",
+                std::to_string(CKelLuventoProjectChannel::kMaxInbox) +
+                " waited for the gateway; the project's whole state is published again",
             true);
 }
 
@@ -514,11 +539,10 @@ void CKelMqttGateway::HandOn(const mosquitto_message& message) {
   if ((light || request->write) && size > bound) {
     const std::optional<std::uint64_t> said = report_ ? ignored_.Note("oversize") : std::nullopt;
     if (said)
-      report_("MQTT: a message of " + std::to_string(size) + " bytes on '" + Utf8QuotedLine(message.topic) +
-                  "' was refused: " + (light ? "a light's command" : "a data point's value") + " takes at most " +
-                  std::to_string(bound) + " bytes" +
-                  (*said > 0 ? " (" + std::to_string(*said) + " such since the last such line)" : ""),
-              true);
+      ReportFromOutside("MQTT: a message of " + std::to_string(size) + " bytes on '" + Utf8QuotedLine(message.topic) +
+                        "' was refused: " + (light ? "a light's command" : "a data point's value") + " takes at most " +
+                        std::to_string(bound) + " bytes" +
+                        (*said > 0 ? " (" + std::to_string(*said) + " such since the last such line)" : ""));
     return;
   }
   HRESULT handed = S_OK;
@@ -555,13 +579,12 @@ void CKelMqttGateway::ReportIgnored(std::string_view topic, std::string_view pay
   const std::optional<std::uint64_t> said = ignored_.Note(!ours ? "outside" : light ? "light" : "request");
   if (!said) return;
   if (*said > 0) {
-    report_("MQTT: " + std::to_string(*said) + " messages " +
-                (ours ? "on the project's topics" : "outside the gateway's topics") +
-                " were ignored since the last such line; the latest on '" + Utf8QuotedLine(topic) + "'",
-            true);
+    ReportFromOutside("MQTT: " + std::to_string(*said) + " messages " +
+                      (ours ? "on the project's topics" : "outside the gateway's topics") +
+                      " were ignored since the last such line; the latest on '" + Utf8QuotedLine(topic) + "'");
     return;
   }
-  report_("MQTT: the message on '" + Utf8QuotedLine(topic) +
-              "' was ignored: neither a data point's request nor a light's command ('" + Utf8QuotedLine(payload) + "')",
-          true);
+  ReportFromOutside("MQTT: the message on '" + Utf8QuotedLine(topic) +
+                    "' was ignored: neither a data point's request nor a light's command ('" + Utf8QuotedLine(payload) +
+                    "')");
 }

@@ -50,6 +50,9 @@ class CKelMqttGateway {
   CKelMqttGateway(const CKelMqttGateway&) = delete;
   CKelMqttGateway& operator=(const CKelMqttGateway&) = delete;
 
+  // Where lines caused from outside go (foreign or malformed messages, oversize ones):
+  // kept apart from the program's own in the trace. Unset, they go to the report.
+  void SetOutsideReport(Report report) { outsideReport_ = std::move(report); }
   // Starts connecting; a broker that is not there yet is retried. E_FAIL when the client
   // cannot be set up at all (no broker named, bad TLS files, no memory).
   HRESULT Start();
@@ -64,6 +67,13 @@ class CKelMqttGateway {
     FileTime time = 0;
   };
   void SetProjectValues(const std::vector<ProjectValue>& values);
+  // The project's installations and values once more while the gateway runs: the program
+  // added, renamed or deleted installations, or states were given up on the way here.
+  // Taken in order with the program's packets; Home Assistant is told of new lights and
+  // its entities of deleted ones are removed.
+  void TakeWholeState(std::vector<CKelHaInstallation> installations, std::vector<ProjectValue> values);
+  // Whether states were given up since the last whole state (see TakeWholeState).
+  bool WholeStateWanted() { return port_.TakeWholeStateWanted(); }
   // The sequence names the lights offer as effects; a changed list is announced again.
   void SetEffects(std::vector<std::string> effects);
   // Each light's last lightness above 0 (what a bare ON brings back), to be kept across
@@ -130,6 +140,7 @@ class CKelMqttGateway {
   // A state of a data point or light: waits for the broker and is kept for the next connection.
   void EnqueueState(CKelMqttMessage message);
   void Announce();
+  std::vector<CKelMqttMessage> DiscoveryMessages() const;
   void Flush();
   void HandOn(const mosquitto_message& message);
   // A message on the project's topics that asks for nothing the gateway can do.
@@ -141,6 +152,8 @@ class CKelMqttGateway {
   CKelMqttSettings settings_;
   std::string password_;
   Report report_;
+  Report outsideReport_;
+  void ReportFromOutside(const std::string& text) { (outsideReport_ ? outsideReport_ : report_)(text, true); }
   CKelMqttTopics topics_;
   CKelVisualisationPort port_;
   std::unique_ptr<CKelHomeAssistant> homeAssistant_;  // its light states: forwarding thread only

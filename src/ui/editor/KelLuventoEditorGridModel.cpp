@@ -191,6 +191,8 @@ bool CKelLuventoEditorGridModel::setData(const QModelIndex& index, const QVarian
       return false;
   }
   emit dataChanged(index, index);
+  // Names and rights are what the page and Home Assistant show and allow.
+  if (document_ && index.column() != kValue) document_->NoteInstallationsEdited();
   // The change is saved within the save delay, and the tree's swatch follows a value.
   if (document_) document_->NotifyDataPointChanged(installationGid_, point->GetGid());
   return true;

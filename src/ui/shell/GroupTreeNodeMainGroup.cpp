@@ -37,6 +37,7 @@ void CGroupTreeNodeMainGroup::Rename(const QString& text) {
   CLuventoInstallation* installation = Find();
   if (!installation || installation->GetName() == text.toStdString()) return;
   installation->SetName(text.toStdString());
+  View().Document().NoteInstallationsEdited();
   View().Document().MarkModified();
 }
 
@@ -78,9 +79,15 @@ QString CGroupTreeNodeMainGroup::AvailabilityText(Availability availability) {
 QVariant CGroupTreeNodeMainGroup::data(int column, int role) const {
   QVariant base = CGroupTreeNode::data(column, role);
   if (column == 0 && role == Qt::ToolTipRole)
-    if (const CLuventoInstallation* installation = Find())
-      return QString::fromStdString(installation->GetName()) + QStringLiteral(": ") +
-             AvailabilityText(AvailabilityOf(*installation));
+    if (const CLuventoInstallation* installation = Find()) {
+      const Availability availability = AvailabilityOf(*installation);
+      QString text =
+          QString::fromStdString(installation->GetName()) + QStringLiteral(": ") + AvailabilityText(availability);
+      // A box answering again: its last failure is history, said as such.
+      if (availability == Availability::kOnline && !installation->GetLastRedLine().empty())
+        text += QStringLiteral("; earlier: ") + QString::fromStdString(installation->GetLastRedLine());
+      return text;
+    }
   const CLuventoInstallation* installation = column == 0 && role == Qt::DecorationRole ? Find() : nullptr;
   if (!installation) return base;
   static const QColor kDot[] = {QColor(0, 160, 0), QColor(255, 0, 0), QColor(150, 150, 150)};

@@ -5,8 +5,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <nlohmann/json.hpp>
+#include <optional>
 
 #include "MosquittoBroker.h"
+#include "MqttTestClient.h"
 #include "ServerProcess.h"
 #include "StoredProject.h"
 #include "TempDir.h"
@@ -16,9 +19,13 @@
 #include "model/LuventoEditPrjXMLWriter.h"
 #include "platform/ClassRegistry.h"
 #include "platform/RegistryHive.h"
+#include "station/LuventoPackets.h"
 #include "suite/IKelALuventoProjectInfo.h"
 #include "suite/IKelALuventoProjectProcess.h"
 #include "suite/IKelALuventoProjects.h"
+#include "suite/KelAPacketCarrier.h"
+#include "suite/KelAPacketList.h"
+#include "suite/KelLuventoProjectChannel.h"
 #include "suite/KelSuite.h"
 #include "suite/SuiteIds.h"
 #include "ui/shell/MainFrame.h"
@@ -44,18 +51,26 @@ bool LoopUntil(const std::function<bool()>& condition) {
   return true;
 }
 
+void WriteMachineSettings(const TempDir& dir, int brokerPort, int webPort) {
+  std::filesystem::create_directories(dir.Path() / "data");
+  std::filesystem::create_directories(dir.Path() / "tmp");
+  dir.Write("machine.reg", "[Software\\Morvanti\\KelC\\KelStation\\Paths]\n\"Data\"=\"" +
+                               (dir.Path() / "data").string() + "\"\n[Software\\Morvanti\\KelC\\Paths]\n\"Temp\"=\"" +
+                               (dir.Path() / "tmp").string() +
+                               "\"\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\MQTT]\n\"Enabled\"=dword:00000001\n"
+                               "\"HomeAssistantDiscovery\"=dword:00000001\n"
+                               "\"Host\"=\"127.0.0.1\"\n\"Port\"=dword:" +
+                               Hex(brokerPort) +
+                               "\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\Web]\n\"Enabled\"=dword:00000001\n"
+                               "\"Port\"=dword:" +
+                               Hex(webPort) + "\n");
+}
+
 TEST(EditorServers, TheWindowedEditorRunsTheGatewayAndThePage) {
   TempDir dir;
   MosquittoBroker broker;
   const int webPort = FreeLoopbackPort();
-  std::filesystem::create_directories(dir.Path() / "data");
-  std::filesystem::create_directories(dir.Path() / "tmp");
-  dir.Write("machine.reg", "[Software\\Morvanti\\KelC\\KelStation\\Paths]\n\"Data\"=\"" + (dir.Path() / "data").string() +
-                               "\"\n[Software\\Morvanti\\KelC\\Paths]\n\"Temp\"=\"" + (dir.Path() / "tmp").string() +
-                               "\"\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\MQTT]\n\"Enabled\"=dword:00000001\n"
-                               "\"Host\"=\"127.0.0.1\"\n\"Port\"=dword:" + Hex(broker.Port()) +
-                               "\n[Software\\Morvanti\\KelC\\KelLuventoEditor\\Web]\n\"Enabled\"=dword:00000001\n"
-                               "\"Port\"=dword:" + Hex(webPort) + "\n");
+  WriteMachineSettings(dir, broker.Port(), webPort);
   // A project in the store with one installation, as the organizer and the grid make it.
   GUID project, lightness;
   {
@@ -97,6 +112,90 @@ TEST(EditorServers, TheWindowedEditorRunsTheGatewayAndThePage) {
     }
     return point.GetValue() == 37;
   })) << point.GetValue();
+  app.ExitInstance();
+}
+
+// Home Assistant follows the installations the editor adds, renames and deletes while it
+// runs; and after its share of the program's reports overflowed, it gets the whole state
+// again, so that a value whose report was given up is not stale for good.
+TEST(EditorServers, HomeAssistantFollowsTheInstallationsAndCatchesUpAfterALoss) {
+  TempDir dir;
+  MosquittoBroker broker;
+  WriteMachineSettings(dir, broker.Port(), FreeLoopbackPort());
+  const GUID project = testing_support::CreateStoredProject(dir.Path() / "data", "Office");
+  ASSERT_NE(project, GUID_NULL);
+  {
+    CLuventoEditPrjXMLPlainDocument file;
+    for (int i = 0; i < 2; ++i) file.GetInstallationMgr().AddNew()->SetUrl("http://127.0.0.1:9/box");
+    auto record = MakeCom<CLuventoEditPrjXMLRecord>(CLuventoEditPrjXMLRecord::Fields{});
+    CLuventoEditPrjXMLWriter().Write(
+        &file, record.Get(), (dir.Path() / "data" / "Projects" / project.ToString36() / "KelLuventoData.xml").string());
+  }
+  RegistryHive user{dir.Path() / "user.reg", false};
+  RegistryHive machine{dir.Path() / "machine.reg", true};
+  std::string braced = project.ToRegistryString();
+  std::vector<std::string> args = {"KelLuventoEditor", "/UserEdit", braced};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  int argc = static_cast<int>(argv.size());
+  CKelLuventoEditor app(argc, argv.data());
+  ASSERT_TRUE(app.InitInstance(user, machine));
+  ASSERT_TRUE(LoopUntil([&] { return app.MainFrame()->ServersStatus().startsWith("MQTT: connected"); }));
+
+  MqttTestClient ha(broker.Port(), "home-assistant");
+  ASSERT_TRUE(ha.WaitConnected());
+  ha.Subscribe("homeassistant/#");
+  ha.Subscribe("luvento/#");
+  ASSERT_TRUE(ha.WaitSubscribed());
+  // The newest retained or live message on a topic, as Home Assistant keeps it.
+  auto latest = [&](const std::string& topic) -> std::optional<std::string> {
+    std::optional<std::string> found;
+    for (const MqttTestClient::Message& m : ha.Messages())
+      if (m.topic == topic) found = m.payload;
+    return found;
+  };
+  auto config = [&](const GUID& gid) { return "homeassistant/light/luvento_" + gid.ToString36() + "/config"; };
+  auto deviceName = [&](const GUID& gid) -> std::string {
+    auto payload = latest(config(gid));
+    if (!payload || payload->empty()) return {};
+    return nlohmann::json::parse(*payload, nullptr, false).value("device", nlohmann::json::object()).value("name", "");
+  };
+
+  CKelLuventoEditorDoc& doc = app.Core().Document();
+  CLuventoInstallation& first = *doc.GetInstallations().GetAt(0);
+  const GUID second = doc.GetInstallations().GetAt(1)->GetGid();
+  CLuventoInstallation& added = *doc.GetInstallations().AddNew();
+  added.SetName("Stair");
+  EXPECT_TRUE(LoopUntil([&] { return deviceName(added.GetGid()) == "Stair"; })) << "an added installation is announced";
+  first.SetName("Foyer");
+  doc.NoteInstallationsEdited();
+  EXPECT_TRUE(LoopUntil([&] { return deviceName(first.GetGid()) == "Foyer"; })) << "a renamed one is announced again";
+  doc.GetInstallations().Remove(second);
+  EXPECT_TRUE(LoopUntil([&] { return latest(config(second)) == std::string(); })) << "a deleted one is removed";
+
+  // A burst far beyond the gateway's share: the foyer's last report is among the oldest.
+  CLuventoDataPoint& foyer = *first.GetDataPointByType(LuventoTypeLightness);
+  CLuventoDataPoint& stair = *added.GetDataPointByType(LuventoTypeLightness);
+  // Sent as the program sends its reports, in one hand-over, so that the share overflows
+  // whatever the gateway's pace.
+  auto list = MakeCom<CKelAPacketList>();
+  auto report = [&](CLuventoDataPoint& point, double value) {
+    point.SetValue(value);
+    const FileTime now = SystemClock::Instance().Now();
+    list->Add(luvento_packets::MakeValuePacket(
+                  {project, now, point.GetGid(), 1, suite::kNotConnected, suite::kStatusValue, now, Variant(value)})
+                  .Get());
+  };
+  report(foyer, 42);
+  for (int i = 1; i <= 2 * static_cast<int>(CKelLuventoProjectChannel::kMaxInbox); ++i) report(stair, i % 100);
+  auto carrier = MakeCom<CKelAPacketCarrier>();
+  carrier->PutList(list.Get());
+  ASSERT_EQ(CKelLuventoProjectChannel::For(project)->SendToVisualisation(carrier.Get()), S_OK);
+  const std::string foyerState = "luvento/" + project.ToString36() + "/" + foyer.GetGid().ToString36() + "/state";
+  EXPECT_TRUE(LoopUntil([&] {
+    auto state = latest(foyerState);
+    return state && nlohmann::json::parse(*state, nullptr, false).value("value", 0.0) == 42;
+  })) << "the foyer's value reached Home Assistant, given up or not";
   app.ExitInstance();
 }
 

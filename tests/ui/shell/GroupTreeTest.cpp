@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QtTest>
 
+#include "LoopbackBoxServer.h"
 #include "ShellRig.h"
 #include "app/UpdateMessage.h"
 #include "ui/editor/KelLuventoEditorGridModel.h"
@@ -107,6 +108,15 @@ class GroupTreeTest : public QObject {
     QCOMPARE(rig.host.SetAndSend(inst, LuventoTypeLightness, 50), std::optional<bool>(false));
     frame.Tick();
     QCOMPARE(shown(), std::make_pair(QString("Hall: not answering"), QColor(255, 0, 0)));
+    // The box answers again: online, and the failure is said as past.
+    const std::string failure = inst.GetLastRedLine();
+    QVERIFY(!failure.empty());
+    auto box = testing_support::LoopbackBoxServer::AnsweringAfter(std::chrono::milliseconds(0));
+    inst.SetUrl(box.Url());
+    QVERIFY(inst.Connect());
+    QCOMPARE(rig.host.SetAndSend(inst, LuventoTypeLightness, 50), std::optional<bool>(true));
+    frame.Tick();
+    QCOMPARE(shown(), std::make_pair(QString::fromStdString("Hall: online; earlier: " + failure), QColor(0, 160, 0)));
   }
 
   void withoutAProjectTheRootSaysSo() {
