@@ -63,7 +63,7 @@ class MainFramePanesTest : public QObject {
     frame.resize(1600, 900);
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    const GUID dock = rig.CreateInstallation("Loading dock");
+    const GUID dock = rig.CreateInstallation("Loading dock north, ground floor east wing");
     const GUID hall = rig.CreateInstallation("Hall");
     Settle();
     const int before = TreeWidth(frame);
@@ -73,7 +73,7 @@ class MainFramePanesTest : public QObject {
     QVERIFY(qobject_cast<CKelLuventoEditorView*>(frame.RightPane()));
     QCOMPARE(TreeWidth(frame), before);
     auto* live = frame.findChild<QDockWidget*>("LiveControlBar");
-    QVERIFY2(live->width() <= frame.width() / 3, qPrintable(QString::number(live->width())));
+    QVERIFY2(live->width() <= frame.width() / 4, qPrintable(QString::number(live->width())));
 
     // The user drags the splitter; the next grid keeps that width, and so does a window
     // made narrower.
