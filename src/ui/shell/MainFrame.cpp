@@ -91,25 +91,7 @@ CMainFrame::CMainFrame(CKelLuventoEditorDoc& doc, CLuventoEditAppModel& app, CRe
   addDockWidget(Qt::BottomDockWidgetArea, bar_);
   resizeDocks({bar_}, {bar_->sizeHint().height()}, Qt::Vertical);
 
-  // Client area: the group tree on the left, the start view on the right.
-  splitter_ = new QSplitter(Qt::Horizontal, this);
-  splitter_->setObjectName(QStringLiteral("Splitter"));
-  splitter_->setChildrenCollapsible(false);
-  tree_ = new CGroupTreeView(*this, doc_, app_, splitter_);
-  tree_->setMinimumSize(100, 100);
-  auto* start = new CKelLuventoEditorStartView(doc_, splitter_);
-  startView_ = rightPane_ = start;
-  splitter_->addWidget(tree_);
-  splitter_->addWidget(start);
-  splitter_->setStretchFactor(0, 0);
-  splitter_->setStretchFactor(1, 1);
-  splitter_->setSizes({kTreeWidth, 700});
-  setCentralWidget(splitter_);
-  treeWidth_ = new CLuventoEditTreePaneWidth(
-      *splitter_, [this] { return tree_->NamesWidth(); }, kTreeWidth);
-  // New nodes and renamed ones.
-  connect(tree_->model(), &QAbstractItemModel::rowsInserted, treeWidth_, &CLuventoEditTreePaneWidth::FitToNamesLater);
-  connect(tree_->model(), &QAbstractItemModel::dataChanged, treeWidth_, &CLuventoEditTreePaneWidth::FitToNamesLater);
+  CreateClientArea();
   CreateContextMenus();
   CreatePaneCycle();
 
@@ -344,6 +326,28 @@ void CMainFrame::CreateContextMenus() {
     connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
     contextMenus_[QString::fromLatin1(m.name)] = menu;
   }
+}
+
+// The group tree on the left, the start view on the right; the tree keeps its width.
+void CMainFrame::CreateClientArea() {
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setObjectName(QStringLiteral("Splitter"));
+  splitter_->setChildrenCollapsible(false);
+  tree_ = new CGroupTreeView(*this, doc_, app_, splitter_);
+  tree_->setMinimumSize(100, 100);
+  auto* start = new CKelLuventoEditorStartView(doc_, splitter_);
+  startView_ = rightPane_ = start;
+  splitter_->addWidget(tree_);
+  splitter_->addWidget(start);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({kTreeWidth, 700});
+  setCentralWidget(splitter_);
+  treeWidth_ = new CLuventoEditTreePaneWidth(
+      *splitter_, [this] { return tree_->NamesWidth(); }, kTreeWidth);
+  // New nodes and renamed ones.
+  connect(tree_->model(), &QAbstractItemModel::rowsInserted, treeWidth_, &CLuventoEditTreePaneWidth::FitToNamesLater);
+  connect(tree_->model(), &QAbstractItemModel::dataChanged, treeWidth_, &CLuventoEditTreePaneWidth::FitToNamesLater);
 }
 
 void CMainFrame::CreatePaneCycle() {

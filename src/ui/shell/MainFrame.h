@@ -176,6 +176,7 @@ class CMainFrame : public QMainWindow {
   void CreateToolBars();
   void CreateStatusBar();
   void CreateContextMenus();
+  void CreateClientArea();
   void CreatePaneCycle();
   void RestorePlacement();
   void RestoreBarState();
