@@ -1,5 +1,6 @@
 #include "ui/shell/LuventoEditHelp.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QProcess>
@@ -87,7 +88,9 @@ void CLuventoEditHelp::SayManualCannotBeShown(const QString& file, const QString
   if (why.startsWith(QStringLiteral("no program to show PDF files"))) text += QStringLiteral("\n\n") + kInstallViewer;
   delete notice_;
   const QString title = QString::fromStdString(LoadResourceString(IDS_APP_TITLE));
-  notice_ = CKelMessageBox::Make(&owner_, QMessageBox::Warning, title, text).release();
+  // Over the window F1 was pressed in: the organizer asks for the manual too.
+  QWidget* over = QApplication::activeWindow() ? QApplication::activeWindow() : &owner_;
+  notice_ = CKelMessageBox::Make(over, QMessageBox::Warning, title, text).release();
   notice_->setObjectName(QStringLiteral("ManualNotice"));
   notice_->setAttribute(Qt::WA_DeleteOnClose);
   notice_->setTextInteractionFlags(Qt::TextSelectableByMouse);  // the path can be copied
