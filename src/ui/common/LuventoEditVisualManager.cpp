@@ -7,6 +7,7 @@
 
 QColor CLuventoEditVisualManager::GroupTitleBackground() { return QColor(0xE3, 0xEA, 0xF2); }
 QColor CLuventoEditVisualManager::Accent() { return QColor(0x2B, 0x57, 0x9A); }
+QColor CLuventoEditVisualManager::FocusMark() { return QColor(0xE0, 0x8A, 0x00); }
 
 void CLuventoEditVisualManager::Install(QApplication& app) {
   app.setStyle(QStyleFactory::create("Fusion"));

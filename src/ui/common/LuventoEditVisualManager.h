@@ -12,4 +12,7 @@ class CLuventoEditVisualManager {
   // The background of group-box titles, taken by every CKelDialog.
   static QColor GroupTitleBackground();
   static QColor Accent();
+  // Where the keyboard is: the focused pane's frame and the grid's current cell. Amber, so
+  // that it shows on white and on the accent of a selection alike.
+  static QColor FocusMark();
 };

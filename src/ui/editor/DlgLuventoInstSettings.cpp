@@ -66,10 +66,14 @@ CDlgLuventoInstSettings::CDlgLuventoInstSettings(QWidget* parent, const CLuvento
   test_->setToolTip(QStringLiteral("Sends one request without parameters to the address and shows the answer"));
   testAnswer_->setWordWrap(true);
   testAnswer_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  testAnswer_->setObjectName(QStringLiteral("TestAnswer"));
   auto* testRow = new QHBoxLayout;
   testRow->addWidget(test_);
-  testRow->addWidget(testAnswer_, 1);
+  testRow->addStretch(1);
   form->addRow(QString(), testRow);
+  // The answer takes the dialog's whole width below the button and may run to several
+  // lines: the dialog grows to show all of it (GrowToShowAll).
+  form->addRow(testAnswer_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
@@ -110,6 +114,7 @@ bool CDlgLuventoInstSettings::ShowAddressProblem() {
   addressProblem_->setText(problem ? QString::fromStdString(*problem) : QString());
   addressProblem_->setVisible(problem.has_value());
   test_->setEnabled(!problem);
+  if (problem) GrowToShowAll();
   return !problem;
 }
 
@@ -132,15 +137,26 @@ void CDlgLuventoInstSettings::TestAddress() {
         answer->setStyleSheet(ok ? QStringLiteral("color: rgb(0, 128, 0)") : QStringLiteral("color: rgb(255, 0, 0)"));
         answer->setText(QString::fromStdString(CLuventoBoxProbe::Describe(o)));
         test_->setEnabled(true);
+        GrowToShowAll();
       });
   if (!started) {
     testAnswer_->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0)"));
     testAnswer_->setText(QStringLiteral("The test could not be started: the HTTP library made no session."));
+    GrowToShowAll();
     return;
   }
   test_->setEnabled(false);
   testAnswer_->setStyleSheet(QString());
   testAnswer_->setText(QStringLiteral("Waiting for the box..."));
+  GrowToShowAll();
+}
+
+// A top-level window does not grow by itself when a wrapping text gets longer: its height
+// is made what its width needs, and never smaller than it is.
+void CDlgLuventoInstSettings::GrowToShowAll() {
+  layout()->activate();
+  const int needed = hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height();
+  if (needed > height()) resize(width(), needed);
 }
 
 // Checking "All rooms" leaves a valid room behind in the disabled edit.

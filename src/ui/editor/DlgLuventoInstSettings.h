@@ -53,6 +53,7 @@ class CDlgLuventoInstSettings final : public QDialog {
  private:
   void AllRoomsClicked(bool checked);
   bool ShowAddressProblem();
+  void GrowToShowAll();
 
   CKelBoundedLineEdit* name_;
   CKelBoundedLineEdit* address_;

@@ -2,14 +2,32 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPainter>
 
 #include "model/LuventoDataPoint.h"
 #include "resources/StringTable.h"
 #include "sequences/SequenceDirectory.h"
+#include "ui/common/LuventoEditVisualManager.h"
 #include "ui/editor/KelLuventoEditorGridModel.h"
 #include "ui/editor/LuventoEditTabbedComboBoxWnd.h"
 
 CKelLuventoEditorGridDelegate::CKelLuventoEditorGridDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+void CKelLuventoEditorGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const {
+  QStyledItemDelegate::paint(painter, option, index);
+  // The style's own focus rectangle is a faint dotted line, or none until a key was
+  // pressed: on a selected row the current cell could not be told apart.
+  if (!(option.state & QStyle::State_HasFocus)) return;
+  constexpr int kWidth = 2;
+  painter->save();
+  QPen pen(CLuventoEditVisualManager::FocusMark(), kWidth);
+  pen.setJoinStyle(Qt::MiterJoin);
+  painter->setPen(pen);
+  painter->setBrush(Qt::NoBrush);
+  painter->drawRect(QRectF(option.rect).adjusted(kWidth / 2.0, kWidth / 2.0, -kWidth / 2.0, -kWidth / 2.0));
+  painter->restore();
+}
 
 QWidget* CKelLuventoEditorGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                                      const QModelIndex& index) const {

@@ -21,6 +21,8 @@ class CKelLuventoEditorGridDelegate final : public QStyledItemDelegate {
   // Sequence files offered in the list; a folder of more offers these and says so.
   static constexpr std::size_t kMaxOffered = 256;
 
+  // The current cell of a grid with the keyboard is framed in the focus colour.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;

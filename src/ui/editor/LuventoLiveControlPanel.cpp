@@ -37,7 +37,12 @@ CLuventoLiveControlPanel::CLuventoLiveControlPanel(CKelLuventoEditorDoc& documen
       note_(new QLabel),
       sequenceTimer_(new QTimer(this)) {
   setObjectName(QStringLiteral("LiveControl"));
+  // F6 reaches the panel even while all its controls are greyed (no box connected).
+  setFocusPolicy(Qt::TabFocus);
   title_->setObjectName(QStringLiteral("Title"));
+  // A long name or the "not connected" note wraps instead of widening the panel, which
+  // would take the width of the grid and the tree beside it.
+  title_->setWordWrap(true);
   auto* form = new QFormLayout;
   for (const auto& s : kSliders) {
     auto* slider = new QSlider(Qt::Horizontal);

@@ -1,6 +1,9 @@
 #include "ui/messages/KelLuventoEditorMsgListBar.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include "resources/StringTable.h"
@@ -39,6 +42,15 @@ void CKelLuventoEditorMsgListBar::AddLuventoMessage(const std::string& text, COL
 
 void CKelLuventoEditorMsgListBar::AddSystemMessage(const std::string& text, COLORREF colour) {
   system_->AddMessage(text, colour);
+}
+
+QSize CKelLuventoEditorMsgListBar::sizeHint() const {
+  const CKelLuventoEditorMsgListCtrl& list = *luvento_;
+  const int lines = kShownLines * list.verticalHeader()->defaultSectionSize() +
+                    list.horizontalHeader()->sizeHint().height() + 2 * list.frameWidth();
+  const int title =
+      fontMetrics().height() + 2 * style()->pixelMetric(QStyle::PM_DockWidgetTitleMargin, nullptr, this) + 6;
+  return {400, lines + tabs_->tabBar()->sizeHint().height() + title};
 }
 
 CKelLuventoEditorMsgListCtrl* CKelLuventoEditorMsgListBar::ActiveList() const {

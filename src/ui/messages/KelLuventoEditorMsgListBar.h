@@ -34,7 +34,10 @@ class CKelLuventoEditorMsgListBar final : public QDockWidget, public ILuventoMes
   // Shown, or would be shown with the frame.
   bool IsBarVisible() const;
 
-  QSize sizeHint() const override { return {400, 100}; }
+  // Lines of a list the bar has room for when it first docks; the user's height is kept
+  // with the frame's docking state.
+  static constexpr int kShownLines = 6;
+  QSize sizeHint() const override;
 
  signals:
   // The bar's own close button: the frame hides it through "Show message list", which

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -115,7 +116,9 @@ COLORREF CKelLuventoEditorMsgListCtrl::GetDefaultColour() const { return model_-
 
 void CKelLuventoEditorMsgListCtrl::ReadShowLastMessage() {
   if (!userStore_) return;
-  std::string text = userStore_->ReadText(kSettingsSection, kShowLastValue, "0;");
+  // Without a stored choice the newest line is shown: a list that hides what just
+  // happened is no use to someone watching the boxes.
+  std::string text = userStore_->ReadText(kSettingsSection, kShowLastValue, "1;");
   unsigned value = 0;
   if (!text.empty() && std::sscanf(text.c_str(), "%u;", &value) == 1) showLastMessage_ = value != 0;
 }
@@ -127,7 +130,15 @@ void CKelLuventoEditorMsgListCtrl::SetShowLastMessage(bool show) {
                           std::string_view(StrPrintf("%u;", show ? 1u : 0u)));
 }
 
+bool CKelLuventoEditorMsgListCtrl::IsAtEnd() const {
+  const QScrollBar* bar = verticalScrollBar();
+  return bar->value() >= bar->maximum();
+}
+
 void CKelLuventoEditorMsgListCtrl::AddMessage(const std::string& text, COLORREF colour) {
+  // A list at its end follows its new lines; one scrolled back to read stays where it is,
+  // unless "Show last message" asks for the newest line always.
+  const bool follow = showLastMessage_ || IsAtEnd();
   // Checked before each new row, so the list settles at maximum + 1 rows.
   int rows = model_->rowCount();
   if (rows > maximum_) {
@@ -140,7 +151,7 @@ void CKelLuventoEditorMsgListCtrl::AddMessage(const std::string& text, COLORREF 
   }
   model_->Append(std::make_unique<CKelLuventoEditorMessage>(nextNumber_++, Utf8Truncate(text, kMaxTextChars), clock_,
                                                             colour));
-  if (showLastMessage_) scrollToBottom();
+  if (follow) scrollToBottom();
   viewport()->update();
 }
 

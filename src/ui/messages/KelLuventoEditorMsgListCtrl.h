@@ -29,6 +29,7 @@ class CKelLuventoEditorMsgListCtrl final : public QTableView {
   void AddMessage(const std::string& text, COLORREF colour);
   void ClearMessages();
 
+  // Set: each new line is scrolled into view. Cleared: only a list at its end follows.
   bool GetShowLastMessage() const { return showLastMessage_; }
   // Stores the flag and writes it to the settings.
   void SetShowLastMessage(bool show);
@@ -53,6 +54,8 @@ class CKelLuventoEditorMsgListCtrl final : public QTableView {
 
  private:
   void ReadShowLastMessage();
+  // Scrolled to the newest line (or too short to scroll).
+  bool IsAtEnd() const;
   void OpenContextMenu(const QPoint& globalPos);
 
   CKelLuventoEditorMsgListModel* model_;
@@ -61,7 +64,7 @@ class CKelLuventoEditorMsgListCtrl final : public QTableView {
   int controlId_;
   std::uint16_t maximum_ = 1000;
   std::uint32_t nextNumber_ = 1;
-  bool showLastMessage_ = false;
+  bool showLastMessage_ = true;
   QMenu* menu_;
   QAction* copy_;
 };

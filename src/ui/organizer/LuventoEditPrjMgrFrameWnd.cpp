@@ -90,7 +90,7 @@ void CLuventoEditPrjMgrFrameWnd::BuildMenu() {
   AddCommand(project, QStringLiteral("&Close"), ID_PRJMGR_CLOSE);
   AddCommand(project, QStringLiteral("&Delete"), ID_PRJMGR_DELETE);
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  AddCommand(help, QStringLiteral("Help..."), ID_HELP_INDEX)->setShortcut(QKeySequence(Qt::Key_F1));
+  AddCommand(help, QStringLiteral("&Help..."), ID_HELP_INDEX)->setShortcut(QKeySequence(Qt::Key_F1));
   AddCommand(help, QStringLiteral("&Version..."), ID_APP_ABOUT);
   for (QMenu* menu : {file, project, help})
     connect(menu, &QMenu::aboutToShow, this, &CLuventoEditPrjMgrFrameWnd::UpdateCommands);
@@ -140,6 +140,11 @@ void CLuventoEditPrjMgrFrameWnd::OnUpdate(ISubject*, IMessage* message) {
 void CLuventoEditPrjMgrFrameWnd::ReloadProjects() {
   doc_->LoadProjects();
   list_->Rebuild();
+  if (projectsBeforeNew_) {
+    for (const auto& [gid, record] : doc_->GetProjects())
+      if (!projectsBeforeNew_->count(gid)) list_->SelectProject(gid);
+    projectsBeforeNew_.reset();
+  }
   UpdateCommands();
 }
 
@@ -227,8 +232,14 @@ int CLuventoEditPrjMgrFrameWnd::ShowMessageBox(const std::string& text, BoxKind 
 }
 
 bool CLuventoEditPrjMgrFrameWnd::RunNewProjectDialog(const CreateProjectFn& create) {
+  // The project the dialog makes is the one the list did not hold before: it is selected
+  // once the list is read again, so that Open and Rename act on it.
+  std::set<GUID> before;
+  for (const auto& [gid, record] : doc_->GetProjects()) before.insert(gid);
   CLuventoEditPrjMgrDlgPrjProcessNew dialog(create, this);
-  return dialog.exec() == QDialog::Accepted;
+  const bool created = dialog.exec() == QDialog::Accepted;
+  if (created) projectsBeforeNew_ = std::move(before);
+  return created;
 }
 
 bool CLuventoEditPrjMgrFrameWnd::RunRenameDialog(CLuventoEditPrjMgrRenameTask& task) {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 
 #include "app/MvcObserver.h"
 #include "organizer/LuventoEditPrjMgrDoc.h"
@@ -95,4 +97,6 @@ class CLuventoEditPrjMgrFrameWnd : public QMainWindow, public CMvcObserver, publ
   // The list's height from the placement, applied once the window has its size.
   int pendingListHeight_ = kDefaultListHeight;
   bool shown_ = false;
+  // The projects before "New" made one; set until the list was read again.
+  std::optional<std::set<GUID>> projectsBeforeNew_;
 };

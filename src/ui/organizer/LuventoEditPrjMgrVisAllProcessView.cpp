@@ -52,6 +52,16 @@ CLuventoEditPrjMgrVisAllProcessViewPrjItem* CLuventoEditPrjMgrVisAllProcessView:
   return static_cast<CLuventoEditPrjMgrVisAllProcessViewPrjItem*>(item(index));
 }
 
+bool CLuventoEditPrjMgrVisAllProcessView::SelectProject(const GUID& project) {
+  for (int i = 0; i < count(); ++i) {
+    if (Row(i)->GetProject() != project) continue;
+    setCurrentRow(i);
+    scrollToItem(item(i));
+    return true;
+  }
+  return false;
+}
+
 void CLuventoEditPrjMgrVisAllProcessView::OnCurrentChanged(QListWidgetItem* current) {
   auto* row = static_cast<CLuventoEditPrjMgrVisAllProcessViewPrjItem*>(current);
   doc_.SelectProject(row ? row->GetProject() : GUID_NULL, this);

@@ -18,6 +18,8 @@ class CLuventoEditPrjMgrVisAllProcessView : public QListWidget, public CMvcObser
   // Rows from the document's map; the first row (in name order) selected and focused.
   void Rebuild();
   CLuventoEditPrjMgrVisAllProcessViewPrjItem* Row(int index) const;
+  // Makes the project's row the selected one; false when no row shows it.
+  bool SelectProject(const GUID& project);
 
   static QIcon ProjectIcon();
 

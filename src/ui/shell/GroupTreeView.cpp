@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 
 #include <algorithm>
@@ -178,6 +179,13 @@ QRect CGroupTreeView::LabelRect(const CGroupTreeNode* node) const {
   const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
   text.setWidth(std::min(text.width(), option.fontMetrics.horizontalAdvance(option.text) + 2 * margin));
   return text;
+}
+
+int CGroupTreeView::NamesWidth() const {
+  const int scrollBar = verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0;
+  // A little air after the longest label, as the tree leaves before its text.
+  constexpr int kAir = 8;
+  return std::max(0, sizeHintForColumn(0)) + 2 * frameWidth() + scrollBar + kAir;
 }
 
 // A node stays selected while the project is open: the grid and the installation

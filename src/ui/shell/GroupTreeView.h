@@ -48,6 +48,8 @@ class CGroupTreeView final : public QTreeWidget, public CMvcObserver {
   CGroupTreeNode* InstallationNode(const GUID& installation) const;
   // Removes one node; when it is the selected one, the node above it is selected first.
   void DeleteNode(CGroupTreeNode* node);
+  // The pane width that shows every node's label whole.
+  int NamesWidth() const;
   // Where the node's label is drawn, in viewport coordinates.
   QRect LabelRect(const CGroupTreeNode* node) const;
 

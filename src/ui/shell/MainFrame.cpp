@@ -3,21 +3,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <QUrl>
 
-#include <filesystem>
 #include <memory>
 
 #include "app/KelLuventoEditorDoc.h"
@@ -39,7 +35,12 @@
 #include "ui/shell/KelLuventoEditorStartView.h"
 #include "ui/shell/KelUtilAuthDlgLogin.h"
 #include "ui/shell/LuventoEditArtwork.h"
+#include "ui/shell/LuventoEditHelp.h"
+#include "ui/shell/LuventoEditLoginHint.h"
 #include "ui/shell/LuventoEditLogoMenu.h"
+#include "ui/shell/LuventoEditPaneCycle.h"
+#include "ui/shell/LuventoEditPaneFocusMark.h"
+#include "ui/shell/LuventoEditTreePaneWidth.h"
 #include "ui/shell/LuventoEditUserPane.h"
 
 namespace {
@@ -72,6 +73,13 @@ CMainFrame::CMainFrame(CKelLuventoEditorDoc& doc, CLuventoEditAppModel& app, CRe
   // The message bar first: its commands take part in the menus.
   bar_ = new CKelLuventoEditorMsgListBar(&userStore_, this);
   msgCommands_ = new CKelLuventoEditorMsgCommands(*bar_, &userStore_, messages_, this);
+  // Through the message output where there is one: the archive and the trace keep it too.
+  help_ = new CLuventoEditHelp(*this, [this](const std::string& text) {
+    if (messages_)
+      messages_->AddSystemMessage(text, colours::kError);
+    else
+      AddSystemMessage(text, colours::kError);
+  });
 
   CreateCommandTargets();
   CreateActions();
@@ -81,23 +89,11 @@ CMainFrame::CMainFrame(CKelLuventoEditorDoc& doc, CLuventoEditAppModel& app, CRe
   setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
   setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
   addDockWidget(Qt::BottomDockWidgetArea, bar_);
-  resizeDocks({bar_}, {100}, Qt::Vertical);
+  resizeDocks({bar_}, {bar_->sizeHint().height()}, Qt::Vertical);
 
-  // Client area: the group tree on the left, the start view on the right.
-  splitter_ = new QSplitter(Qt::Horizontal, this);
-  splitter_->setObjectName(QStringLiteral("Splitter"));
-  splitter_->setChildrenCollapsible(false);
-  tree_ = new CGroupTreeView(*this, doc_, app_, splitter_);
-  tree_->setMinimumSize(100, 100);
-  auto* start = new CKelLuventoEditorStartView(doc_, splitter_);
-  startView_ = rightPane_ = start;
-  splitter_->addWidget(tree_);
-  splitter_->addWidget(start);
-  splitter_->setStretchFactor(0, 0);
-  splitter_->setStretchFactor(1, 1);
-  splitter_->setSizes({200, 700});
-  setCentralWidget(splitter_);
+  CreateClientArea();
   CreateContextMenus();
+  CreatePaneCycle();
 
   RestoreBarState();
   RestorePlacement();
@@ -140,7 +136,7 @@ void CMainFrame::CreateCommandTargets() {
   shellCommands_->SetHandler(ID_APP_EXIT, [this] { close(); });
   shellCommands_->SetHandler(ID_VIEW_TOOLBAR, [this] { mainToolBar_->setVisible(!mainToolBar_->isVisibleTo(this)); });
   shellCommands_->SetHandler(ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisibleTo(this)); });
-  shellCommands_->SetHandler(ID_HELP_INDEX, [this] { OpenHelp(); });
+  shellCommands_->SetHandler(ID_HELP_INDEX, [this] { help_->ShowManual(); });
 
   paneCommands_ = std::make_unique<CLuventoCommandFunctions>(
       [this](unsigned id) {
@@ -182,19 +178,20 @@ QAction* CMainFrame::AddAction(unsigned id, const QString& text, ILuventoCommand
 
 void CMainFrame::CreateActions() {
   // "\t" in a text shows the key in the menu without taking it: the grid has the same
-  // keys for its own commands, and a key may only have one owner.
-  AddAction(ID_USER_LOGIN, QStringLiteral("User login"), *shellCommands_);
-  AddAction(ID_USER_LOGOUT, QStringLiteral("User logout"), *shellCommands_);
+  // keys for its own commands, and a key may only have one owner. Each item of a menu has
+  // a letter of its own: Alt+F, P must not reach Print setup because Projects is greyed.
+  AddAction(ID_USER_LOGIN, QStringLiteral("User &login"), *shellCommands_);
+  AddAction(ID_USER_LOGOUT, QStringLiteral("User log&out"), *shellCommands_);
   AddAction(ID_FILE_SAVE, QStringLiteral("&Save"), doc_)->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-  AddAction(ID_ORGANIZE_PROJECTS, QStringLiteral("Projects..."), *shellCommands_);
-  AddAction(ID_LUVENTO_PROJECT_PROPERTIES, QStringLiteral("Project properties..."), doc_);
+  AddAction(ID_ORGANIZE_PROJECTS, QStringLiteral("&Projects..."), *shellCommands_);
+  AddAction(ID_LUVENTO_PROJECT_PROPERTIES, QStringLiteral("Project propert&ies..."), doc_);
   AddAction(ID_LUVENTO_REPORT, QStringLiteral("&Report..."), doc_);
-  AddAction(ID_FILE_PRINT_SETUP, QStringLiteral("&Print setup..."), *shellCommands_);
+  AddAction(ID_FILE_PRINT_SETUP, QStringLiteral("Print set&up..."), *shellCommands_);
   AddAction(ID_APP_EXIT, QStringLiteral("&Exit"), *shellCommands_);
 
-  AddAction(ID_LUVENTO_NEW_INSTALLATION, QStringLiteral("Create installation"), doc_);
-  AddAction(ID_LUVENTO_INSTALLATION_SETTINGS, QStringLiteral("Edit installation"), doc_);
-  AddAction(ID_LUVENTO_DELETE_INSTALLATION, QStringLiteral("Delete installation"), doc_);
+  AddAction(ID_LUVENTO_NEW_INSTALLATION, QStringLiteral("Crea&te installation"), doc_);
+  AddAction(ID_LUVENTO_INSTALLATION_SETTINGS, QStringLiteral("E&dit installation"), doc_);
+  AddAction(ID_LUVENTO_DELETE_INSTALLATION, QStringLiteral("De&lete installation"), doc_);
   AddAction(ID_EDIT_REDO, QStringLiteral("&Redo\tCtrl+Y"), *paneCommands_);
   AddAction(ID_EDIT_COPY, QStringLiteral("&Copy\tCtrl+C"), *paneCommands_);
   AddAction(ID_EDIT_PASTE, QStringLiteral("&Paste\tCtrl+V"), *paneCommands_);
@@ -206,7 +203,7 @@ void CMainFrame::CreateActions() {
 
   AddAction(ID_VIEW_TOOLBAR, QStringLiteral("&Toolbar"), *shellCommands_)->setCheckable(true);
   AddAction(ID_VIEW_STATUS_BAR, QStringLiteral("Status&bar"), *shellCommands_)->setCheckable(true);
-  AddAction(ID_HELP_INDEX, QStringLiteral("Help...\tF1"), *shellCommands_)->setShortcut(QKeySequence(Qt::Key_F1));
+  AddAction(ID_HELP_INDEX, QStringLiteral("&Help...\tF1"), *shellCommands_)->setShortcut(QKeySequence(Qt::Key_F1));
   AddAction(ID_APP_ABOUT, QStringLiteral("&Version..."), *shellCommands_);
 
   // The grid's commands of the context menus registered for it.
@@ -239,6 +236,7 @@ void CMainFrame::CreateMenus() {
       }
     }
     connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+    menu->setToolTipsVisible(true);  // a greyed command's tip says why
     menus_.append(menu);
     menuBar()->addMenu(menu);
   };
@@ -285,9 +283,15 @@ void CMainFrame::CreateToolBars() {
 void CMainFrame::CreateStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("StatusBar"));
-  auto* message = new QLabel(QStringLiteral("Ready"), bar);
+  auto* message = new QLabel(CLuventoEditLoginHint::ReadyText(), bar);
   message->setObjectName(QStringLiteral("MessagePane"));
   bar->addWidget(message, 1);
+  // The commands greyed without the edit right say how to get it.
+  loginHint_ = std::make_unique<CLuventoEditLoginHint>(*message);
+  for (unsigned id : {ID_FILE_SAVE, ID_ORGANIZE_PROJECTS, ID_LUVENTO_PROJECT_PROPERTIES, ID_LUVENTO_NEW_INSTALLATION,
+                      ID_LUVENTO_INSTALLATION_SETTINGS, ID_LUVENTO_DELETE_INSTALLATION, ID_LUVENTO_DISCONNECT,
+                      ID_LUVENTO_ARCHIVE_SETTINGS, ID_LUVENTO_SETTINGS})
+    loginHint_->Watch(Action(id));
   serversPane_ = new QLabel(bar);
   serversPane_->setObjectName(QStringLiteral("ServersPane"));
   serversPane_->setHidden(true);
@@ -322,6 +326,40 @@ void CMainFrame::CreateContextMenus() {
     connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
     contextMenus_[QString::fromLatin1(m.name)] = menu;
   }
+}
+
+// The group tree on the left, the start view on the right; the tree keeps its width.
+void CMainFrame::CreateClientArea() {
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setObjectName(QStringLiteral("Splitter"));
+  splitter_->setChildrenCollapsible(false);
+  tree_ = new CGroupTreeView(*this, doc_, app_, splitter_);
+  tree_->setMinimumSize(100, 100);
+  auto* start = new CKelLuventoEditorStartView(doc_, splitter_);
+  startView_ = rightPane_ = start;
+  splitter_->addWidget(tree_);
+  splitter_->addWidget(start);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({kTreeWidth, 700});
+  setCentralWidget(splitter_);
+  treeWidth_ = new CLuventoEditTreePaneWidth(
+      *splitter_, [this] { return tree_->NamesWidth(); }, kTreeWidth);
+  // New nodes and renamed ones.
+  connect(tree_->model(), &QAbstractItemModel::rowsInserted, treeWidth_, &CLuventoEditTreePaneWidth::FitToNamesLater);
+  connect(tree_->model(), &QAbstractItemModel::dataChanged, treeWidth_, &CLuventoEditTreePaneWidth::FitToNamesLater);
+}
+
+void CMainFrame::CreatePaneCycle() {
+  paneCycle_ = new CLuventoEditPaneCycle(*this, [this] {
+    QList<QWidget*> panes{tree_, rightPane_};
+    // The docks the application adds (live control) before the messages at the bottom.
+    for (QDockWidget* dock : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
+      if (dock != bar_ && dock->widget()) panes << dock->widget();
+    panes << bar_->widget();
+    return panes;
+  });
+  focusMark_ = new CLuventoEditPaneFocusMark(*this, *paneCycle_);
 }
 
 QList<QMenu*> CMainFrame::Menus() const { return menus_; }
@@ -378,6 +416,7 @@ void CMainFrame::UpdateCommandUI() {
     if (router_.TargetOf(id) == barCommands_.get()) continue;  // the bar's own update did them
     action->setEnabled(IsCommandEnabled(id));
   }
+  if (loginHint_) loginHint_->Update(app_.GetMayEdit(), user_->Name());
   actions_[ID_VIEW_TOOLBAR]->setChecked(mainToolBar_->isVisibleTo(this));
   actions_[ID_VIEW_STATUS_BAR]->setChecked(statusBar()->isVisibleTo(this));
   RefreshTitle();
@@ -392,68 +431,14 @@ void CMainFrame::RefreshTitle() {
   if (windowTitle() != title) setWindowTitle(title);
 }
 
+void CMainFrame::SetHelpDocument(std::string path) { help_->SetDocument(std::move(path)); }
+
+void CMainFrame::SetOpenUrlHook(OpenUrlHook hook) { help_->SetOpenUrlHook(std::move(hook)); }
+
 void CMainFrame::PrintSetup() {
   if (!printer_) printer_ = std::make_unique<QPrinter>();
   QPageSetupDialog dialog(printer_.get(), this);
   dialog.exec();
-}
-
-void CMainFrame::OpenHelp() {
-  const QString file = QString::fromStdString(helpDocument_);
-  std::error_code ec;
-  if (helpDocument_.empty() || !std::filesystem::is_regular_file(helpDocument_, ec))
-    SayManualCannotBeShown(file, QStringLiteral("the file is missing"));
-  else if (openUrlHook_) {
-    if (!openUrlHook_(QUrl::fromLocalFile(file)))
-      SayManualCannotBeShown(file, QStringLiteral("no program to show PDF files"));
-  } else if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
-    SayManualCannotBeShown(file, QStringLiteral("xdg-open is missing (package xdg-utils)"));
-  else
-    ShowManualOnceAViewerIsKnown(file);
-}
-
-// xdg-open starts even without a viewer and then fails where nobody sees it, so the
-// desktop is asked first. The question runs beside the event loop: xdg-mime takes seconds
-// on some desktops, and the window answers meanwhile.
-void CMainFrame::ShowManualOnceAViewerIsKnown(const QString& file) {
-  if (askingForPdfViewer_) return;  // F1 again while asking: the answer shows it once
-  askingForPdfViewer_ = true;
-  auto* query = new QProcess(this);
-  auto timedOut = std::make_shared<bool>(false);
-  // Runs once: after finished, or after a start that failed (which has no finished).
-  auto answer = [this, query, file, timedOut](bool viewerKnown) {
-    askingForPdfViewer_ = false;
-    query->deleteLater();
-    if (*timedOut)
-      SayManualCannotBeShown(file, QStringLiteral("the desktop did not say within 3 s which program shows PDF files"));
-    else if (!viewerKnown)
-      SayManualCannotBeShown(
-          file, QStringLiteral("no program to show PDF files is set up (a PDF viewer such as Evince or Okular)"));
-    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-      SayManualCannotBeShown(file, QStringLiteral("the desktop could not start a program for it"));
-  };
-  connect(query, &QProcess::finished, this, [query, answer](int code, QProcess::ExitStatus status) {
-    answer(status == QProcess::NormalExit && code == 0 && !query->readAllStandardOutput().trimmed().isEmpty());
-  });
-  connect(query, &QProcess::errorOccurred, this, [answer](QProcess::ProcessError error) {
-    if (error == QProcess::FailedToStart) answer(false);  // otherwise finished follows
-  });
-  QTimer::singleShot(3000, query, [query, timedOut] {  // a desktop that never answers
-    *timedOut = true;
-    query->kill();
-  });
-  query->start(QStringLiteral("xdg-mime"),
-               {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/pdf")});
-}
-
-void CMainFrame::SayManualCannotBeShown(const QString& file, const QString& why) {
-  const std::string text =
-      QStringLiteral("Error: The user manual '%1' cannot be shown: %2.").arg(file, why).toStdString();
-  // Through the message output where there is one: the archive and the trace keep it too.
-  if (messages_)
-    messages_->AddSystemMessage(text, colours::kError);
-  else
-    AddSystemMessage(text, colours::kError);
 }
 
 // --- Panes -------------------------------------------------------------------------------

@@ -30,6 +30,11 @@ class QTimer;
 class QToolBar;
 class QUrl;
 class CGroupTreeView;
+class CLuventoEditHelp;
+class CLuventoEditLoginHint;
+class CLuventoEditPaneCycle;
+class CLuventoEditPaneFocusMark;
+class CLuventoEditTreePaneWidth;
 class CLuventoEditUserPane;
 class CKelLuventoEditorDoc;
 class CKelLuventoEditorMsgCommands;
@@ -58,6 +63,8 @@ class CMainFrame : public QMainWindow {
   static constexpr int kShowMinimized = 2;
   static constexpr int kShowMaximized = 3;
   static constexpr int kTimerInterval = 50;
+  // The group tree's width until its names or the user ask for another.
+  static constexpr int kTreeWidth = 200;
 
   // loginPort: the station user's login port, null without a station user.
   // messages: takes the message bar while the frame lives (may be null).
@@ -72,7 +79,7 @@ class CMainFrame : public QMainWindow {
   // "Version...": enabled only while this is set.
   void SetShowAbout(std::function<void()> show);
   // The manual "Help..." opens (the settings' help document).
-  void SetHelpDocument(std::string path) { helpDocument_ = std::move(path); }
+  void SetHelpDocument(std::string path);
   // The "AskForQuit" setting; asking until set.
   void SetAskForQuit(bool ask) { askForQuit_ = ask; }
   // The close of a stop signal or of the session's end: as the user's quit, without the
@@ -80,7 +87,7 @@ class CMainFrame : public QMainWindow {
   void CloseWithoutQuestions();
   bool IsClosingWithoutQuestions() const { return withoutQuestions_; }
   void SetQuestionHook(QuestionHook hook) { questionHook_ = std::move(hook); }
-  void SetOpenUrlHook(OpenUrlHook hook) { openUrlHook_ = std::move(hook); }
+  void SetOpenUrlHook(OpenUrlHook hook);
   // Shows the frame with the application's show command (the stored one is not used).
   void ShowFrame(int showCommand);
 
@@ -88,6 +95,11 @@ class CMainFrame : public QMainWindow {
   CGroupTreeView& GroupTree() const { return *tree_; }
   CKelLuventoEditorMsgListBar& MessageBar() const { return *bar_; }
   CKelLuventoEditorMsgCommands& MessageCommands() const { return *msgCommands_; }
+  CLuventoEditHelp& Help() const { return *help_; }
+  // F6 from pane to pane, and the frame around the pane with the keyboard.
+  CLuventoEditPaneCycle& PaneCycle() const { return *paneCycle_; }
+  CLuventoEditPaneFocusMark& PaneFocusMark() const { return *focusMark_; }
+  CLuventoEditTreePaneWidth& TreePaneWidth() const { return *treeWidth_; }
   QWidget* RightPane() const { return rightPane_; }
   // Whether the right pane is still the start view.
   bool IsStartViewShown() const;
@@ -164,6 +176,8 @@ class CMainFrame : public QMainWindow {
   void CreateToolBars();
   void CreateStatusBar();
   void CreateContextMenus();
+  void CreateClientArea();
+  void CreatePaneCycle();
   void RestorePlacement();
   void RestoreBarState();
   void SaveBarState();
@@ -171,9 +185,6 @@ class CMainFrame : public QMainWindow {
   void ShowLoggedInUser();
   void UserLogin();
   void UserLogout();
-  void OpenHelp();
-  void ShowManualOnceAViewerIsKnown(const QString& file);
-  void SayManualCannotBeShown(const QString& file, const QString& why);
   void PrintSetup();
   void RefreshTitle();
 
@@ -188,6 +199,10 @@ class CMainFrame : public QMainWindow {
   QWidget* startView_ = nullptr;
   CKelLuventoEditorMsgListBar* bar_ = nullptr;
   CKelLuventoEditorMsgCommands* msgCommands_ = nullptr;
+  CLuventoEditHelp* help_ = nullptr;
+  CLuventoEditPaneCycle* paneCycle_ = nullptr;
+  CLuventoEditPaneFocusMark* focusMark_ = nullptr;
+  CLuventoEditTreePaneWidth* treeWidth_ = nullptr;
   CLuventoEditUserPane* userPane_ = nullptr;
   QLabel* serversPane_ = nullptr;
   std::function<void()> tickHook_;
@@ -198,6 +213,7 @@ class CMainFrame : public QMainWindow {
   QTimer* fadeTimer_ = nullptr;
   std::map<unsigned, QAction*> actions_;
   std::unique_ptr<CLuventoLoggedInUser> user_;
+  std::unique_ptr<CLuventoEditLoginHint> loginHint_;
   std::unique_ptr<CLuventoShellCommands> shellCommands_;
   // The right pane's and the message bar's commands live in their own actions.
   std::unique_ptr<CLuventoCommandFunctions> paneCommands_;
@@ -207,12 +223,9 @@ class CMainFrame : public QMainWindow {
   std::unique_ptr<QPrinter> printer_;
 
   RightPaneFactory rightPaneFactory_;
-  std::string helpDocument_;
   bool askForQuit_ = true;
   QuestionHook questionHook_;
-  OpenUrlHook openUrlHook_;
   PopupHook popupHook_;
-  bool askingForPdfViewer_ = false;  // the desktop's answer opens the manual
 
   bool placementRestored_ = false;
   bool withoutQuestions_ = false;

@@ -145,7 +145,8 @@ class EditorDialogsTest : public QObject {
     QCOMPARE(dialog.GetData().url, std::string("10.0.0.7:8080/cmd"));
   }
 
-  // "Test" sends one request without parameters and shows how the box answered.
+  // "Test" sends one request without parameters and shows how the box answered: the whole
+  // answer, wrapped to the dialog's width, above the buttons (the dialog grows for it).
   void testShowsTheAnswerOfTheBox() {
     BoxServer box;
     const QString base = QString("http://127.0.0.1:%1").arg(box.Port());
@@ -165,6 +166,7 @@ class EditorDialogsTest : public QObject {
     for (const Case& c : cases) {
       CDlgLuventoInstSettings dialog;
       dialog.show();
+      dialog.resize(360, dialog.height());  // narrow: the longer answers take several lines
       Control(&dialog, CDlgLuventoInstSettings::IDC_ADDRESS)->setText(c.address);
       Control(&dialog, CDlgLuventoInstSettings::IDC_USER_NAME)->setText(c.user);
       Control(&dialog, CDlgLuventoInstSettings::IDC_PASSWORD)->setText(c.password);
@@ -174,6 +176,15 @@ class EditorDialogsTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(dialog.TestButton().isEnabled(), 15000);
       const QString answer = dialog.TestAnswer().text();
       QVERIFY2(answer.startsWith(c.answer), qPrintable(c.address + ": " + answer));
+      QCoreApplication::processEvents();
+      const QLabel& shown = dialog.TestAnswer();
+      QVERIFY(shown.isVisible());
+      QVERIFY2(shown.height() >= shown.heightForWidth(shown.width()), qPrintable(answer));
+      const auto* buttons = dialog.findChild<QDialogButtonBox*>();
+      QVERIFY(shown.mapTo(&dialog, QPoint(0, shown.height())).y() <= buttons->mapTo(&dialog, QPoint(0, 0)).y());
+      if (c.answer.startsWith("credentials"))  // the advice makes it long
+        QVERIFY2(shown.heightForWidth(shown.width()) >= 2 * shown.fontMetrics().lineSpacing(),
+                 qPrintable(QString("%1 px wide: %2").arg(shown.width()).arg(answer)));
       if (c.seen.isEmpty()) {
         QVERIFY2(answer.contains("Couldn't connect to server"), qPrintable(answer));
         continue;

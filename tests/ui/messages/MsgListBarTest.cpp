@@ -1,6 +1,7 @@
 // The message bar, its two lists and the menu commands around them, offscreen.
 #include <QAction>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QMenu>
 #include <QScrollBar>
@@ -189,22 +190,52 @@ class MsgListBarTest : public QObject {
     QCOMPARE(Stored("LuventoMsgWindow", "Visible"), QString("0;"));  // reading writes nothing
   }
 
-  void showLastMessageScrollsTheNewRowIntoView() {
+  // Without a stored choice a list shows its newest line. With "Show last message" off, a
+  // list at its end still follows its new lines, and one scrolled back stays put; with it
+  // on, every new line is scrolled into view.
+  void aListAtItsEndFollowsItsNewLines() {
     MakeBar();
     frame_->resize(600, 400);
     frame_->show();
     QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
     CKelLuventoEditorMsgListCtrl& list = bar_->LuventoList();
-    QCOMPARE(list.GetShowLastMessage(), false);  // the default "0;"
-    for (int i = 0; i < 100; ++i) list.AddMessage("quiet", colours::kNormal);
-    QCoreApplication::processEvents();
-    QCOMPARE(list.verticalScrollBar()->value(), 0);
+    QVERIFY(list.GetShowLastMessage());  // nothing stored: the newest is shown
+    QScrollBar& bar = *list.verticalScrollBar();
+    auto add = [&](const char* text) {
+      list.AddMessage(text, colours::kTraffic);
+      QCoreApplication::processEvents();
+    };
+    auto atEnd = [&] { return bar.maximum() > 0 && bar.value() == bar.maximum(); };
+    for (int i = 0; i < 100; ++i) add("fade step");
+    QVERIFY(atEnd());
+
+    list.SetShowLastMessage(false);
+    add("red failure");
+    QVERIFY(atEnd());  // at its end, it follows
+    bar.setValue(10);  // scrolled back to read
+    add("another step");
+    QCOMPARE(bar.value(), 10);
+    bar.setValue(bar.maximum());
+    add("back at the end");
+    QVERIFY(atEnd());
+
     list.SetShowLastMessage(true);
-    list.AddMessage("latest", colours::kNormal);
-    QCoreApplication::processEvents();
-    QVERIFY(list.verticalScrollBar()->maximum() > 0);
-    QCOMPARE(list.verticalScrollBar()->value(), list.verticalScrollBar()->maximum());
+    bar.setValue(10);
+    add("newest");
+    QVERIFY(atEnd());
     QCOMPARE(list.horizontalScrollBar()->isVisible(), false);
+  }
+
+  // The bar docks with room for several lines, not three.
+  void theBarShowsSeveralLinesWhenItFirstDocks() {
+    MakeBar();
+    frame_->resize(900, 640);
+    frame_->resizeDocks({bar_}, {bar_->sizeHint().height()}, Qt::Vertical);
+    frame_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+    CKelLuventoEditorMsgListCtrl& list = bar_->LuventoList();
+    const int lines = list.viewport()->height() / list.verticalHeader()->defaultSectionSize();
+    QVERIFY2(lines >= CKelLuventoEditorMsgListBar::kShownLines, qPrintable(QString::number(lines)));
   }
 
   void showMessageListTogglesAndPersists() {
@@ -244,15 +275,15 @@ class MsgListBarTest : public QObject {
     QCOMPARE(bar_->SystemList().Model().rowCount(), 0);
     QCOMPARE(bar_->LuventoList().Model().rowCount(), 1);
 
-    commands.Action(32788)->trigger();
-    QVERIFY(bar_->SystemList().GetShowLastMessage());
-    QVERIFY(!bar_->LuventoList().GetShowLastMessage());
-    QCOMPARE(Stored("LuventoMsgWindow", "Visible"), QString("1;"));
-    commands.UpdateCommandUI();
-    QVERIFY(commands.Action(32788)->isChecked());
-    bar_->Tabs().setCurrentIndex(0);
+    commands.Action(32788)->trigger();  // both lists start with it set
+    QVERIFY(!bar_->SystemList().GetShowLastMessage());
+    QVERIFY(bar_->LuventoList().GetShowLastMessage());
+    QCOMPARE(Stored("LuventoMsgWindow", "Visible"), QString("0;"));
     commands.UpdateCommandUI();
     QVERIFY(!commands.Action(32788)->isChecked());
+    bar_->Tabs().setCurrentIndex(0);
+    commands.UpdateCommandUI();
+    QVERIFY(commands.Action(32788)->isChecked());
   }
 
   void storedVisibilityIsAppliedAtCreation_data() {

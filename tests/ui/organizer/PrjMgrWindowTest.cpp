@@ -213,6 +213,25 @@ class PrjMgrWindowTest : public QObject {
     QCOMPARE(frame->GetPropertyList()->topLevelItem(2)->text(1), QString("Two\nlines"));
   }
 
+  // A new project is the selected one once the list is read again, wherever its name sorts,
+  // so that Open acts on it.
+  void aNewProjectIsSelected() {
+    rig_->Create("Annex");
+    CLuventoEditPrjMgrFrameWnd* frame = Show();
+    QCOMPARE(frame->GetProjectList()->currentRow(), 0);
+    WhenModal<CLuventoEditPrjMgrDlgPrjProcessNew>([](CLuventoEditPrjMgrDlgPrjProcessNew* dialog) {
+      dialog->findChild<QLineEdit*>("name")->setText("Hall");
+      dialog->findChild<QPushButton*>("create")->click();
+    });
+    frame->RunCommand(ID_PRJMGR_NEW);
+    QTRY_COMPARE(Rows(frame->GetProjectList()), (QStringList{"Annex", "Hall", "Office"}));
+    QCOMPARE(frame->GetProjectList()->currentItem()->text(), QString("Hall"));
+    QCOMPARE(frame->GetPropertyList()->topLevelItem(0)->text(1), QString("Hall"));
+    QCOMPARE(frame->GetDocument().GetSelectedProject(),
+             frame->GetProjectList()->Row(frame->GetProjectList()->currentRow())->GetProject());
+    QVERIFY(Enabled(frame, ID_PRJMGR_OPEN));
+  }
+
   void answeringNoToTheDeleteQuestionChangesNothingAndYesDeletes() {
     rig_->Create("Hall");
     CLuventoEditPrjMgrFrameWnd* frame = Show();

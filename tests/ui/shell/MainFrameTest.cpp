@@ -30,6 +30,7 @@
 #include "ui/shell/GroupTreeNode.h"
 #include "ui/shell/GroupTreeView.h"
 #include "ui/shell/KelLuventoEditorStartView.h"
+#include "ui/shell/LuventoEditHelp.h"
 #include "ui/shell/LuventoEditLogoMenu.h"
 #include "ui/shell/LuventoEditUserPane.h"
 
@@ -60,16 +61,74 @@ class MainFrameTest : public QObject {
     QCOMPARE(MenuIds(menus[2]), QList<unsigned>({32782, 32783, 0, 32882, 0, 32781}));
     QCOMPARE(MenuIds(menus[3]), QList<unsigned>({32784, 32787, 32788, 0, 59392, 59393}));
     QCOMPARE(MenuIds(menus[4]), QList<unsigned>({57670, 0, 57664}));
-    QCOMPARE(frame.Action(32772)->text(), QString("User login"));
-    QCOMPARE(frame.Action(32773)->text(), QString("User logout"));
-    QCOMPARE(frame.Action(32797)->text(), QString("Projects..."));
+    QCOMPARE(frame.Action(32772)->text(), QString("User &login"));
+    QCOMPARE(frame.Action(32773)->text(), QString("User log&out"));
+    QCOMPARE(frame.Action(32797)->text(), QString("&Projects..."));
     QCOMPARE(frame.Action(57603)->text(), QString("&Save"));
     QCOMPARE(frame.Action(57603)->shortcut(), QKeySequence("Ctrl+S"));
-    QCOMPARE(frame.Action(57670)->text(), QString("Help...\tF1"));
+    QCOMPARE(frame.Action(57670)->text(), QString("&Help...\tF1"));
     QCOMPARE(frame.Action(57643)->text(), QString("&Redo\tCtrl+Y"));
     QVERIFY(frame.Action(12345) == nullptr);
     QVERIFY(!frame.IsCommandEnabled(12345));
     QVERIFY(!frame.ExecuteCommand(12345));
+  }
+
+  // Alt+F, P must open Projects, never Print setup because Projects is greyed: every item
+  // of a menu has a letter, and no two items of a menu share one.
+  void everyMenuItemHasALetterOfItsOwn() {
+    ShellRig rig;
+    CLuventoArchiveSettings archiveSettings;
+    archiveSettings.Read(rig.userStore);
+    CLuventoMessageOutput output(archiveSettings, [] { return nullptr; });
+    CMainFrame frame(rig.doc, rig.app, rig.userStore, rig.Port(), &output);
+    frame.StartTimer(0);
+    for (QMenu* menu : frame.Menus()) {
+      QMap<int, QString> taken;
+      for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        const QKeySequence letter = QKeySequence::mnemonic(action->text());
+        QVERIFY2(!letter.isEmpty(), qPrintable(menu->title() + " " + action->text()));
+        const int key = letter[0].key();
+        QVERIFY2(!taken.contains(key), qPrintable(action->text() + " and " + taken.value(key)));
+        taken[key] = action->text();
+      }
+    }
+    QCOMPARE(QKeySequence::mnemonic(frame.Action(ID_ORGANIZE_PROJECTS)->text()), QKeySequence(Qt::ALT | Qt::Key_P));
+  }
+
+  // Greyed for want of the edit right, a command says how to get it, and so does the
+  // status bar; once someone with the right is logged in, the tips are the commands' own.
+  void greyedCommandsSayToLogInFirst() {
+    ShellRig rig(RigOptions{.withUsers = true});
+    CMainFrame& frame = rig.MakeFrame();
+    frame.SetOpenOrganizer([] {});
+    frame.UpdateCommandUI();
+    auto* pane = frame.statusBar()->findChild<QLabel*>("MessagePane");
+    QVERIFY(pane);
+    const QString hint = QStringLiteral("Log in first: File > User login");
+    QCOMPARE(pane->text(), hint);
+    QCOMPARE(frame.UserPaneText(), QString("Not registered"));
+    for (unsigned id : {ID_LUVENTO_NEW_INSTALLATION, ID_ORGANIZE_PROJECTS, ID_LUVENTO_SETTINGS}) {
+      QVERIFY(!frame.Action(id)->isEnabled());
+      QCOMPARE(frame.Action(id)->toolTip(), hint);
+      QCOMPARE(frame.Action(id)->statusTip(), hint);
+    }
+    QVERIFY(frame.Menus().front()->toolTipsVisible());
+    // Commands that need no right keep their own tips.
+    QCOMPARE(frame.Action(ID_USER_LOGIN)->toolTip(), QString("User login"));
+
+    QVERIFY(rig.LoginAndWait("anna"));
+    QVERIFY(frame.Action(ID_LUVENTO_NEW_INSTALLATION)->isEnabled());
+    QCOMPARE(frame.Action(ID_LUVENTO_NEW_INSTALLATION)->toolTip(), QString("Create installation"));
+    QCOMPARE(frame.Action(ID_LUVENTO_NEW_INSTALLATION)->statusTip(), QString());
+    QCOMPARE(pane->text(), QString("Ready"));
+
+    // Logged in without the right: the tip names the user.
+    QVERIFY(rig.LoginAndWait("bert"));
+    QVERIFY(!frame.Action(ID_LUVENTO_NEW_INSTALLATION)->isEnabled());
+    QVERIFY2(frame.Action(ID_LUVENTO_NEW_INSTALLATION)->toolTip().contains("\"bert\" may not change the project"),
+             qPrintable(frame.Action(ID_LUVENTO_NEW_INSTALLATION)->toolTip()));
+    QCOMPARE(pane->text(), frame.Action(ID_LUVENTO_NEW_INSTALLATION)->toolTip());
   }
 
   void optionsMenuHasTheTelegramSwitchWithAMessageOutput() {
@@ -430,11 +489,13 @@ class MainFrameTest : public QObject {
     QVERIFY(box->width() > box->fontMetrics().horizontalAdvance(title));
   }
 
-  // The manual opens in the desktop's viewer; without one (or without the file) a red
-  // System line says what is missing.
+  // The manual opens in the desktop's viewer; without one (or without the file) a message
+  // box over the window says what is missing and where the manual is, and a red System
+  // line keeps it.
   void helpOpensTheManualOrSaysWhatIsMissing() {
     ShellRig rig;
     CMainFrame& frame = rig.MakeFrame();
+    frame.show();
     const QString manual = QStringLiteral(LUVENTO_HELP_PDF);
     QList<QUrl> opened;
     bool viewer = true;
@@ -445,13 +506,15 @@ class MainFrameTest : public QObject {
     QVERIFY(frame.ExecuteCommand(ID_HELP_INDEX));
     QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(manual)}));
     QCOMPARE(system.Model().rowCount(), before);
+    QVERIFY(!frame.Help().NoticeBox());
 
     struct Case {
       bool viewer;
       std::string document;
       QString says;
-    } cases[] = {{false, manual.toStdString(), "no program to show PDF files"},
-                 {true, "/opt/kelc/Help/KelLuventoEditor.pdf", "the file is missing"}};
+      QString boxSays;  // besides the reason and the file
+    } cases[] = {{false, manual.toStdString(), "no program to show PDF files", "Install a PDF viewer"},
+                 {true, "/opt/kelc/Help/KelLuventoEditor.pdf", "the file is missing", "The manual is the file"}};
     for (const Case& c : cases) {
       viewer = c.viewer;
       frame.SetHelpDocument(c.document);
@@ -462,6 +525,19 @@ class MainFrameTest : public QObject {
       QVERIFY2(line.data().toString().contains(c.says), qPrintable(line.data().toString()));
       QVERIFY(line.data().toString().contains(QString::fromStdString(c.document)));
       QCOMPARE(line.data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+
+      QPointer<QMessageBox> box = frame.Help().NoticeBox();
+      QVERIFY(box);
+      QVERIFY(box->isVisible());
+      QCOMPARE(box->parentWidget(), static_cast<QWidget*>(&frame));
+      for (const QString& part : {c.says, QString::fromStdString(c.document), c.boxSays})
+        QVERIFY2(box->text().contains(part), qPrintable(box->text()));
+      // F1 again replaces the box instead of stacking a second one.
+      QVERIFY(frame.ExecuteCommand(ID_HELP_INDEX));
+      QVERIFY(!box);
+      QCOMPARE(frame.findChildren<QMessageBox*>().size(), 1);
+      frame.Help().NoticeBox()->button(QMessageBox::Ok)->click();
+      QTRY_VERIFY(!frame.Help().NoticeBox());
     }
     // F1 is the same command.
     QCOMPARE(frame.Action(ID_HELP_INDEX)->shortcut(), QKeySequence(Qt::Key_F1));
@@ -515,6 +591,10 @@ class MainFrameTest : public QObject {
       QTRY_COMPARE(system.Model().rowCount(), rows + 1);
       const QString line = system.Model().index(rows, 2).data().toString();
       QVERIFY2(line.contains(windowSays), qPrintable(line));
+      // The box says it too, where the person who pressed F1 looks.
+      QVERIFY(frame.Help().NoticeBox());
+      QVERIFY2(frame.Help().NoticeBox()->text().contains(windowSays), qPrintable(frame.Help().NoticeBox()->text()));
+      frame.Help().NoticeBox()->close();
     }
     QFile questions(asked);
     QVERIFY(questions.open(QIODevice::ReadOnly));
