@@ -156,6 +156,7 @@ struct Figures {
   bool nodeKilled = false;
   double startMs = 0;
   std::vector<double> writeMs;
+  std::vector<double> floorMs;  // a message through the same broker back to its sender
   double discoveryMs = -1;  // -1: not all arrived
   double availabilityMs = -1;
   int acknowledgedWrites = 0;
@@ -297,7 +298,8 @@ Figures Run(const char* name, LoopbackBoxHosts& hosts, int services, int boxesEa
   }
 
   // write -> state, one at a time, each to another box.
-  Client writer(ports.size() > 1 ? ports[1] : ports[0], std::string(name) + "-writer", {"luvento/+/+/state"});
+  Client writer(ports.size() > 1 ? ports[1] : ports[0], std::string(name) + "-writer",
+                {"luvento/+/+/state", "bench/floor/+"});
   const int writes = std::min<int>(EnvNumber("LUVENTO_CLUSTER_WRITES", 300), static_cast<int>(lights));
   for (int w = 0; w < writes; ++w) {
     const Service& s = all[static_cast<std::size_t>(w) % all.size()];
@@ -313,6 +315,21 @@ Figures Run(const char* name, LoopbackBoxHosts& hosts, int services, int boxesEa
             },
             10s))
       f.writeMs.push_back(MsBetween(sent, Clock::now()));
+  }
+
+  // The floor, in the same run: a message through the same broker node back to its sender.
+  for (int w = 0; w < writes; ++w) {
+    const std::string topic = "bench/floor/" + std::to_string(w % 50);
+    const std::string payload = std::to_string(w);
+    const auto sent = Clock::now();
+    writer.Publish(topic, payload);
+    if (writer.WaitFor(
+            [&](const Client::SeenMap& seen) {
+              auto it = seen.find(topic);
+              return it != seen.end() && it->second.at >= sent && it->second.payload == payload;
+            },
+            10s))
+      f.floorMs.push_back(MsBetween(sent, Clock::now()));
   }
 
   if (kill) {
@@ -389,8 +406,11 @@ Figures Run(const char* name, LoopbackBoxHosts& hosts, int services, int boxesEa
 
 void Print(const char* name, const Figures& f, int lights) {
   std::printf(
-      "%-10s start %.0f ms; write->state median %.1f ms, p99 %.1f ms (%zu writes); discovery of %d lights: %s\n", name,
-      f.startMs, Percentile(f.writeMs, 0.5), Percentile(f.writeMs, 0.99), f.writeMs.size(), lights,
+      "%-10s start %.0f ms; write->state median %.1f ms, p99 %.1f ms (%zu writes), floor (a message through the broker "
+      "back to its sender) median %.1f ms, p99 %.1f ms, ratio of medians %.1f; discovery of %d lights: %s\n",
+      name, f.startMs, Percentile(f.writeMs, 0.5), Percentile(f.writeMs, 0.99), f.writeMs.size(),
+      Percentile(f.floorMs, 0.5), Percentile(f.floorMs, 0.99),
+      Percentile(f.writeMs, 0.5) / std::max(0.001, Percentile(f.floorMs, 0.5)), lights,
       f.discoveryMs < 0 ? "incomplete after 60 s" : (std::to_string(static_cast<int>(f.discoveryMs)) + " ms").c_str());
   if (f.nodeKilled)
     std::printf(

@@ -49,6 +49,14 @@ std::int64_t NowUnixMs() {
       .count();
 }
 
+// The text after `key` up to `end` (or the closing brace), empty when the key is missing.
+std::string Field(const std::string& message, const std::string& key, char end) {
+  const std::size_t from = message.find(key);
+  if (from == std::string::npos) return {};
+  const std::size_t start = from + key.size();
+  const std::size_t stop = message.find_first_of(std::string(1, end) + "}", start);
+  return message.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
+}
 
 // One page's live stream: every value event's delay, by change (data point and time sent).
 class Page {
@@ -92,10 +100,13 @@ class Page {
       page->pending_.erase(0, end + 2);
       if (message.starts_with("event: snapshot")) page->snapshot_ = true;
       if (!page->counting_ || !message.starts_with("event: value\ndata: ")) continue;
-      json event = json::parse(message.substr(19), nullptr, false);
-      const std::int64_t sent = event.value("sent", std::int64_t{0});
+      // Two fields found, not the whole event parsed: with hundreds of pages in this process,
+      // a page's own cost must stay far below the service's.
+      const std::string point = Field(message, "\"dataPoint\":\"", '"');
+      const std::string sent = Field(message, "\"sent\":", ',');
+      if (point.empty() || sent.empty()) continue;
       std::lock_guard lock(page->mutex_);
-      page->delays_[event.value("dataPoint", "") + "@" + std::to_string(sent)] = static_cast<double>(now - sent);
+      page->delays_[point + "@" + sent] = static_cast<double>(now - std::atoll(sent.c_str()));
     }
     return size * count;
   }
@@ -236,5 +247,6 @@ int main(int argc, char** argv) {
   std::printf("  service CPU: %.2f s without pages, %.2f s with %d pages, ratio %.2f (goal <= 1.5: %s)\n", alone,
               withPages, kPages, ratio, ratio <= 1.5 ? "met" : "MISSED");
   curl_global_cleanup();
-  return 0;
+  // The verdict and the exit status agree.
+  return p95 <= 250 && ratio <= 1.5 ? 0 : 1;
 }

@@ -3,8 +3,9 @@
 //     (no HTTP: the answers go to the visualisation port of the embedded suite);
 //  2. the time from a write request at the visualisation port to its echo, through the
 //     suite's delivery thread, the tick and a GET to a loopback Apache, against a bare
-//     libcurl GET to the same server. Goal: the round trip within 1.5 x the bare GET
-//     plus one 50 ms tick.
+//     libcurl GET to the same server. The bench runs the tick as fast as it can, so the
+//     tick's wait (up to 50 ms in the program) is not in the figure and not in the goal:
+//     the round trip within 1.5 x the bare GET.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -23,7 +24,6 @@ using testing_support::DocRig;
 using Clock = std::chrono::steady_clock;
 constexpr int kReads = 200000;
 constexpr int kRoundTrips = 500;
-constexpr double kTickMs = 50.0;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -114,10 +114,9 @@ int main() {
     bare.insert(bare.end(), b.begin(), b.end());
   }
   double oursMs = Median(ours), bareMs = Median(bare);
-  double bound = 1.5 * bareMs + kTickMs;
-  std::printf("write -> echo %.3f ms (median)   bare GET %.3f ms   bound 1.5 x GET + one tick = %.3f ms   %s\n", oursMs,
-              bareMs, bound, oursMs <= bound ? "met" : "MISSED");
-  std::printf("write -> echo without the tick's wait: %.2f x the bare GET\n", oursMs / bareMs);
+  double bound = 1.5 * bareMs;
+  std::printf("write -> echo %.3f ms (median, the tick spun)   bare GET %.3f ms   ratio %.2f (goal <= 1.5): %s\n",
+              oursMs, bareMs, oursMs / bareMs, oursMs <= bound ? "met" : "MISSED");
   rig.doc.CloseDocument();
   curl_global_cleanup();
   return oursMs <= bound ? 0 : 1;

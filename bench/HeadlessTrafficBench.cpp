@@ -75,6 +75,7 @@
 #include "RecordingBoxHost.h"
 #include "TempDir.h"
 #include "box/BoxSettings.h"
+#include "support/KelDbgApp.h"
 
 extern char** environ;
 
@@ -126,6 +127,9 @@ class Listener {
   void Publish(const std::string& topic, const std::string& payload) {
     mosquitto_publish(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, false);
   }
+  // Takes nothing more from the broker: a listener that is done costs the machine nothing
+  // while the service is measured (at 10,000 states a second it cost what the boxes did).
+  void StopListening() { mosquitto_unsubscribe(client_, nullptr, filter_.c_str()); }
   // Waits until `count` messages satisfy `match` (counting from `from`); false on time-out.
   template <typename Match>
   bool WaitFor(std::size_t from, std::size_t count, Match match, std::chrono::milliseconds limit = 30s) {
@@ -154,7 +158,8 @@ int Status(const std::string& payload) { return nlohmann::json::parse(payload, n
 
 class Bench {
  public:
-  explicit Bench(std::string brokerConfig = "") : broker("set_tcp_nodelay true\n" + brokerConfig) {
+  // The broker's notices are what it drops: the bench prints them ("the broker said").
+  explicit Bench(std::string brokerConfig = "") : broker("set_tcp_nodelay true\nlog_type notice\n" + brokerConfig) {
     project = suite.CreateProject("Bench");
     std::filesystem::create_directories(dir.Path() / "tmp");
     std::filesystem::create_directories(dir.Path() / "app" / "LuventoEditor" / "Sequences");
@@ -264,7 +269,7 @@ class Bench {
     pid = -1;
   }
 
-  MosquittoBroker broker{"log_type notice\n"};  // notices: the messages it drops
+  MosquittoBroker broker;
   LoopbackBoxServer boxes20 = LoopbackBoxServer::AnsweringAfter(20ms);
   LoopbackBoxServer instant = LoopbackBoxServer::AnsweringAfter(0ms);
   LoopbackBoxServer silent = LoopbackBoxServer::Holding();
@@ -565,19 +570,22 @@ bool Building(Bench& bench) {
   std::printf("(e) stop on SIGTERM: building %.0f ms (%s), peer %.0f ms (%s) (goal: clean, within 2000 ms)\n", full.stopMs,
               full.exitedCleanly ? "exit 0" : "FAILED", peer.stopMs, peer.exitedCleanly ? "exit 0" : "FAILED");
   met = met && full.exitedCleanly && full.stopMs <= 2000;
-  // The trace files the service writes into, with the suite's lines: a bounded set.
-  std::size_t traceFiles = 0;
+  // The trace files the service writes into, with the suite's lines: a bounded set, and
+  // the lines caused from outside in a share of their own beside it.
+  std::size_t traceFiles = 0, outsideFiles = 0;
   std::uintmax_t largest = 0, total = 0;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(bench.suite.data.Path() / "Trace", ec)) {
     if (!entry.is_regular_file()) continue;
-    ++traceFiles;
+    ++(entry.path().filename().string().starts_with(CKelDbgApp::kOutsideBaseName) ? outsideFiles : traceFiles);
     largest = std::max(largest, entry.file_size());
     total += entry.file_size();
   }
-  std::printf("(e) trace: %zu files, largest %ju bytes, %ju bytes together (goal: at most 4 files of 100000 bytes)\n",
-              traceFiles, largest, total);
-  met = met && traceFiles > 0 && traceFiles <= 4 && largest <= 100000;
+  std::printf(
+      "(e) trace: %zu files and %zu of lines from outside, largest %ju bytes, %ju bytes together (goal: at "
+      "most 4 files and 2 from outside, of 100000 bytes)\n",
+      traceFiles, outsideFiles, largest, total);
+  met = met && traceFiles > 0 && traceFiles <= 4 && outsideFiles <= 2 && largest <= 100000;
   return met;
 }
 
@@ -697,6 +705,7 @@ CampusRun RunCampus(Bench& bench, LoopbackBoxHosts& hosts, const std::vector<int
   };
   for (auto end = Clock::now() + 120s; Clock::now() < end && countStarted() < boxes.size();)
     std::this_thread::sleep_for(500ms);
+  listener.StopListening();
   std::this_thread::sleep_for(5s);  // the first cycles settle
   hosts.TakeArrivals();
   const double cpuBefore = CpuSeconds(bench.pid);
@@ -756,6 +765,13 @@ CampusRun RunCampus(Bench& bench, LoopbackBoxHosts& hosts, const std::vector<int
 // step lateness of the live boxes at most 2 x that of the live boxes alone; CPU per request
 // at most 1.5 x that of the 1,000; memory level over the last half of the run (the last
 // quarter's floor within 5 % of the third's); a clean stop within 2 s.
+// 1000 as "1,000", as the bench's lines write counts.
+std::string WithThousands(std::size_t n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
+
 bool Campus() {
   const char* configured = std::getenv("LUVENTO_CAMPUS_SECONDS");
   const int seconds = std::max(10, configured ? std::atoi(configured) : 60);
@@ -781,7 +797,13 @@ bool Campus() {
   }
   constexpr double kPeriod = 3 * 1.05;
   bool met = true;
-  auto report = [&](const char* name, const CampusRun& r, std::size_t boxes) {
+  // A run that served far fewer requests than its sequences ask (a step a second on each
+  // live box) gave states up: its cost per request and its lateness say nothing of the
+  // service, and no goal relative to it is judged met.
+  auto didTheWork = [&](const CampusRun& r, std::size_t liveBoxes) {
+    return static_cast<double>(r.liveRequests) >= 0.9 * static_cast<double>(liveBoxes) * seconds;
+  };
+  auto report = [&](const std::string& name, const CampusRun& r, std::size_t boxes, std::size_t liveBoxes) {
     // Level: the floor of the last quarter against that of the quarter before. A leak
     // raises the floor; single samples and peaks fall on background saves of the project,
     // whose copy and text of 10,000 installations come and go (up to 130 MB here).
@@ -797,30 +819,39 @@ bool Campus() {
     const double cycleP99 =
         r.cycleSeconds.empty() ? std::numeric_limits<double>::infinity() : Percentile(r.cycleSeconds, 0.99);
     std::printf(
-        "(g) %-9s %5zu boxes: %zu of %zu sequences started; %zu live requests (%.0f a second), %zu failed; "
-        "cycle median %.2f s, p99 %.2f s (goal <= %.2f s; %zu cycles, %zu first steps received); step lateness median %.1f ms, p99 %.1f ms; CPU %.1f s, "
-        "%.1f us a request; memory floor %ld kB in the third quarter -> %ld kB in the last (%+.1f %%); stop %.0f ms (%s)\n",
-        name, boxes, r.sequencesStarted, boxes, r.liveRequests, static_cast<double>(r.liveRequests) / seconds,
+        "(g) %-9s %5zu boxes: %zu of %zu sequences started; %zu live requests (%.0f a second, %.0f %% of those asked), "
+        "%zu failed; "
+        "cycle median %.2f s, p99 %.2f s (goal <= %.2f s; %zu cycles, %zu first steps received); step lateness median "
+        "%.1f ms, p99 %.1f ms; CPU %.1f s, "
+        "%.1f us a request; memory floor %ld kB in the third quarter -> %ld kB in the last (%+.1f %%); stop %.0f ms "
+        "(%s)\n",
+        name.c_str(), boxes, r.sequencesStarted, boxes, r.liveRequests, static_cast<double>(r.liveRequests) / seconds,
+        100.0 * static_cast<double>(r.liveRequests) / std::max(1.0, static_cast<double>(liveBoxes) * seconds),
         r.liveFailures, Percentile(r.cycleSeconds, 0.5), cycleP99, 1.2 * kPeriod, r.cycleSeconds.size(), r.firstSteps,
         Percentile(r.stepLateMs, 0.5), Percentile(r.stepLateMs, 0.99), r.cpuSeconds,
-        1e6 * r.cpuSeconds / std::max<double>(1, static_cast<double>(r.liveRequests)), before, last, 100 * growth, r.stopMs, r.exitedCleanly ? "exit 0" : "FAILED");
+        1e6 * r.cpuSeconds / std::max<double>(1, static_cast<double>(r.liveRequests)), before, last, 100 * growth,
+        r.stopMs, r.exitedCleanly ? "exit 0" : "FAILED");
     for (const std::string& line : r.mqttLines) std::printf("(g)     said: %s\n", line.c_str());
     for (const std::string& line : r.brokerDrops) std::printf("(g)     the broker said: %s\n", line.c_str());
-    return r.sequencesStarted >= boxes && r.liveFailures == 0 && cycleP99 <= 1.2 * kPeriod &&
-           growth < 0.05 && r.exitedCleanly && r.stopMs <= 2000;
+    return r.sequencesStarted >= boxes && r.liveFailures == 0 && cycleP99 <= 1.2 * kPeriod && growth < 0.05 &&
+           r.exitedCleanly && r.stopMs <= 2000 && didTheWork(r, liveBoxes);
   };
-  met = report("building", full, all.size()) && met;
-  met = report("live only", alone, live.size()) && met;
-  met = report("1,000", small, thousand.size()) && met;
+  met = report("building", full, all.size(), live.size()) && met;
+  met = report("live only", alone, live.size(), live.size()) && met;
+  met = report(WithThousands(thousand.size()), small, thousand.size(), thousand.size()) && met;
   const double late = Percentile(full.stepLateMs, 0.5), lateAlone = Percentile(alone.stepLateMs, 0.5);
   auto perRequest = [](const CampusRun& r) {
     return r.cpuSeconds / std::max<double>(1, static_cast<double>(r.liveRequests));
   };
+  const bool comparable =
+      didTheWork(full, live.size()) && didTheWork(alone, live.size()) && didTheWork(small, thousand.size());
   std::printf(
       "(g) step lateness median: building %.1f ms, live boxes alone %.1f ms, ratio %.2f (goal <= 2); CPU a "
-      "request: building / 1,000 = %.2f (goal <= 1.5)\n",
-      late, lateAlone, late / std::max(lateAlone, 1.0), perRequest(full) / perRequest(small));
-  met = met && late <= 2 * std::max(lateAlone, 1.0) && perRequest(full) <= 1.5 * perRequest(small);
+      "request: building / %s = %.2f (goal <= 1.5)%s\n",
+      late, lateAlone, late / std::max(lateAlone, 1.0), WithThousands(thousand.size()).c_str(),
+      perRequest(full) / perRequest(small),
+      comparable ? "" : "; NOT judged: a run served under 90 % of the requests asked");
+  met = met && comparable && late <= 2 * std::max(lateAlone, 1.0) && perRequest(full) <= 1.5 * perRequest(small);
   return met;
 }
 

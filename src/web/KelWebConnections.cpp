@@ -35,6 +35,18 @@ void CKelWebConnections::HeadersDone(const void* connection) {
   --waiting_;
 }
 
+void CKelWebConnections::LoggedIn(const void* connection) {
+  std::lock_guard lock(mutex_);
+  auto it = entries_.find(connection);
+  if (it == entries_.end() || it->second.loggedIn) return;
+  it->second.loggedIn = true;
+  Release(it->second.source);
+}
+
+void CKelWebConnections::Release(const std::string& source) {
+  if (auto it = perSource_.find(source); it != perSource_.end() && --it->second == 0) perSource_.erase(it);
+}
+
 void CKelWebConnections::AnswerDone(const void* connection) {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(connection);
@@ -49,8 +61,7 @@ void CKelWebConnections::Closed(const void* connection) {
   auto it = entries_.find(connection);
   if (it == entries_.end()) return;
   if (it->second.waiting) --waiting_;
-  if (auto source = perSource_.find(it->second.source); source != perSource_.end() && --source->second == 0)
-    perSource_.erase(source);
+  if (!it->second.loggedIn) Release(it->second.source);
   entries_.erase(it);
 }
 

@@ -5,7 +5,10 @@
 // handshake) hold at most the total less kReserve, so that what has got through (the
 // pages of logged-in users, their live streams) always finds room; and a request's
 // headers must be complete kHeaderDeadlineMs after the connection or the previous answer,
-// however slowly they trickle in, or the connection is cut.
+// however slowly they trickle in, or the connection is cut. A connection that has shown a
+// valid session no longer counts against its source's share: the phones of a building
+// behind one address (a NAT) are bounded only by the page's total, and the per-source
+// bound holds against what comes without an account.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -28,6 +31,8 @@ class CKelWebConnections {
   void Started(const void* connection, int socket, const std::string& address);
   // Its request's headers are complete; then the next request's may begin.
   void HeadersDone(const void* connection);
+  // Its request carries a valid session: from now on it no longer counts for its source.
+  void LoggedIn(const void* connection);
   void AnswerDone(const void* connection);
   void Closed(const void* connection);
   // Shuts down the connections whose headers are late (their threads then end them);
@@ -40,7 +45,11 @@ class CKelWebConnections {
     std::string source;
     bool waiting = true;  // for its request's headers
     SteadyTime since = 0;
+    bool loggedIn = false;
   };
+  // Under mutex_: one connection less for the source.
+  void Release(const std::string& source);
+
   const IClock& clock_;
   const std::size_t total_;
   mutable std::mutex mutex_;

@@ -509,6 +509,7 @@ int CKelWebServer::Dispatch(MHD_Connection* connection, CKelWebRequest& request)
   const char* cookie = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, kCookieName);
   const std::string token = cookie ? cookie : "";
   std::optional<CKelWebSession> session = token.empty() ? std::nullopt : sessions_.Find(token);
+  if (session) connections_.LoggedIn(connection);
 
   CKelWebAnswer answer;
   if (!isGet && !isPost) {

@@ -375,6 +375,29 @@ TEST(WebConnections, ThoseWaitingForTheirHeadersLeaveTheReserveFree) {
   EXPECT_EQ(connections.Admit("2001:db8::ffff"), CKelWebConnections::Admission::SourceFull);
 }
 
+// A building's phones behind one address (a NAT): each connection that shows a session
+// leaves its source's share, so hundreds are served; what comes without one stays bounded.
+TEST(WebConnections, LoggedInPhonesBehindOneAddressAreBoundOnlyByTheTotal) {
+  ManualClock clock;
+  CKelWebConnections connections(clock, 1000);
+  std::vector<int> keys(400);
+  for (std::size_t i = 0; i < 300; ++i) {
+    ASSERT_EQ(connections.Admit("192.0.2.1"), CKelWebConnections::Admission::Taken) << i;
+    connections.Started(&keys[i], -1, "192.0.2.1");
+    connections.HeadersDone(&keys[i]);
+    connections.LoggedIn(&keys[i]);
+  }
+  for (std::size_t i = 300; i < 300 + CKelWebConnections::kPerSource; ++i) {
+    ASSERT_EQ(connections.Admit("192.0.2.1"), CKelWebConnections::Admission::Taken) << i;
+    connections.Started(&keys[i], -1, "192.0.2.1");
+  }
+  EXPECT_EQ(connections.Admit("192.0.2.1"), CKelWebConnections::Admission::SourceFull) << "anonymous ones are bounded";
+  connections.Closed(&keys[0]);  // a logged-in one leaving frees no anonymous place
+  EXPECT_EQ(connections.Admit("192.0.2.1"), CKelWebConnections::Admission::SourceFull);
+  connections.Closed(&keys[300]);
+  EXPECT_EQ(connections.Admit("192.0.2.1"), CKelWebConnections::Admission::Taken);
+}
+
 // Sessions outlive a restart of the service: the file keeps no token, a session that ended
 // while the service was down stays ended, and one whose user is gone ends at the start.
 TEST(WebSessions, OutliveARestartWithoutKeepingTheirTokens) {
