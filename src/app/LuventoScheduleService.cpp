@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/LuventoSchedulesFile.h"
+#include "model/ModelGenerations.h"
 #include "platform/Colour.h"
 #include "schedules/LuventoScheduleCheck.h"
 #include "schedules/LuventoScheduleText.h"
@@ -55,6 +56,9 @@ void CLuventoScheduleService::Tick() {
     if (document_.GetProjectModel()) Load();
   }
   if (!folder_) return;
+  // Installations added or deleted in the window: the names resolve anew.
+  if (GidGeneration() != gidsResolved_ || document_.GetInstallations().GetCount() != installationsResolved_)
+    Configure();
   SaveIfDue(false);
   // What should hold is sent once the boxes can take it, not to boxes still connecting.
   if (!document_.IsConnected() && !document_.GetInstallations().AreAllConnected()) return;
@@ -73,6 +77,8 @@ void CLuventoScheduleService::Load() {
 }
 
 void CLuventoScheduleService::Configure() {
+  gidsResolved_ = GidGeneration();
+  installationsResolved_ = document_.GetInstallations().GetCount();
   for (const std::string& problem : engine_.Configure(schedules_, *this))
     messages_.AddSystemMessage("Schedules: " + problem, colours::kError);
 }

@@ -57,4 +57,7 @@ class CLuventoScheduleService final : public ILuventoScheduleTargets {
   std::optional<std::string> folder_;  // the project's folder while its schedules are loaded
   bool mayWrite_ = true;
   SteadyTime saveDueAt_ = 0;  // 0: nothing waits
+  // What the names were resolved against (GidGeneration and the installation count).
+  std::uint64_t gidsResolved_ = 0;
+  int installationsResolved_ = -1;
 };

@@ -58,7 +58,7 @@ struct CLuventoSchedule {
   std::vector<std::string> installations;
   // A person's write holds for this long; none: until the schedule's next slot begins.
   std::optional<std::uint32_t> overrideMinutes;
-  std::vector<CLuventoScheduleSlot> slots;
+  std::vector<CLuventoScheduleSlot> slotList;
 };
 
 // Where and when the schedules are computed, and how far back a start catches up.

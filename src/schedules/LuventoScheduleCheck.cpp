@@ -86,8 +86,8 @@ std::string Schedule(const CLuventoSchedule& schedule, const std::function<bool(
   if (schedule.overrideMinutes &&
       (*schedule.overrideMinutes == 0 || *schedule.overrideMinutes > kLongestOverrideMinutes))
     return "schedule \"" + schedule.name + "\": the override minutes are outside 1 to 10080";
-  for (std::size_t i = 0; i < schedule.slots.size(); ++i)
-    if (std::string problem = Slot(schedule.slots[i], sequenceExists); !problem.empty())
+  for (std::size_t i = 0; i < schedule.slotList.size(); ++i)
+    if (std::string problem = Slot(schedule.slotList[i], sequenceExists); !problem.empty())
       return "schedule \"" + schedule.name + "\", slot " + std::to_string(i + 1) + ": " + problem;
   return {};
 }

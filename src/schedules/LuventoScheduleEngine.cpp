@@ -37,7 +37,7 @@ bool Later(const auto& a, const auto& b) {
 
 bool SameDefinition(const CLuventoSchedule& a, const CLuventoSchedule& b) {
   return a.enabled == b.enabled && a.installations == b.installations && a.overrideMinutes == b.overrideMinutes &&
-         a.slots == b.slots;
+         a.slotList == b.slotList;
 }
 
 // One text for everything that makes two commands the same but their installations.
@@ -99,20 +99,23 @@ std::vector<std::string> CLuventoScheduleEngine::Configure(const CLuventoSchedul
         holds[{key.first, i}] = until;
   holds_ = std::move(holds);
   nextWake_ = std::nullopt;
-  for (Bound& bound : schedules_)
+  fresh_ = 0;
+  for (Bound& bound : schedules_) {
     if (bound.schedule.enabled && bound.doneUntil) bound.next = NextRunOf(&bound - schedules_.data(), *bound.doneUntil);
+    if (bound.schedule.enabled && !bound.doneUntil) ++fresh_;
+  }
   PlanWake(ToInstant(clock_->Now()));
   return problems;
 }
 
-const CLuventoSlotRun& CLuventoScheduleEngine::RunOn(std::size_t schedule, std::size_t slot,
-                                                     date::local_days day) const {
-  auto& known = days_[day];
-  auto found = known.find({schedule, slot});
-  if (found == known.end())
-    found = known.emplace(std::pair(schedule, slot), calendar_->RunOn(schedules_[schedule].schedule.slots[slot], day))
-                .first;
-  return found->second;
+const std::vector<CLuventoSlotRun>& CLuventoScheduleEngine::RunsOn(std::size_t schedule, date::local_days day) const {
+  std::vector<std::vector<CLuventoSlotRun>>& known = days_[day];
+  if (known.size() != schedules_.size()) known.resize(schedules_.size());
+  std::vector<CLuventoSlotRun>& runs = known[schedule];
+  if (runs.empty())
+    for (const CLuventoScheduleSlot& slot : schedules_[schedule].schedule.slotList)
+      runs.push_back(calendar_->RunOn(slot, day));
+  return runs;
 }
 
 std::vector<CLuventoScheduleEngine::Beginning> CLuventoScheduleEngine::RunsBetween(std::size_t schedule,
@@ -120,34 +123,42 @@ std::vector<CLuventoScheduleEngine::Beginning> CLuventoScheduleEngine::RunsBetwe
                                                                                    ScheduleInstant to) const {
   std::vector<Beginning> runs;
   const CLuventoScheduleZone& zone = calendar_->Zone();
-  const std::size_t slots = schedules_[schedule].schedule.slots.size();
   for (date::local_days day = zone.LocalDay(from) - kRunReach; day <= zone.LocalDay(to) + kRunReach;
-       day += date::days(1))
-    for (std::size_t slot = 0; slot < slots; ++slot) {
-      const CLuventoSlotRun& run = RunOn(schedule, slot, day);
+       day += date::days(1)) {
+    const std::vector<CLuventoSlotRun>& dayRuns = RunsOn(schedule, day);
+    for (std::size_t slot = 0; slot < dayRuns.size(); ++slot) {
+      const CLuventoSlotRun& run = dayRuns[slot];
       if (run.at && *run.at >= from && *run.at <= to) runs.push_back({*run.at, schedule, slot});
     }
+  }
   return runs;
 }
 
 std::optional<ScheduleInstant> CLuventoScheduleEngine::NextRunOf(std::size_t schedule, ScheduleInstant after) const {
-  // Not through the day memory: looking far ahead must not fill it.
   const CLuventoScheduleZone& zone = calendar_->Zone();
   const CLuventoSchedule& s = schedules_[schedule].schedule;
   std::optional<ScheduleInstant> first;
   std::optional<date::local_days> firstDay;
   const date::local_days start = zone.LocalDay(after) - kRunReach;
+  // The days near `after` through the day memory; looking further ahead must not fill it.
+  const date::local_days remembered = start + date::days(3);
+  std::vector<CLuventoSlotRun> far;
   for (date::local_days day = start; day <= start + kLookAhead; day += date::days(1)) {
     // A later day's run may come before an earlier day's (an offset over midnight), but
     // never one two days later.
     if (firstDay && day > *firstDay + kRunReach) break;
-    for (const CLuventoScheduleSlot& slot : s.slots) {
-      const CLuventoSlotRun run = calendar_->RunOn(slot, day);
+    const std::vector<CLuventoSlotRun>* runs = &far;
+    if (day <= remembered) {
+      runs = &RunsOn(schedule, day);
+    } else {
+      far.clear();
+      for (const CLuventoScheduleSlot& slot : s.slotList) far.push_back(calendar_->RunOn(slot, day));
+    }
+    for (const CLuventoSlotRun& run : *runs)
       if (run.at && *run.at > after && (!first || *run.at < *first)) {
         first = run.at;
         if (!firstDay) firstDay = day;
       }
-    }
   }
   return first;
 }
@@ -167,9 +178,7 @@ bool CLuventoScheduleEngine::HeldBack(const GUID& installation, std::size_t sche
 std::vector<CLuventoScheduleCommand> CLuventoScheduleEngine::Run() {
   if (!calendar_) return {};
   const ScheduleInstant now = ToInstant(clock_->Now());
-  const bool anyFresh = std::any_of(schedules_.begin(), schedules_.end(),
-                                    [](const Bound& b) { return b.schedule.enabled && !b.doneUntil; });
-  if (!anyFresh && (!nextWake_ || now < *nextWake_)) return {};
+  if (fresh_ == 0 && (!nextWake_ || now < *nextWake_)) return {};
 
   // Which schedules have runs to do, and where a person's hold has run out.
   std::unordered_set<GUID> affected;
@@ -208,7 +217,7 @@ std::vector<CLuventoScheduleCommand> CLuventoScheduleEngine::Run() {
       auto runs = windowRuns.find(s);
       if (runs == windowRuns.end()) runs = windowRuns.emplace(s, RunsBetween(s, windowStart, now)).first;
       for (const Beginning& run : runs->second)
-        for (int key : KeysOf(schedules_[s].schedule.slots[run.slot].action)) {
+        for (int key : KeysOf(schedules_[s].schedule.slotList[run.slot].action)) {
           const auto held = holders.find(key);
           if (held == holders.end() || Later(run, held->second)) holders.insert_or_assign(key, run);
         }
@@ -221,7 +230,7 @@ std::vector<CLuventoScheduleCommand> CLuventoScheduleEngine::Run() {
       const bool fresh = due[run.schedule] && (!bound.doneUntil || run.at > *bound.doneUntil);
       if (!(fresh || released.count({installation, run.schedule})) || HeldBack(installation, run.schedule, now))
         continue;
-      const CLuventoSlotAction& action = bound.schedule.slots[run.slot].action;
+      const CLuventoSlotAction& action = bound.schedule.slotList[run.slot].action;
       if (key == kSequenceKey) {
         if (action.kind == CLuventoSlotAction::Kind::StartSequence)
           command.startSequence = action.sequence;
@@ -249,6 +258,7 @@ std::vector<CLuventoScheduleCommand> CLuventoScheduleEngine::Run() {
   for (std::size_t i = 0; i < schedules_.size(); ++i) {
     Bound& bound = schedules_[i];
     if (!bound.schedule.enabled || !due[i]) continue;
+    if (!bound.doneUntil) --fresh_;
     bound.doneUntil = std::max(bound.doneUntil.value_or(now), now);
     bound.next = NextRunOf(i, *bound.doneUntil);
   }

@@ -98,7 +98,8 @@ class CLuventoScheduleEngine {
 
   std::vector<Beginning> RunsBetween(std::size_t schedule, ScheduleInstant from, ScheduleInstant to) const;
   std::optional<ScheduleInstant> NextRunOf(std::size_t schedule, ScheduleInstant after) const;
-  const CLuventoSlotRun& RunOn(std::size_t schedule, std::size_t slot, date::local_days day) const;
+  // The runs of a schedule's slots on a day, computed once while the day is near.
+  const std::vector<CLuventoSlotRun>& RunsOn(std::size_t schedule, date::local_days day) const;
   bool HeldBack(const GUID& installation, std::size_t schedule, ScheduleInstant now) const;
   void PlanWake(ScheduleInstant now);
   void ForgetOldDays(ScheduleInstant now);
@@ -118,5 +119,8 @@ class CLuventoScheduleEngine {
   std::optional<ScheduleInstant> nextWake_;
   // Computed runs by local day, so that a day's sun is worked out once; days behind the
   // catch-up window are forgotten.
-  mutable std::map<date::local_days, std::map<std::pair<std::size_t, std::size_t>, CLuventoSlotRun>> days_;
+  // By day, by schedule, by slot; a schedule's entry is empty until computed (a schedule
+  // without slots is computed again each time, which costs nothing).
+  mutable std::map<date::local_days, std::vector<std::vector<CLuventoSlotRun>>> days_;
+  std::size_t fresh_ = 0;  // enabled schedules that have not yet caught up
 };

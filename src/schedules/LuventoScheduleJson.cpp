@@ -128,7 +128,7 @@ json ToJson(const CLuventoSchedules& schedules) {
     s["installations"] = schedule.installations;
     if (schedule.overrideMinutes) s["OverrideMinutes"] = *schedule.overrideMinutes;
     json& slots = s["slots"] = json::array();
-    for (const CLuventoScheduleSlot& slot : schedule.slots) slots.push_back(SlotToJson(slot));
+    for (const CLuventoScheduleSlot& slot : schedule.slotList) slots.push_back(SlotToJson(slot));
     list.push_back(std::move(s));
   }
   return j;
@@ -174,7 +174,8 @@ std::optional<CLuventoSchedules> FromJson(const json& j, std::string& problem) {
         if (const json* slots = Member(s, "slots")) {
           if (!slots->is_array()) throw Fault{named + ": \"slots\" is not a list"};
           for (const json& slot : *slots)
-            schedule.slots.push_back(SlotFromJson(slot, named + ", slot " + std::to_string(schedule.slots.size() + 1)));
+            schedule.slotList.push_back(
+                SlotFromJson(slot, named + ", slot " + std::to_string(schedule.slotList.size() + 1)));
         }
         schedules.schedules.push_back(std::move(schedule));
       }

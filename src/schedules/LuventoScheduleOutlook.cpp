@@ -22,8 +22,8 @@ std::vector<CLuventoScheduleOutlookEntry> Upcoming(const CLuventoSchedules& sche
     }
     for (const CLuventoSchedule& schedule : schedules.schedules) {
       if (only.empty() ? !schedule.enabled : strcasecmp(schedule.name.c_str(), only.c_str()) != 0) continue;
-      for (std::size_t i = 0; i < schedule.slots.size(); ++i) {
-        CLuventoSlotRun run = calendar.RunOn(schedule.slots[i], day);
+      for (std::size_t i = 0; i < schedule.slotList.size(); ++i) {
+        CLuventoSlotRun run = calendar.RunOn(schedule.slotList[i], day);
         if (!run.at && run.note.empty()) continue;  // not one of the slot's days
         CLuventoScheduleOutlookEntry entry{schedule.name, i, day, run.at, std::move(run.note)};
         if (entry.at ? *entry.at <= from : day < first) continue;

@@ -246,7 +246,7 @@ TEST(ScheduleEngine, ARunPastMidnightBelongsToItsDayAndTheWaitIsBounded) {
   const auto first = summer.NextBeginning();
   EXPECT_EQ(first.substr(0, 10), "2026-04-13");
   EXPECT_EQ(summer.engine.Calendar()
-                .RunOn(summer.schedules.schedules[0].slots[0], date::local_days(date::year(2026) / 4 / 13))
+                .RunOn(summer.schedules.schedules[0].slotList[0], date::local_days(date::year(2026) / 4 / 13))
                 .note,
             "held at latest 23:59");
 }

@@ -98,7 +98,7 @@ TEST(ScheduleJson, AFileReadsBackAsWrittenAndAFaultRefusesTheWhole) {
   const auto schedules = schedule_json::FromJson(file, problem);
   ASSERT_TRUE(schedules) << problem;
   EXPECT_EQ(schedules->settings.catchUpWindow, 90min);
-  EXPECT_EQ(schedules->schedules[0].slots[0].exceptions.size(), 2u);
+  EXPECT_EQ(schedules->schedules[0].slotList[0].exceptions.size(), 2u);
   EXPECT_EQ(schedule_json::ToJson(*schedules), file);
 
   struct Case {

@@ -88,7 +88,7 @@ CLuventoSchedules WithSlots(const std::string& zone, const std::vector<CLuventoS
     CLuventoSchedule schedule;
     schedule.name = "S" + std::to_string(i);
     schedule.installations = {"I" + std::to_string(i)};
-    schedule.slots = {slots[i]};
+    schedule.slotList = {slots[i]};
     schedules.schedules.push_back(schedule);
   }
   return schedules;

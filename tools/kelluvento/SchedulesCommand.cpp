@@ -162,10 +162,11 @@ int Add(const std::string& file, const CommandLine& cl) {
       throw UsageError("--override-minutes is a whole number from 1 to 10080");
     schedule->overrideMinutes = static_cast<std::uint32_t>(n);
   }
-  schedule->slots.push_back(slot);
+  schedule->slotList.push_back(slot);
   if (std::string fault = schedule_check::Schedules(schedules); !fault.empty()) throw UsageError(fault);
   WriteSchedules(file, schedules);
-  PrintJson(std::cout, ordered_json{{"schedule", schedule->name}, {"slots", schedule->slots.size()}, {"file", file}});
+  PrintJson(std::cout,
+            ordered_json{{"schedule", schedule->name}, {"slots", schedule->slotList.size()}, {"file", file}});
   return 0;
 }
 
