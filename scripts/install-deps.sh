@@ -13,6 +13,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   libmicrohttpd-dev curl chromium nodejs openssl
   mosquitto mosquitto-clients libmosquitto-dev nats-server
+  libnova-dev libhowardhinnant-date-dev tzdata
   dpkg-dev file lintian
   systemd util-linux
 )

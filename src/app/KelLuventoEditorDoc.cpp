@@ -660,6 +660,7 @@ void CKelLuventoEditorDoc::ApplyWrite(const GUID& dataPoint, const Variant& carr
   CLuventoInstallation& installation = *found.installation;
   CLuventoDataPoint* point = found.dataPoint;
   if (!point->CanWrite()) return;
+  PersonWrote(installation.GetGid());
   Variant echo;
   if (point->GetKind() == DataPointKindString) {
     if (value.GetType() != Variant::Type::Text || !MayStoreText(*point, value.Text())) return;
@@ -702,12 +703,22 @@ bool CKelLuventoEditorDoc::SendAndEcho(CLuventoInstallation& installation, const
 }
 
 bool CKelLuventoEditorDoc::WriteValue(const GUID& dataPoint, double value) {
+  if (const CLuventoInstallationMgr::DataPointRef found = installations_.FindDataPoint(dataPoint); found.installation)
+    PersonWrote(found.installation->GetGid());
+  return WriteNumber(dataPoint, value, "live");
+}
+
+bool CKelLuventoEditorDoc::WriteScheduledValue(const GUID& dataPoint, double value) {
+  return WriteNumber(dataPoint, value, "schedule");
+}
+
+bool CKelLuventoEditorDoc::WriteNumber(const GUID& dataPoint, double value, const std::string& answerer) {
   const CLuventoInstallationMgr::DataPointRef found = installations_.FindDataPoint(dataPoint);
   if (!found.dataPoint || !found.dataPoint->CanWrite() || found.dataPoint->GetKind() == DataPointKindString ||
       !std::isfinite(value))
     return false;
   found.dataPoint->SetValue(value);
-  return SendAndEcho(*found.installation, *found.dataPoint, Variant(found.dataPoint->GetValue()), "live");
+  return SendAndEcho(*found.installation, *found.dataPoint, Variant(found.dataPoint->GetValue()), answerer);
 }
 
 bool CKelLuventoEditorDoc::FadeWrite(CLuventoInstallation& installation, const CLuventoDataPoint& point, double value,

@@ -7,6 +7,7 @@
 // Only PacketArrived is called from other threads; everything else runs on the main
 // thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,6 +119,14 @@ class CKelLuventoEditorDoc : public CMvcModel,
   // station once the box took it. False when the data point may not be written or no
   // request was queued.
   bool WriteValue(const GUID& dataPoint, double value);
+  // The same road for a write a schedule makes: not a person's, so it holds nothing back.
+  bool WriteScheduledValue(const GUID& dataPoint, double value);
+  // A person wrote to the installation (the grid, the live controls, the station's road
+  // that the page, Home Assistant and the companion take): the schedules hold back.
+  void SetPersonWriteWatch(std::function<void(const GUID& installation)> watch) { personWrites_ = std::move(watch); }
+  void PersonWrote(const GUID& installation) {
+    if (personWrites_) personWrites_(installation);
+  }
   // Changes not yet on the disk (the title marks them): also while a failed save waits to
   // be tried again.
   bool HasUnsavedChanges() const { return saveDueAt_ != 0; }
@@ -254,7 +263,10 @@ class CKelLuventoEditorDoc : public CMvcModel,
   HRESULT EditProjectProperties();
   HRESULT EditArchiveSettings();
 
+  bool WriteNumber(const GUID& dataPoint, double value, const std::string& answerer);
+
   CLuventoInstallationMgr installations_;
+  std::function<void(const GUID&)> personWrites_;
   ILuventoMessageOutput* messages_;
   const IClock* clock_;
   CLuventoEditAppModel* app_ = nullptr;

@@ -68,6 +68,7 @@ HRESULT CLuventoEditorApplication::Start(std::string& error) {
   document_->SetArchiveFactory(CLuventoDocMessageArchive::Factory(*clock_));
   document_->SetPacketArrivalSignal(&packetArrival_);
   sequences_->SetDocument(document_.get());
+  schedules_ = std::make_unique<CLuventoScheduleService>(*document_, *messages_, *clock_, settings_->GetSaveDelayMs());
   return S_OK;
 }
 
@@ -123,6 +124,10 @@ void CLuventoEditorApplication::FinishTakenWrites() {
 
 HRESULT CLuventoEditorApplication::Exit() {
   HRESULT closed = S_OK;
+  if (schedules_) {
+    schedules_->Stop();
+    schedules_.reset();
+  }
   if (document_) {
     closed = document_->CloseDocument();
     sequences_->SetDocument(nullptr);
@@ -158,6 +163,7 @@ void CLuventoEditorApplication::ProcessArrivedPackets() {
 
 void CLuventoEditorApplication::Tick() {
   if (document_) document_->Tick();
+  if (schedules_) schedules_->Tick();
   appModel_.DeliverStationPackets();
 }
 

@@ -12,6 +12,7 @@
 #include "app/LuventoEditAppModel.h"
 #include "app/LuventoEditorCommandLineInfo.h"
 #include "app/LuventoEditorSettings.h"
+#include "app/LuventoScheduleService.h"
 #include "app/LuventoSequenceService.h"
 #include "messages/LuventoMessageOutput.h"
 #include "support/KelDbgApp.h"
@@ -64,6 +65,8 @@ class CLuventoEditorApplication final : public ILuventoBoxHost {
   CKelLuventoEditorDoc& Document() { return *document_; }
   CLuventoMessageOutput& Messages() { return *messages_; }
   CLuventoSequenceService& Sequences() { return *sequences_; }
+  // Exists while the document does.
+  CLuventoScheduleService& Schedules() { return *schedules_; }
   const IClock& Clock() const { return *clock_; }
 
   // ILuventoBoxHost
@@ -89,6 +92,7 @@ class CLuventoEditorApplication final : public ILuventoBoxHost {
   CLuventoEditAppModel appModel_;
   std::unique_ptr<CLuventoBoxTransport> transport_;
   std::unique_ptr<CKelLuventoEditorDoc> document_;
+  std::unique_ptr<CLuventoScheduleService> schedules_;
   bool suiteRegistered_ = false;
   bool stationStarted_ = false;
   // Settings problems wait for the message lists, which exist only once the start is

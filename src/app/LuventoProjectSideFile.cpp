@@ -21,14 +21,16 @@ CLuventoProjectSideFile::Content CLuventoProjectSideFile::Read(const std::string
     content.value = std::move(value);
     return content;
   }
+  content.problem = MoveAside(now, "does not parse");
+  return content;
+}
+
+std::string CLuventoProjectSideFile::MoveAside(const std::string& now, const std::string& why) const {
   // Out of the way first, so that the next write does not replace what someone may mend.
   std::string kept = file_.string() + ".damaged-" + now;
   if (const std::error_code ec = RenameWithoutReplacing(file_, kept, kept))
-    content.problem =
-        "the file " + file_.string() + " does not parse and could not be moved aside (" + ec.message() + ")";
-  else
-    content.problem = "the file " + file_.string() + " does not parse; it was moved to " + kept;
-  return content;
+    return "the file " + file_.string() + " " + why + " and could not be moved aside (" + ec.message() + ")";
+  return "the file " + file_.string() + " " + why + "; it was moved to " + kept;
 }
 
 std::string CLuventoProjectSideFile::Write(const nlohmann::json& value) const {

@@ -18,6 +18,9 @@ class CLuventoProjectSideFile {
   };
   // `now` names the moved-aside copy ("<file>.damaged-YYYYmmdd-HHMMSS").
   Content Read(const std::string& now) const;
+  // Moves a file whose content its owner cannot take out of the way, as Read does with one
+  // that does not parse; says where it went (or why it could not), after `why`.
+  std::string MoveAside(const std::string& now, const std::string& why) const;
   // Replaces the file atomically; the reason when it could not, else empty.
   std::string Write(const nlohmann::json& value) const;
 

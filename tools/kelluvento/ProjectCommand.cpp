@@ -99,6 +99,14 @@ std::optional<std::string> PasswordText(const std::string& password) {
   return password;
 }
 
+}  // namespace
+
+HRESULT LoadProjectFile(const std::string& file, CLuventoEditPrjXMLPlainDocument& document) {
+  return LoadProject(file, document);
+}
+
+namespace {
+
 nlohmann::ordered_json DescribeDataPoint(const CLuventoDataPoint& dp) {
   return {{"luventoType", dp.GetLuventoType()}, {"kind", dp.GetKind()},       {"gid", dp.GetGid().ToString36()},
           {"name", dp.GetName()},               {"description", dp.GetDescription()}, {"unit", dp.GetUnit()},

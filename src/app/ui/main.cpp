@@ -5,6 +5,7 @@
 
 #include "app/LuventoEditorHeadless.h"
 #include "app/LuventoEditorUsage.h"
+#include "app/LuventoTestWallClock.h"
 #include "app/ui/KelLuventoEditor.h"
 #include "platform/RegistryHive.h"
 #include "platform/StandardOptions.h"
@@ -20,7 +21,9 @@ int ProgramMain(int argc, char** argv) {
   if (auto answered = AnswerStandardOptions(args, "KelLuventoEditor", kLuventoEditorUsage)) return *answered;
   if (CLuventoEditorHeadless::Requested(args)) {
     CLuventoEditorHeadless::BlockStopSignals();
-    return CLuventoEditorHeadless(RegistryHive::CurrentUser(), RegistryHive::LocalMachine()).Run(args);
+    return CLuventoEditorHeadless(RegistryHive::CurrentUser(), RegistryHive::LocalMachine(),
+                                  CLuventoTestWallClock::ForProcess())
+        .Run(args);
   }
   // As the service does: a standard error or output whose reader has gone (a closed
   // terminal, a pipe to a pager) fails its writes instead of ending the editor unsaved.

@@ -313,6 +313,8 @@ bool CKelLuventoEditorView::SendAndReport(CLuventoInstallation& installation, co
     int type;
     Variant written;
   };
+  // A person's write from the grid: the schedules that drive the installation hold back.
+  if (document_) document_->PersonWrote(installation.GetGid());
   std::vector<Report> reports;
   for (const CLuventoDataPoint* point : reported)
     reports.push_back({point->GetGid(), point->GetLuventoType(),
@@ -348,6 +350,7 @@ void CKelLuventoEditorView::PickColour() {
   if (!installation || installation->GetGid() != installationGid || !MayPickColour()) return;
 
   const LuventoEditColourChoice choice = dialog.Choice();
+  document_->PersonWrote(installationGid);
   if (choice.fadeMs > 0) {
     // The fade stores, sends and reports the colour on its way there.
     std::vector<CLuventoFadeTarget> targets{
