@@ -13,6 +13,7 @@
 #include "ServerProcess.h"
 #include "StoredProject.h"
 #include "TempDir.h"
+#include "WebTestClient.h"
 #include "app/ui/KelLuventoEditor.h"
 #include "model/LuventoEditPrjXMLDocument.h"
 #include "model/LuventoEditPrjXMLRecord.h"
@@ -26,6 +27,7 @@
 #include "suite/KelAPacketCarrier.h"
 #include "suite/KelAPacketList.h"
 #include "suite/KelLuventoProjectChannel.h"
+#include "suite/KelStationUserDb.h"
 #include "suite/KelSuite.h"
 #include "suite/SuiteIds.h"
 #include "ui/shell/MainFrame.h"
@@ -118,10 +120,14 @@ TEST(EditorServers, TheWindowedEditorRunsTheGatewayAndThePage) {
 // Home Assistant follows the installations the editor adds, renames and deletes while it
 // runs; and after its share of the program's reports overflowed, it gets the whole state
 // again, so that a value whose report was given up is not stale for good.
-TEST(EditorServers, HomeAssistantFollowsTheInstallationsAndCatchesUpAfterALoss) {
+TEST(EditorServers, HomeAssistantAndThePageFollowTheInstallationsAndCatchUpAfterALoss) {
   TempDir dir;
   MosquittoBroker broker;
-  WriteMachineSettings(dir, broker.Port(), FreeLoopbackPort());
+  const int webPort = FreeLoopbackPort();
+  WriteMachineSettings(dir, broker.Port(), webPort);
+  ASSERT_EQ(
+      CKelStationUserDb(dir.Path() / "data" / "Station" / "users").Add("anna", "anna-secret", {suite::RIGHT_Edit}),
+      S_OK);
   const GUID project = testing_support::CreateStoredProject(dir.Path() / "data", "Office");
   ASSERT_NE(project, GUID_NULL);
   {
@@ -196,6 +202,26 @@ TEST(EditorServers, HomeAssistantFollowsTheInstallationsAndCatchesUpAfterALoss) 
     auto state = latest(foyerState);
     return state && nlohmann::json::parse(*state, nullptr, false).value("value", 0.0) == 42;
   })) << "the foyer's value reached Home Assistant, given up or not";
+
+  // The page too: what a page that (re)connects is given holds the foyer's value and the
+  // installations as they are now.
+  const std::string origin = "http://127.0.0.1:" + std::to_string(webPort);
+  const std::string cookie =
+      Web({"POST", origin + "/api/login", R"({"user":"anna","password":"anna-secret"})", origin}).SessionCookie();
+  ASSERT_FALSE(cookie.empty());
+  auto pageLightness = [&](const GUID& installation) -> std::optional<double> {
+    const nlohmann::json project =
+        nlohmann::json::parse(Web({"GET", origin + "/api/project", "", "", cookie}).body, nullptr, false);
+    for (const auto& inst : project.value("installations", nlohmann::json::array()))
+      if (inst.value("gid", "") == installation.ToString36())
+        for (const auto& point : inst.value("dataPoints", nlohmann::json::array()))
+          if (point.value("type", 0) == LuventoTypeLightness) return point.value("value", -1.0);
+    return std::nullopt;
+  };
+  EXPECT_TRUE(LoopUntil([&] { return pageLightness(first.GetGid()) == std::optional<double>(42); }))
+      << "the foyer's value reached the page, given up or not";
+  EXPECT_TRUE(pageLightness(added.GetGid()).has_value()) << "the added installation is on the page";
+  EXPECT_FALSE(pageLightness(second).has_value()) << "the deleted one is not";
   app.ExitInstance();
 }
 
