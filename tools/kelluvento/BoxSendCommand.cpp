@@ -12,6 +12,7 @@
 #include "box/BoxSettingsStore.h"
 #include "model/BoxUrl.h"
 #include "model/LuventoInstallation.h"
+#include "model/LuventoQuantityNames.h"
 #include "platform/RegistryHive.h"
 #include "resources/StringTable.h"
 #include "support/RegistryAccess.h"
@@ -46,12 +47,6 @@ class RecordingHost final : public ILuventoBoxHost {
   CLuventoBoxSettings settings;
   std::unique_ptr<CLuventoBoxTransport> transport;
   nlohmann::json messages = nlohmann::json::array();
-};
-
-const std::map<std::string, int> kQuantities = {
-    {"red", LuventoTypeRed},     {"green", LuventoTypeGreen},     {"blue", LuventoTypeBlue},
-    {"white", LuventoTypeWhite}, {"colortemp", LuventoTypeColorTemperature}, {"acv", LuventoTypeAcv},
-    {"lightness", LuventoTypeLightness}, {"x", LuventoTypeX}, {"y", LuventoTypeY}, {"ext", LuventoTypeExt},
 };
 
 // The requests in the order the editor sends them: the colour group, the x/y pair, then
@@ -103,11 +98,11 @@ int RunBoxSend(const std::vector<std::string>& args) {
   std::map<int, double> given;
   for (const std::string& assignment : cl.Positional()) {
     std::size_t eq = assignment.find('=');
-    auto quantity = kQuantities.find(assignment.substr(0, eq));
-    if (eq == std::string::npos || quantity == kQuantities.end())
+    const std::optional<int> quantity = LuventoQuantityByName(assignment.substr(0, eq));
+    if (eq == std::string::npos || !quantity)
       throw UsageError("expected Q=V with Q one of red green blue white colortemp acv lightness x y ext, got " +
                        assignment);
-    given[quantity->second] = RequireFiniteNumber(assignment, assignment.substr(eq + 1));
+    given[*quantity] = RequireFiniteNumber(assignment, assignment.substr(eq + 1));
   }
   if (given.empty()) throw UsageError("nothing to send");
   for (auto [type, value] : given) installation.GetDataPointByType(type)->SetValue(value);
