@@ -68,6 +68,7 @@ HRESULT CLuventoEditorApplication::Start(std::string& error) {
   document_->SetArchiveFactory(CLuventoDocMessageArchive::Factory(*clock_));
   document_->SetPacketArrivalSignal(&packetArrival_);
   sequences_->SetDocument(document_.get());
+  groups_ = std::make_unique<CLuventoGroupService>(*document_, *messages_, *clock_);
   return S_OK;
 }
 
@@ -123,6 +124,10 @@ void CLuventoEditorApplication::FinishTakenWrites() {
 
 HRESULT CLuventoEditorApplication::Exit() {
   HRESULT closed = S_OK;
+  if (groups_) {
+    groups_->Close();
+    groups_.reset();
+  }
   if (document_) {
     closed = document_->CloseDocument();
     sequences_->SetDocument(nullptr);
@@ -158,6 +163,7 @@ void CLuventoEditorApplication::ProcessArrivedPackets() {
 
 void CLuventoEditorApplication::Tick() {
   if (document_) document_->Tick();
+  if (groups_) groups_->Follow();
   appModel_.DeliverStationPackets();
 }
 
