@@ -160,12 +160,7 @@ std::string CLuventoGroupService::StoreScene(const std::string& name, const std:
   scene.fadeMs = fadeMs.value_or(before ? before->fadeMs : 0);
   for (const GUID& gid : MembersOf(found->name)) {
     const CLuventoInstallation& installation = *doc_.GetInstallations().Find(gid);
-    CLuventoSceneTarget target{gid, {}, {}};
-    const int last = installation.GetLastColourType();
-    std::vector<int> types = LuventoGroupTypes(last == 0 ? LuventoTypeRed : last);
-    types.push_back(LuventoTypeAcv);
-    types.push_back(LuventoTypeLightness);
-    for (int type : types) target.values[type] = installation.GetDataPointByType(type)->GetValue();
+    CLuventoSceneTarget target = CLuventoScenes::TargetShownBy(installation);
     if (doc_.GetSequenceProgress(gid))
       target.sequence = installation.GetDataPointByType(LuventoTypeSequenceName)->GetStringValue();
     scene.targets.push_back(std::move(target));

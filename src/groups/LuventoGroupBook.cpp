@@ -65,7 +65,10 @@ std::vector<std::string> CLuventoGroupBook::RemoveInstallation(const GUID& insta
 json CLuventoGroupBook::GroupToJson(const CLuventoGroup& group) {
   json installations = json::array();
   for (const GUID& gid : group.installations) installations.push_back(gid.ToString36());
-  return {{"name", group.name}, {"installations", installations}, {"groups", group.groups}};
+  return {{"name", group.name},
+          {"gid", group.gid.ToString36()},
+          {"installations", installations},
+          {"groups", group.groups}};
 }
 
 json CLuventoGroupBook::SceneToJson(const CLuventoScene& scene) {
@@ -100,13 +103,13 @@ CLuventoGroupBook CLuventoGroupBook::FromJson(const json& value, std::vector<std
   if (const auto groups = value.find("groups"); groups != value.end() && groups->is_array())
     for (const json& item : *groups) {
       if (!item.is_object()) continue;
-      CLuventoGroup group{TextOf(item, "name"), {}, {}};
+      CLuventoGroup group{TextOf(item, "name"), {}, {}, GUID::Parse(TextOf(item, "gid")).value_or(GUID_NULL)};
       const std::string owner = "group \"" + group.name + "\"";
       group.installations = GuidsOf(item, "installations", problems, owner);
       if (const auto members = item.find("groups"); members != item.end() && members->is_array())
         for (const json& member : *members)
           if (member.is_string()) group.groups.push_back(member.get<std::string>());
-      if (std::string problem = book.groups_.Add({group.name, group.installations, {}}); !problem.empty()) {
+      if (std::string problem = book.groups_.Add({group.name, group.installations, {}, group.gid}); !problem.empty()) {
         problems.push_back(owner + " was left out: " + problem);
         continue;
       }

@@ -2,7 +2,7 @@
 // The project's groups and scenes together, as their file keeps them: a scene follows the
 // rename of the group it was stored from, and an installation deleted from the project
 // leaves both. The file's form:
-//   {"groups":[{"name":..,"installations":[GUID..],"groups":[name..]}],
+//   {"groups":[{"name":..,"gid":..,"installations":[GUID..],"groups":[name..]}],
 //    "scenes":[{"name":..,"group":..,"fadeMs":..,
 //               "targets":[{"installation":GUID,"values":{"lightness":40,..},"sequence":..}]}]}
 // Reading is lenient: an entry that does not fit is left out and said so.

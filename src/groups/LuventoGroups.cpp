@@ -44,6 +44,12 @@ const CLuventoGroup* CLuventoGroups::Find(const std::string& name) const {
   return nullptr;
 }
 
+const CLuventoGroup* CLuventoGroups::FindByGid(const GUID& gid) const {
+  for (const CLuventoGroup& group : groups_)
+    if (group.gid == gid) return &group;
+  return nullptr;
+}
+
 CLuventoGroup* CLuventoGroups::FindMutable(const std::string& name) {
   return const_cast<CLuventoGroup*>(static_cast<const CLuventoGroups*>(this)->Find(name));
 }
@@ -90,6 +96,7 @@ std::string CLuventoGroups::Add(CLuventoGroup group) {
   std::unordered_set<GUID> once;
   std::erase_if(group.installations, [&](const GUID& gid) { return !once.insert(gid).second; });
   for (std::string& member : group.groups) member = Find(member)->name;
+  if (group.gid.IsNull() || FindByGid(group.gid)) group.gid = CoCreateGuid();
   groups_.push_back(std::move(group));
   return {};
 }
@@ -100,6 +107,7 @@ std::string CLuventoGroups::Change(const CLuventoGroup& group) {
   if (std::string problem = CheckMembers(group); !problem.empty()) return problem;
   CLuventoGroup changed = group;
   changed.name = stored->name;
+  changed.gid = stored->gid;
   std::unordered_set<GUID> once;
   std::erase_if(changed.installations, [&](const GUID& gid) { return !once.insert(gid).second; });
   for (std::string& member : changed.groups) member = Find(member)->name;

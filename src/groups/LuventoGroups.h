@@ -14,6 +14,9 @@ struct CLuventoGroup {
   std::string name;
   std::vector<GUID> installations;
   std::vector<std::string> groups;
+  // What others call the group by, whatever its name (a topic, an entity): given when the
+  // group is added without one, kept across renames.
+  GUID gid = GUID_NULL;
 };
 
 class CLuventoGroups {
@@ -35,6 +38,7 @@ class CLuventoGroups {
   std::vector<std::string> RemoveInstallation(const GUID& installation);
 
   const CLuventoGroup* Find(const std::string& name) const;
+  const CLuventoGroup* FindByGid(const GUID& gid) const;
   const std::vector<CLuventoGroup>& All() const { return groups_; }
   // The installations of a group and of the groups it holds, at every depth, each once, in
   // the order they are first met; none for an unknown name.

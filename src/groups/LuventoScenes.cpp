@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "groups/LuventoGroups.h"
+#include "model/LuventoInstallation.h"
 #include "model/LuventoQuantityNames.h"
 #include "platform/Utf8.h"
 
@@ -29,6 +30,16 @@ std::string CLuventoScenes::CheckValue(int type, double value) {
     return "a scene holds only red green blue white colortemp acv lightness x y ext";
   if (!std::isfinite(value)) return "the value of " + LuventoQuantityName(type) + " is not a number";
   return {};
+}
+
+CLuventoSceneTarget CLuventoScenes::TargetShownBy(const CLuventoInstallation& installation) {
+  CLuventoSceneTarget target{installation.GetGid(), {}, {}};
+  const int last = installation.GetLastColourType();
+  std::vector<int> types = LuventoGroupTypes(last == 0 ? LuventoTypeRed : last);
+  types.push_back(LuventoTypeAcv);
+  types.push_back(LuventoTypeLightness);
+  for (int type : types) target.values[type] = installation.GetDataPointByType(type)->GetValue();
+  return target;
 }
 
 const CLuventoScene* CLuventoScenes::Find(const std::string& name) const {

@@ -10,6 +10,8 @@
 
 #include "platform/Guid.h"
 
+class CLuventoInstallation;
+
 struct CLuventoSceneTarget {
   GUID installation;
   std::map<int, double> values;  // by quantity (LuventoType)
@@ -51,6 +53,9 @@ class CLuventoScenes {
   // Why a value cannot be part of a scene (an unknown quantity, not a finite number), else
   // empty. Values are held within the quantity's bounds when they are sent.
   static std::string CheckValue(int type, double value);
+  // What an installation shows now, as a scene keeps it: its lightness, its ACV and the
+  // colour kind last written (the four channels when none was), without a sequence.
+  static CLuventoSceneTarget TargetShownBy(const CLuventoInstallation& installation);
 
  private:
   CLuventoScene* FindMutable(const std::string& name);

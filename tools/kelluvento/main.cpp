@@ -6,14 +6,15 @@
 
 #include "BoxSendCommand.h"
 #include "CommandLine.h"
+#include "GroupsCommand.h"
 #include "ProjectCommand.h"
+#include "ProjectsCommand.h"
+#include "SequenceCommand.h"
+#include "UsersCommand.h"
 #include "platform/ComError.h"
+#include "platform/StandardOptions.h"
 #include "platform/StrPrintf.h"
 #include "platform/Utf8.h"
-#include "ProjectsCommand.h"
-#include "UsersCommand.h"
-#include "SequenceCommand.h"
-#include "platform/StandardOptions.h"
 
 namespace {
 
@@ -22,7 +23,9 @@ void PrintHelp(std::ostream& out) {
          "Output is JSON on standard output, errors go to standard error as one line; the\n"
          "exit status is 0 on success, 2 for bad input and 1 for a failure of the system.\n\n"
          "Commands:\n  "
-      << kBoxSendUsage << "  " << kProjectsUsage << "  " << kUsersUsage << "  " << kSequenceParseUsage << "  " << kProjectUsage << "  kelluvento --help\n      This text.\n  kelluvento --version\n      The program's name and version.\n";
+      << kBoxSendUsage << "  " << kProjectsUsage << "  " << kUsersUsage << "  " << kSequenceParseUsage << "  "
+      << kProjectUsage << "  " << kGroupsUsage << "  " << kScenesUsage
+      << "  kelluvento --help\n      This text.\n  kelluvento --version\n      The program's name and version.\n";
 }
 
 }  // namespace
@@ -44,6 +47,8 @@ int main(int argc, char** argv) {
     if (args[0] == "project") return RunProject({args.begin() + 1, args.end()});
     if (args[0] == "projects") return RunProjects({args.begin() + 1, args.end()});
     if (args[0] == "users") return RunUsers({args.begin() + 1, args.end()});
+    if (args[0] == "groups") return RunGroups({args.begin() + 1, args.end()});
+    if (args[0] == "scenes") return RunScenes({args.begin() + 1, args.end()});
     if (args.size() >= 2 && args[0] == "sequence" && args[1] == "parse")
       return RunSequenceParse({args.begin() + 2, args.end()});
     throw UsageError("unknown command: " + args[0] + (args.size() > 1 ? " " + args[1] : ""));
