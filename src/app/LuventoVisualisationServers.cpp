@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/LuventoEditorApplication.h"
+#include "app/LuventoGroupGateway.h"
 #include "app/LuventoLightLevels.h"
 #include "model/LuventoInstallationMgr.h"
 #include "model/ModelGenerations.h"
@@ -156,8 +157,11 @@ void CLuventoVisualisationServers::StartGateway() {
   gateway_->SetInstallations(HomeAssistantInstallations(core_.Document().GetInstallations(), keptLevels));
   gateway_->SetProjectValues(ProjectValues(core_.Document().GetInstallations()));
   levelsKept_ = gateway_->LastLevelsChanged();
+  groupGateway_ = std::make_unique<CLuventoGroupGateway>(core_.Groups(), core_.Messages(), core_.Clock());
+  groupGateway_->Attach(*gateway_);
   if (FAILED(gateway_->Start())) {
     gateway_.reset();
+    groupGateway_.reset();
     ShowReports();
     core_.Messages().AddSystemMessage("MQTT: the gateway cannot be started", colours::kError);
   }
@@ -188,6 +192,7 @@ void CLuventoVisualisationServers::Tick() {
   TellInstallations();
   TellAvailability();
   TellSequences();
+  if (groupGateway_) groupGateway_->Tick();
   KeepLightLevels(false);
   ShowReports();
 }
@@ -263,6 +268,7 @@ void CLuventoVisualisationServers::TellSequences() {
 void CLuventoVisualisationServers::StopTakingWrites() {
   if (web_) web_->RefuseWrites();
   if (gateway_) gateway_->PauseRequests();
+  if (groupGateway_) groupGateway_->CarryOutCommands();
 }
 
 void CLuventoVisualisationServers::Stop() {
@@ -271,6 +277,7 @@ void CLuventoVisualisationServers::Stop() {
   if (web_) web_->Stop();
   ShowReports();
   gateway_.reset();
+  groupGateway_.reset();
   web_.reset();
 }
 

@@ -1,0 +1,82 @@
+#include "app/LuventoGroupGateway.h"
+
+#include "app/LuventoGroupService.h"
+#include "model/LuventoBoxHost.h"
+#include "model/LuventoQuantityNames.h"
+#include "platform/Colour.h"
+#include "platform/FileTime.h"
+#include "suite/mqtt/KelMqttGateway.h"
+
+void CLuventoGroupGateway::Attach(CKelMqttGateway& gateway) {
+  gateway_ = &gateway;
+  groups_.Follow();
+  std::vector<CKelHaGroup> announced;
+  for (const CLuventoGroup& group : groups_.Book().Groups().All()) {
+    CKelHaGroup ha{group.gid, group.name, {}};
+    for (const CLuventoScene& scene : groups_.Book().Scenes().All())
+      if (CLuventoGroups::SameName(scene.group, group.name)) ha.scenes.push_back(scene.name);
+    announced.push_back(std::move(ha));
+  }
+  gateway.SetGroups(std::move(announced), [this](const CKelHaGroupCommand& command) { Take(command); });
+}
+
+void CLuventoGroupGateway::Take(const CKelHaGroupCommand& command) {
+  std::lock_guard lock(mutex_);
+  if (waiting_.size() >= kMaxWaitingCommands) {
+    ++refused_;
+    return;
+  }
+  waiting_.push_back(command);
+}
+
+void CLuventoGroupGateway::Tick() {
+  CarryOutCommands();
+  TellStates();
+}
+
+void CLuventoGroupGateway::CarryOutCommands() {
+  std::deque<CKelHaGroupCommand> taken;
+  std::size_t refused = 0;
+  {
+    std::lock_guard lock(mutex_);
+    taken.swap(waiting_);
+    std::swap(refused, refused_);
+  }
+  if (refused > 0)
+    messages_.AddSystemMessage("MQTT: " + std::to_string(refused) + " group commands were refused: more than " +
+                                   std::to_string(kMaxWaitingCommands) + " waited",
+                               colours::kError);
+  for (const CKelHaGroupCommand& command : taken) CarryOut(command);
+  if (!taken.empty()) nextStates_ = 0;  // what they changed is told at once
+}
+
+void CLuventoGroupGateway::CarryOut(const CKelHaGroupCommand& command) {
+  const CLuventoGroup* group = groups_.Book().Groups().FindByGid(command.group);
+  if (!group) {
+    messages_.AddLuventoMessage(
+        "MQTT: a command for the group " + command.group.ToString36() + ", which is no longer in the project",
+        colours::kError);
+    return;
+  }
+  const std::string name = group->name;
+  if (!command.scene.empty()) groups_.RecallScene(command.scene);
+  std::map<int, double> values;
+  for (const auto& [quantity, value] : command.values)
+    if (const std::optional<int> type = LuventoQuantityByName(quantity)) values[*type] = value;
+  if (!values.empty()) groups_.ActOnGroup(name, values, command.fadeMs);
+}
+
+void CLuventoGroupGateway::TellStates() {
+  if (!gateway_) return;
+  const SteadyTime now = clock_.Steady();
+  if (now < nextStates_) return;
+  nextStates_ = now + kStateIntervalMs * (filetime::kPerSecond / 1000);
+  for (const CLuventoGroup& group : groups_.Book().Groups().All()) {
+    const std::optional<CLuventoGroupState> state = groups_.StateOf(group.name);
+    if (!state) continue;
+    CKelHaGroupState ha{state->on, state->available, state->lightness, std::nullopt};
+    if (state->colour)
+      ha.colour = std::array<std::uint8_t, 3>{state->colour->red, state->colour->green, state->colour->blue};
+    gateway_->SetGroupState(group.gid, ha);
+  }
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The groups' side of the MQTT gateway: the project's groups are announced to Home
+// Assistant as one light each with their scenes as effects; what their commands ask is
+// carried out on the program's loop thread through the groups (one Luvento line each, as
+// any group command), and each group's state by its one rule is handed back to the gateway
+// whenever it changes. The groups announced are those of the gateway's start.
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+
+#include "platform/Clock.h"
+#include "suite/mqtt/KelHaGroups.h"
+
+class CKelMqttGateway;
+class CLuventoGroupService;
+class ILuventoMessageOutput;
+
+class CLuventoGroupGateway {
+ public:
+  // Commands taken faster than the loop carries them out wait up to this many; beyond, a
+  // command is refused with a red line.
+  static constexpr std::size_t kMaxWaitingCommands = 1000;
+  static constexpr std::uint64_t kStateIntervalMs = 100;
+
+  CLuventoGroupGateway(CLuventoGroupService& groups, ILuventoMessageOutput& messages, const IClock& clock)
+      : groups_(groups), messages_(messages), clock_(clock) {}
+
+  // Before the gateway starts.
+  void Attach(CKelMqttGateway& gateway);
+  // On the loop thread: the commands taken since, then the groups' states.
+  void Tick();
+  // The commands taken, carried out: at the stop, once the gateway reads no more.
+  void CarryOutCommands();
+
+ private:
+  void Take(const CKelHaGroupCommand& command);  // the gateway's network thread
+  void CarryOut(const CKelHaGroupCommand& command);
+  void TellStates();
+
+  CLuventoGroupService& groups_;
+  ILuventoMessageOutput& messages_;
+  const IClock& clock_;
+  CKelMqttGateway* gateway_ = nullptr;
+  SteadyTime nextStates_ = 0;
+  std::mutex mutex_;
+  std::deque<CKelHaGroupCommand> waiting_;
+  std::size_t refused_ = 0;  // since the last line that said so
+};
