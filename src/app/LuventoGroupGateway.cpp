@@ -70,7 +70,7 @@ void CLuventoGroupGateway::TellStates() {
   if (!gateway_) return;
   const SteadyTime now = clock_.Steady();
   if (now < nextStates_) return;
-  nextStates_ = now + kStateIntervalMs * (filetime::kPerSecond / 1000);
+  nextStates_ = now + kStateIntervalMs * filetime::kPerMillisecond;
   for (const CLuventoGroup& group : groups_.Book().Groups().All()) {
     const std::optional<CLuventoGroupState> state = groups_.StateOf(group.name);
     if (!state) continue;
