@@ -1,11 +1,14 @@
 #include "app/LuventoGroupGateway.h"
 
+#include <cstdio>
+
 #include "app/LuventoGroupService.h"
 #include "model/LuventoBoxHost.h"
 #include "model/LuventoQuantityNames.h"
 #include "platform/Colour.h"
 #include "platform/FileTime.h"
 #include "suite/mqtt/KelMqttGateway.h"
+#include "web/KelWebServer.h"
 
 void CLuventoGroupGateway::Attach(CKelMqttGateway& gateway) {
   gateway_ = &gateway;
@@ -18,6 +21,23 @@ void CLuventoGroupGateway::Attach(CKelMqttGateway& gateway) {
     announced.push_back(std::move(ha));
   }
   gateway.SetGroups(std::move(announced), [this](const CKelHaGroupCommand& command) { Take(command); });
+}
+
+void CLuventoGroupGateway::AttachPage(CKelWebServer& page) {
+  page_ = &page;
+  groups_.Follow();
+  std::vector<CKelWebGroup> shown;
+  for (const CLuventoGroup& group : groups_.Book().Groups().All()) {
+    CKelWebGroup web{group.gid, group.name, groups_.MembersOf(group.name), {}};
+    for (const CLuventoScene& scene : groups_.Book().Scenes().All())
+      if (CLuventoGroups::SameName(scene.group, group.name)) web.scenes.push_back(scene.name);
+    shown.push_back(std::move(web));
+  }
+  page.SetGroups(std::move(shown), [this](const CKelWebGroupCommand& command) {
+    CKelHaGroupCommand taken{command.group, {}, command.fadeMs, command.scene};
+    if (command.lightness) taken.values["lightness"] = *command.lightness;
+    Take(taken);
+  });
 }
 
 void CLuventoGroupGateway::Take(const CKelHaGroupCommand& command) {
@@ -67,7 +87,7 @@ void CLuventoGroupGateway::CarryOut(const CKelHaGroupCommand& command) {
 }
 
 void CLuventoGroupGateway::TellStates() {
-  if (!gateway_) return;
+  if (!gateway_ && !page_) return;
   const SteadyTime now = clock_.Steady();
   if (now < nextStates_) return;
   nextStates_ = now + kStateIntervalMs * filetime::kPerMillisecond;
@@ -77,6 +97,15 @@ void CLuventoGroupGateway::TellStates() {
     CKelHaGroupState ha{state->on, state->available, state->lightness, std::nullopt};
     if (state->colour)
       ha.colour = std::array<std::uint8_t, 3>{state->colour->red, state->colour->green, state->colour->blue};
-    gateway_->SetGroupState(group.gid, ha);
+    if (gateway_) gateway_->SetGroupState(group.gid, ha);
+    if (page_) {
+      CKelWebGroupState web{state->on, state->available, state->lightness, std::nullopt};
+      if (state->colour) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "#%02x%02x%02x", state->colour->red, state->colour->green, state->colour->blue);
+        web.colour = hex;
+      }
+      page_->SetGroupState(group.gid, web);
+    }
   }
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The groups' side of the MQTT gateway: the project's groups are announced to Home
-// Assistant as one light each with their scenes as effects; what their commands ask is
-// carried out on the program's loop thread through the groups (one Luvento line each, as
-// any group command), and each group's state by its one rule is handed back to the gateway
-// whenever it changes. The groups announced are those of the gateway's start.
+// The groups' side of the MQTT gateway and the control page: the project's groups are
+// announced to Home Assistant as one light each with their scenes as effects, and shown on
+// the page as cards; what their commands ask is carried out on the program's loop thread
+// through the groups (one Luvento line each, as any group command), and each group's state
+// by its one rule is handed back to both whenever it changes. The groups announced are
+// those of the servers' start.
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -13,6 +14,7 @@
 #include "suite/mqtt/KelHaGroups.h"
 
 class CKelMqttGateway;
+class CKelWebServer;
 class CLuventoGroupService;
 class ILuventoMessageOutput;
 
@@ -28,6 +30,11 @@ class CLuventoGroupGateway {
 
   // Before the gateway starts.
   void Attach(CKelMqttGateway& gateway);
+  // Before the page starts.
+  void AttachPage(CKelWebServer& page);
+  // One that did not start is forgotten.
+  void DetachGateway() { gateway_ = nullptr; }
+  void DetachPage() { page_ = nullptr; }
   // On the loop thread: the commands taken since, then the groups' states.
   void Tick();
   // The commands taken, carried out: at the stop, once the gateway reads no more.
@@ -42,6 +49,7 @@ class CLuventoGroupGateway {
   ILuventoMessageOutput& messages_;
   const IClock& clock_;
   CKelMqttGateway* gateway_ = nullptr;
+  CKelWebServer* page_ = nullptr;
   SteadyTime nextStates_ = 0;
   std::mutex mutex_;
   std::deque<CKelHaGroupCommand> waiting_;

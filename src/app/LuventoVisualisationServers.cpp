@@ -120,6 +120,7 @@ void CLuventoVisualisationServers::Start() {
   installationsTold_ = core_.Document().GetInstallations().GetCount();
   nextSequenceScan_ = {};
   redLinesSeen_.clear();
+  groupGateway_ = std::make_unique<CLuventoGroupGateway>(core_.Groups(), core_.Messages(), core_.Clock());
   StartGateway();
   StartPage();
   TellAvailability();
@@ -157,11 +158,10 @@ void CLuventoVisualisationServers::StartGateway() {
   gateway_->SetInstallations(HomeAssistantInstallations(core_.Document().GetInstallations(), keptLevels));
   gateway_->SetProjectValues(ProjectValues(core_.Document().GetInstallations()));
   levelsKept_ = gateway_->LastLevelsChanged();
-  groupGateway_ = std::make_unique<CLuventoGroupGateway>(core_.Groups(), core_.Messages(), core_.Clock());
   groupGateway_->Attach(*gateway_);
   if (FAILED(gateway_->Start())) {
+    groupGateway_->DetachGateway();
     gateway_.reset();
-    groupGateway_.reset();
     ShowReports();
     core_.Messages().AddSystemMessage("MQTT: the gateway cannot be started", colours::kError);
   }
@@ -179,7 +179,11 @@ void CLuventoVisualisationServers::StartPage() {
   web_ = std::make_unique<CKelWebServer>(project_, settings, *dataFolder / "Station" / "users",
                                          PageInstallations(core_.Document().GetInstallations()),
                                          [this](const std::string& text, bool error) { Keep(text, error); });
-  if (FAILED(web_->Start())) web_.reset();  // its report says why
+  groupGateway_->AttachPage(*web_);
+  if (FAILED(web_->Start())) {
+    groupGateway_->DetachPage();
+    web_.reset();  // its report says why
+  }
 }
 
 void CLuventoVisualisationServers::Tick() {

@@ -394,6 +394,43 @@ void CKelWebServer::SetSequences(std::vector<std::string> names) {
 
 void CKelWebServer::Publish(const CKelWebEvent& event) { clients_.Broadcast(event); }
 
+void CKelWebServer::SetGroups(std::vector<CKelWebGroup> groups, GroupCommandHandler act) {
+  groups_.Replace(std::move(groups));
+  groupCommand_ = std::move(act);
+  Publish({"groups", groups_.Snapshot()});
+}
+
+void CKelWebServer::SetGroupState(const GUID& group, const CKelWebGroupState& state) {
+  if (auto event = groups_.SetState(group, state)) Publish(*event);
+}
+
+// A group's command takes the road of a write: the edit right, the refusal while the
+// program stops, a line saying who asked for what.
+CKelWebAnswer CKelWebServer::GroupCommand(const CKelWebSession& session, const CKelWebRequest& request) {
+  if (!session.mayEdit) {
+    if (report_)
+      report_("Web: \"" + Utf8QuotedLine(session.user) + "\" may not edit; the group command was refused", true);
+    return Refusal(403, "you may not change values");
+  }
+  std::string problem;
+  std::string name;
+  const std::optional<CKelWebGroupCommand> command = groups_.Command(request.body, problem, name);
+  if (!command) return Refusal(problem == "no such group in this project" ? 404 : 400, problem);
+  std::shared_lock taking(writesMutex_);
+  if (refusingWrites_ || !groupCommand_) {
+    CKelWebAnswer busy = Refusal(503, "the program does not take writes now; try again shortly");
+    busy.headers.push_back({MHD_HTTP_HEADER_RETRY_AFTER, std::to_string(kRetryAfterStopSeconds)});
+    return busy;
+  }
+  groupCommand_(*command);
+  if (report_)
+    report_("Web: \"" + Utf8QuotedLine(session.user) + "\" asks the group " + Utf8QuotedLine(name) + " for " +
+                (command->scene.empty() ? "lightness " + std::to_string(std::lround(*command->lightness))
+                                        : "the scene " + Utf8QuotedLine(command->scene)),
+            false);
+  return JsonAnswer(202, {{"accepted", 1}});
+}
+
 // What the program reports within a window from the first event goes to the pages as one
 // batch: one write and one wake-up per page, however many lights changed.
 void CKelWebServer::Forward() {
@@ -517,6 +554,10 @@ int CKelWebServer::Dispatch(MHD_Connection* connection, CKelWebRequest& request)
     return StartStream(connection, token, session->user);
   } else if (isPost && path == "/api/write") {
     answer = Write(*session, request);
+  } else if (isGet && path == "/api/groups") {
+    answer = {200, "application/json", groups_.Snapshot(), {}};
+  } else if (isPost && path == "/api/group") {
+    answer = GroupCommand(*session, request);
   } else {
     answer = Refusal(404, "not found");
   }

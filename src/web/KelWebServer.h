@@ -26,6 +26,7 @@
 #include "suite/KelVisualisationPort.h"
 #include "web/KelWebClients.h"
 #include "web/KelWebConnections.h"
+#include "web/KelWebGroupsView.h"
 #include "web/KelWebLoginThrottle.h"
 #include "web/KelWebProjectView.h"
 #include "web/KelWebSessions.h"
@@ -71,6 +72,11 @@ class CKelWebServer {
   // What the program knows of its boxes and sequences, pushed to the pages on change.
   void SetAvailability(const GUID& installation, KelWebAvailability availability, const std::string& lastRedLine);
   void SetSequences(std::vector<std::string> names);
+  // The project's groups; a page's command for one (with the edit right) is handed to
+  // `act` on the server's threads (the receiver hands it on safely).
+  using GroupCommandHandler = std::function<void(const CKelWebGroupCommand&)>;
+  void SetGroups(std::vector<CKelWebGroup> groups, GroupCommandHandler act);
+  void SetGroupState(const GUID& group, const CKelWebGroupState& state);
 
  private:
   friend struct CKelWebCallbacks;
@@ -78,6 +84,7 @@ class CKelWebServer {
   int Dispatch(MHD_Connection* connection, CKelWebRequest& request);
   CKelWebAnswer Login(MHD_Connection* connection, const CKelWebRequest& request);
   CKelWebAnswer Write(const CKelWebSession& session, const CKelWebRequest& request);
+  CKelWebAnswer GroupCommand(const CKelWebSession& session, const CKelWebRequest& request);
   int StartStream(MHD_Connection* connection, const std::string& token, const std::string& user);
   void FollowUsers();
   void ReportOutside(const std::string& address, const std::string& kind, const std::string& line);
@@ -94,6 +101,8 @@ class CKelWebServer {
   std::filesystem::path usersFile_;
   Report report_;
   CKelWebProjectView view_;
+  CKelWebGroupsView groups_;
+  GroupCommandHandler groupCommand_;  // set before Start
   CKelWebSessions sessions_;
   CLineSummary outside_;       // by source and kind
   CLineSummary libraryLines_;  // the HTTP library's complaints and late requests

@@ -16,6 +16,7 @@
 #include "RunProgram.h"
 #include "ServerProcess.h"
 #include "TempDir.h"
+#include "app/LuventoGroupsFile.h"
 #include "model/LuventoEditPrjXMLReader.h"
 
 namespace {
@@ -110,6 +111,7 @@ class ControlPage : public ::testing::Test {
                 {"simState", sim.BaseUrl() + "state"},
                 {"otherOrigin", sim.BaseUrl()},
                 {"screenshot", screenshot}};
+    rig.update(extraRig);
     run = RunProgram("/usr/bin/node", {(kScripts / "control-page.mjs").string(), scenario},
                      {{"CONTROL_PAGE", rig.dump()}});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err << "\nservice:\n" << service->Out();
@@ -136,6 +138,7 @@ class ControlPage : public ::testing::Test {
   int webPort = 0;
   std::unique_ptr<EditorProcess> service;
   ProgramResult run;
+  json extraRig = json::object();  // what one scenario needs besides
 };
 
 TEST_F(ControlPage, AnOperatorSeesTheProjectMovesALightAndFollowsMqtt) {
@@ -157,6 +160,36 @@ TEST_F(ControlPage, AViewerSeesDisabledControlsAndAForgedWriteIsRefused) {
   ASSERT_NO_FATAL_FAILURE(ServeAndRun("view"));
   EXPECT_NE(service->Out().find("Web: \"bert\" may not edit; the write was refused"), std::string::npos);
   EXPECT_EQ(service->Out().find(" writes "), std::string::npos);
+}
+
+TEST_F(ControlPage, AGroupCardActsOnEveryMemberAndFollowsOneChangedAlone) {
+  std::string folder;
+  std::vector<GUID> members;
+  {
+    CKelLuventoEditorDoc doc(host, host);
+    doc.SetApplication(&suite.app);
+    ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+    folder = doc.GetProjectModel()->GetFolder();
+    for (int i = 0; i < doc.GetInstallations().GetCount(); ++i)
+      members.push_back(doc.GetInstallations().GetAt(i)->GetGid());
+    doc.CloseDocument();
+  }
+  CLuventoGroupBook book;
+  ASSERT_EQ(book.Groups().Add({"Ground floor", members, {}}), "");
+  ASSERT_EQ(book.Scenes().Store(
+                {"Evening",
+                 "Ground floor",
+                 0,
+                 {{members[0], {{LuventoTypeLightness, 20}}, ""}, {members[1], {{LuventoTypeLightness, 40}}, ""}}}),
+            "");
+  ASSERT_EQ(CLuventoGroupsFile(folder).Write(book), "");
+  extraRig["group"] = {{"gid", book.Groups().Find("Ground floor")->gid.ToString36()}, {"name", "Ground floor"}};
+  ASSERT_NO_FATAL_FAILURE(ServeAndRun("groups"));
+  const std::string out = service->Out();
+  EXPECT_NE(out.find("Web: \"anna\" asks the group Ground floor for lightness 100"), std::string::npos) << out;
+  EXPECT_NE(out.find("Luvento: Group \"Ground floor\": lightness 100 on 2 installations"), std::string::npos) << out;
+  EXPECT_NE(out.find("Luvento: Scene \"Evening\" on Ground floor: 2 installations"), std::string::npos) << out;
+  EXPECT_NE(out.find("Web: \"bert\" may not edit; the group command was refused"), std::string::npos) << out;
 }
 
 TEST_F(ControlPage, WrongPasswordsAreRefusedAndTheTenthWaits) {

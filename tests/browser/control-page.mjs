@@ -180,6 +180,52 @@ const scenarios = {
     check(shown !== '5', 'the page shows no change');
   },
 
+  // A group's card above the installations: its state by the group rule, acting on every
+  // member, following a member changed on its own, a scene recalled; a viewer only sees it.
+  async groups(page) {
+    const [foyer, hall] = rig.installations;
+    const card = `#group-cards > li.group-card[data-gid="${rig.group.gid}"]`;
+    const groupState = () => page.$eval(`${card} .group-state`, (e) => e.textContent);
+    await logIn(page, rig.edit.user, rig.edit.password);
+    await page.waitForSelector(card);
+    check(await page.$eval(`${card} .name`, (e) => e.textContent) === rig.group.name, 'the group has a card');
+    check(await page.$eval('#group-cards', (e) => e.compareDocumentPosition(document.getElementById('cards')) ===
+      Node.DOCUMENT_POSITION_FOLLOWING), 'the group cards come before the installations');
+    await page.$eval(`${card} details.members`, (d) => { d.open = true; });
+    check(JSON.stringify(await page.$$eval(`${card} .member-list li`, (items) => items.map((i) => i.textContent))) ===
+      JSON.stringify([foyer.name, hall.name]), 'the card opens to its members');
+    await until(async () => (await groupState()) === 'On, mixed', 'the members differ: mixed');
+
+    await page.click(`${card} .group-on`);
+    await until(async () => (await simRoom(foyer.room)).Lightness === 100 && (await simRoom(hall.room)).Lightness === 100,
+      'both boxes got lightness 100');
+    await until(async () => (await groupState()) === 'On, 100 %', 'the card shows the group at 100 %');
+    check(true, '"On" reached every member\'s box');
+
+    // One member changed on its own, over MQTT.
+    execFileSync('mosquitto_pub', ['-h', '127.0.0.1', '-p', String(rig.mqtt.port), '-q', '1',
+      '-t', `luvento/${rig.mqtt.project}/${hall.lightness}/set`, '-m', '50']);
+    await until(async () => (await groupState()) === 'On, mixed', 'a member changed on its own makes it mixed');
+    check(true, 'the card follows a member changed on its own');
+
+    await page.click(`${card} button.scene`);
+    await until(async () => (await simRoom(foyer.room)).Lightness === 20 && (await simRoom(hall.room)).Lightness === 40,
+      'the scene reached both boxes');
+    check(true, 'the scene is recalled from the card');
+
+    await page.click('#logout');
+    await logIn(page, rig.view.user, rig.view.password);
+    await page.waitForSelector(card);
+    check(await page.$$eval(`${card} [data-edit]`, (controls) => controls.every((c) => c.disabled)),
+      'a viewer sees the group with its controls disabled');
+    const status = await page.evaluate(async (gid) => {
+      const r = await fetch('/api/group', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ group: gid, lightness: 5 }) });
+      return r.status;
+    }, rig.group.gid);
+    check(status === 403, 'a forged group command is refused with 403');
+  },
+
   // Wrong passwords: each refused, the tenth in a row made to wait.
   async guess(page) {
     for (let i = 1; i <= 10; ++i) {
