@@ -307,7 +307,8 @@ $('all-start').addEventListener('click', () => {
 const groupCards = new Map();
 
 function listenGroups(events) {
-  events.addEventListener('open', loadGroups);
+  // After the installations' cards, whose names the group cards show.
+  events.addEventListener('snapshot', loadGroups);
   events.addEventListener('groups', (e) => renderGroups(JSON.parse(e.data).groups));
   events.addEventListener('group', (e) => applyGroupState(JSON.parse(e.data)));
 }
@@ -323,10 +324,27 @@ function renderGroups(groups) {
   list.replaceChildren();
   groups.forEach((group, index) => {
     const card = makeGroupCard(group, index);
+    card.fillChoices(groups);
+    const mayEdit = state.session && state.session.mayEdit;
+    for (const control of card.element.querySelectorAll('[data-edit]')) control.disabled = !mayEdit;
     groupCards.set(group.gid, card);
     list.appendChild(card.element);
   });
 }
+
+async function groupEdit(card, edit) {
+  const {status, data} = await api('/api/groups/edit', edit);
+  const error = card ? card.element.querySelector('.error') : $('group-error');
+  error.textContent = status === 200 ? '' : (data.error || `The change was refused (${status}).`);
+  return status === 200;
+}
+
+$('group-add').addEventListener('submit', async (event) => {
+  event.preventDefault();
+  const name = $('group-name').value.trim();
+  if (!name) return;
+  if (await groupEdit(null, {action: 'add', name})) $('group-name').value = '';
+});
 
 async function groupCommand(card, command) {
   const {status, data} = await api('/api/group', {group: card.gid, ...command});
@@ -365,6 +383,43 @@ function makeGroupCard(group, index) {
     item.textContent = member ? member.name : gid;
     q('.member-list').appendChild(item);
   }
+  q('.group-rename').setAttribute('aria-label', `Rename ${group.name}`);
+  q('.group-delete').setAttribute('aria-label', `Delete ${group.name}`);
+  q('.group-rename').addEventListener('click', () => {
+    const name = prompt(`New name of the group ${group.name}`, group.name);
+    if (name && name !== group.name) groupEdit(card, {action: 'rename', group: group.gid, name});
+  });
+  q('.group-delete').addEventListener('click', () => {
+    if (confirm(`Delete the group ${group.name}?`)) groupEdit(card, {action: 'remove', group: group.gid});
+  });
+  q('.member-edit').hidden = !(state.session && state.session.mayEdit);
+  q('.group-save').addEventListener('click', () => {
+    const chosen = (kind) => [...q('.member-choices').querySelectorAll(`input[data-kind=${kind}]:checked`)].map(
+        (box) => box.value);
+    groupEdit(
+        card, {action: 'members', group: group.gid, installations: chosen('installation'), groups: chosen('group')});
+  });
+  card.fillChoices = (groups) => {
+    const choices = q('.member-choices');
+    choices.replaceChildren();
+    const choice = (kind, gid, name, checked) => {
+      const label = document.createElement('label');
+      label.className = 'check';
+      const box = document.createElement('input');
+      box.type = 'checkbox';
+      box.value = gid;
+      box.dataset.kind = kind;
+      box.dataset.edit = '';
+      box.checked = checked;
+      label.append(box, ` ${name}`);
+      choices.appendChild(label);
+    };
+    for (const member of state.cards.values())
+      choice('installation', member.gid, member.name, group.own.installations.includes(member.gid));
+    for (const other of groups)
+      if (other.gid !== group.gid)
+        choice('group', other.gid, `Group ${other.name}`, group.own.groups.includes(other.gid));
+  };
   const mayEdit = state.session && state.session.mayEdit;
   for (const control of element.querySelectorAll('[data-edit]')) control.disabled = !mayEdit;
   showGroupState(card, group.state);

@@ -26,18 +26,29 @@ void CLuventoGroupGateway::Attach(CKelMqttGateway& gateway) {
 void CLuventoGroupGateway::AttachPage(CKelWebServer& page) {
   page_ = &page;
   groups_.Follow();
-  std::vector<CKelWebGroup> shown;
-  for (const CLuventoGroup& group : groups_.Book().Groups().All()) {
-    CKelWebGroup web{group.gid, group.name, groups_.MembersOf(group.name), {}};
-    for (const CLuventoScene& scene : groups_.Book().Scenes().All())
-      if (CLuventoGroups::SameName(scene.group, group.name)) web.scenes.push_back(scene.name);
-    shown.push_back(std::move(web));
-  }
-  page.SetGroups(std::move(shown), [this](const CKelWebGroupCommand& command) {
+  page.SetGroupCommandHandler([this](const CKelWebGroupCommand& command) {
     CKelHaGroupCommand taken{command.group, {}, command.fadeMs, command.scene};
     if (command.lightness) taken.values["lightness"] = *command.lightness;
     Take(taken);
   });
+  page.SetGroupEditHandler([this](const CKelWebGroupEdit& edit) { return TakeEdit(edit); });
+  ShowGroupsOnPage();
+}
+
+// The page shows the groups as they are now: also after a change made meanwhile.
+void CLuventoGroupGateway::ShowGroupsOnPage() {
+  pageGroupsAt_ = groups_.Generation();
+  std::vector<CKelWebGroup> shown;
+  for (const CLuventoGroup& group : groups_.Book().Groups().All()) {
+    CKelWebGroup web{group.gid, group.name, groups_.MembersOf(group.name), {}, group.installations, {}};
+    for (const CLuventoScene& scene : groups_.Book().Scenes().All())
+      if (CLuventoGroups::SameName(scene.group, group.name)) web.scenes.push_back(scene.name);
+    for (const std::string& held : group.groups)
+      if (const CLuventoGroup* member = groups_.Book().Groups().Find(held)) web.ownGroups.push_back(member->gid);
+    shown.push_back(std::move(web));
+  }
+  page_->SetGroups(std::move(shown));
+  nextStates_ = 0;
 }
 
 void CLuventoGroupGateway::Take(const CKelHaGroupCommand& command) {
@@ -49,19 +60,53 @@ void CLuventoGroupGateway::Take(const CKelHaGroupCommand& command) {
   waiting_.push_back(command);
 }
 
+std::future<std::string> CLuventoGroupGateway::TakeEdit(const CKelWebGroupEdit& edit) {
+  std::lock_guard lock(mutex_);
+  if (edits_.size() >= kMaxWaitingCommands) {
+    std::promise<std::string> refused;
+    refused.set_value("too many changes wait; try again shortly");
+    return refused.get_future();
+  }
+  edits_.push_back({edit, {}});
+  return edits_.back().done.get_future();
+}
+
+// Groups are named by GUID on the page; the groups' own rules judge the change.
+std::string CLuventoGroupGateway::CarryOutEdit(const CKelWebGroupEdit& edit) {
+  const CLuventoGroup* group = groups_.Book().Groups().FindByGid(edit.group);
+  if (edit.action != "add" && !group) return "there is no such group";
+  CLuventoGroup changed{edit.action == "add" ? edit.name : group->name, edit.installations, {}};
+  for (const GUID& member : edit.groups) {
+    const CLuventoGroup* held = groups_.Book().Groups().FindByGid(member);
+    if (!held) return "there is no such group among the members";
+    changed.groups.push_back(held->name);
+  }
+  const std::string name = changed.name;
+  return groups_.Change([&](CLuventoGroupBook& book) {
+    if (edit.action == "add") return book.Groups().Add(changed);
+    if (edit.action == "rename") return book.RenameGroup(name, edit.name);
+    if (edit.action == "members") return book.Groups().Change(changed);
+    return book.Groups().Remove(name);
+  });
+}
+
 void CLuventoGroupGateway::Tick() {
   CarryOutCommands();
+  if (page_ && groups_.Generation() != pageGroupsAt_) ShowGroupsOnPage();
   TellStates();
 }
 
 void CLuventoGroupGateway::CarryOutCommands() {
   std::deque<CKelHaGroupCommand> taken;
+  std::deque<WaitingEdit> edits;
   std::size_t refused = 0;
   {
     std::lock_guard lock(mutex_);
     taken.swap(waiting_);
+    edits.swap(edits_);
     std::swap(refused, refused_);
   }
+  for (WaitingEdit& waiting : edits) waiting.done.set_value(CarryOutEdit(waiting.edit));
   if (refused > 0)
     messages_.AddSystemMessage("MQTT: " + std::to_string(refused) + " group commands were refused: more than " +
                                    std::to_string(kMaxWaitingCommands) + " waited",

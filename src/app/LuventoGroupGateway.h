@@ -3,15 +3,17 @@
 // announced to Home Assistant as one light each with their scenes as effects, and shown on
 // the page as cards; what their commands ask is carried out on the program's loop thread
 // through the groups (one Luvento line each, as any group command), and each group's state
-// by its one rule is handed back to both whenever it changes. The groups announced are
-// those of the servers' start.
+// by its one rule is handed back to both whenever it changes. Home Assistant is told of the
+// groups of the gateway's start; the page follows every change of the groups.
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <future>
 #include <mutex>
 
 #include "platform/Clock.h"
 #include "suite/mqtt/KelHaGroups.h"
+#include "web/KelWebGroupsView.h"
 
 class CKelMqttGateway;
 class CKelWebServer;
@@ -42,8 +44,11 @@ class CLuventoGroupGateway {
 
  private:
   void Take(const CKelHaGroupCommand& command);  // the gateway's network thread
+  std::future<std::string> TakeEdit(const CKelWebGroupEdit& edit);  // the page's threads
+  std::string CarryOutEdit(const CKelWebGroupEdit& edit);
   void CarryOut(const CKelHaGroupCommand& command);
   void TellStates();
+  void ShowGroupsOnPage();
 
   CLuventoGroupService& groups_;
   ILuventoMessageOutput& messages_;
@@ -51,7 +56,13 @@ class CLuventoGroupGateway {
   CKelMqttGateway* gateway_ = nullptr;
   CKelWebServer* page_ = nullptr;
   SteadyTime nextStates_ = 0;
+  std::uint64_t pageGroupsAt_ = 0;  // the groups' Generation the page was last given
   std::mutex mutex_;
   std::deque<CKelHaGroupCommand> waiting_;
+  struct WaitingEdit {
+    CKelWebGroupEdit edit;
+    std::promise<std::string> done;
+  };
+  std::deque<WaitingEdit> edits_;
   std::size_t refused_ = 0;  // since the last line that said so
 };

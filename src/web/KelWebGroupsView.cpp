@@ -29,13 +29,18 @@ std::string CKelWebGroupsView::Snapshot() const {
   std::lock_guard lock(mutex_);
   json list = json::array();
   for (const Entry& entry : groups_) {
-    json installations = json::array();
-    for (const GUID& gid : entry.group.installations) installations.push_back(gid.ToString36());
-    list.push_back({{"gid", entry.group.gid.ToString36()},
-                    {"name", entry.group.name},
-                    {"installations", installations},
-                    {"scenes", entry.group.scenes},
-                    {"state", StateJson(entry.state)}});
+    auto texts = [](const std::vector<GUID>& gids) {
+      json out = json::array();
+      for (const GUID& gid : gids) out.push_back(gid.ToString36());
+      return out;
+    };
+    list.push_back(
+        {{"gid", entry.group.gid.ToString36()},
+         {"name", entry.group.name},
+         {"installations", texts(entry.group.installations)},
+         {"scenes", entry.group.scenes},
+         {"state", StateJson(entry.state)},
+         {"own", {{"installations", texts(entry.group.ownInstallations)}, {"groups", texts(entry.group.ownGroups)}}}});
   }
   return Dump({{"groups", list}});
 }
@@ -91,6 +96,43 @@ std::optional<CKelWebGroupCommand> CKelWebGroupsView::Command(const std::string&
   }
   if (!out.lightness && out.scene.empty()) {
     problem = "a lightness or a scene expected";
+    return std::nullopt;
+  }
+  return out;
+}
+
+std::optional<CKelWebGroupEdit> CKelWebGroupsView::Edit(const std::string& body, std::string& problem) {
+  const json edit = json::parse(body, nullptr, false);
+  auto text = [&](const char* key) {
+    return edit.contains(key) && edit[key].is_string() ? edit[key].get<std::string>() : std::string();
+  };
+  auto gids = [&](const char* key, std::vector<GUID>& out) {
+    if (!edit.contains(key)) return true;
+    if (!edit[key].is_array()) return false;
+    for (const json& item : edit[key]) {
+      const std::optional<GUID> gid = item.is_string() ? GUID::Parse(item.get<std::string>()) : std::nullopt;
+      if (!gid) return false;
+      out.push_back(*gid);
+    }
+    return true;
+  };
+  CKelWebGroupEdit out;
+  out.action = edit.is_object() ? text("action") : std::string();
+  if (out.action != "add" && out.action != "rename" && out.action != "members" && out.action != "remove") {
+    problem = "an action expected: add, rename, members or remove";
+    return std::nullopt;
+  }
+  out.name = text("name");
+  if (out.action != "add") {
+    const std::optional<GUID> gid = GUID::Parse(text("group"));
+    if (!gid) {
+      problem = "a group expected";
+      return std::nullopt;
+    }
+    out.group = *gid;
+  }
+  if (!gids("installations", out.installations) || !gids("groups", out.groups)) {
+    problem = "members are lists of GUIDs";
     return std::nullopt;
   }
   return out;

@@ -17,8 +17,11 @@
 struct CKelWebGroup {
   GUID gid;
   std::string name;
-  std::vector<GUID> installations;
+  std::vector<GUID> installations;  // at every depth, each once
   std::vector<std::string> scenes;
+  // What the group holds itself, for a page that changes it.
+  std::vector<GUID> ownInstallations;
+  std::vector<GUID> ownGroups;
 };
 
 struct CKelWebGroupState {
@@ -37,17 +40,30 @@ struct CKelWebGroupCommand {
   std::uint32_t fadeMs = 0;
 };
 
+// A page's change of the groups: "add" (name, members), "rename" (group, name),
+// "members" (group, members) or "remove" (group).
+struct CKelWebGroupEdit {
+  std::string action;
+  GUID group;
+  std::string name;
+  std::vector<GUID> installations;
+  std::vector<GUID> groups;
+};
+
 class CKelWebGroupsView {
  public:
   static constexpr std::uint32_t kMaxFadeMs = 24u * 60 * 60 * 1000;
 
   void Replace(std::vector<CKelWebGroup> groups);
-  // {"groups":[{"gid":..,"name":..,"installations":[..],"scenes":[..],"state":{..}}]}
+  // {"groups":[{"gid":..,"name":..,"installations":[..],"scenes":[..],"state":{..},
+  //   "own":{"installations":[..],"groups":[..]}}]}
   std::string Snapshot() const;
   // The "group" event when the state changed.
   std::optional<CKelWebEvent> SetState(const GUID& group, const CKelWebGroupState& state);
   // The command a page's JSON body asks for, or why it cannot be one; `name` is the group's.
   std::optional<CKelWebGroupCommand> Command(const std::string& body, std::string& problem, std::string& name) const;
+  // The change a page's JSON body asks for, or why it cannot be one.
+  static std::optional<CKelWebGroupEdit> Edit(const std::string& body, std::string& problem);
 
  private:
   struct Entry {

@@ -190,6 +190,12 @@ TEST_F(ControlPage, AGroupCardActsOnEveryMemberAndFollowsOneChangedAlone) {
   EXPECT_NE(out.find("Luvento: Group \"Ground floor\": lightness 100 on 2 installations"), std::string::npos) << out;
   EXPECT_NE(out.find("Luvento: Scene \"Evening\" on Ground floor: 2 installations"), std::string::npos) << out;
   EXPECT_NE(out.find("Web: \"bert\" may not edit; the group command was refused"), std::string::npos) << out;
+  EXPECT_NE(out.find("Web: \"anna\" changes the groups (members): refused, the group"), std::string::npos) << out;
+  // What the page made and deleted is gone from the groups' file too.
+  std::vector<std::string> problems;
+  const CLuventoGroupBook saved = CLuventoGroupsFile(folder).Read("20261214-000000", problems);
+  EXPECT_EQ(saved.Groups().All().size(), 1u);
+  EXPECT_TRUE(problems.empty());
 }
 
 TEST_F(ControlPage, WrongPasswordsAreRefusedAndTheTenthWaits) {

@@ -213,6 +213,37 @@ const scenarios = {
       'the scene reached both boxes');
     check(true, 'the scene is recalled from the card');
 
+    // Made, filled, renamed and deleted on the page; a cycle is refused with the reason.
+    const cardNamed = (name) => page.evaluate((n) => {
+      const found = [...document.querySelectorAll('#group-cards > li.group-card')]
+        .find((c) => c.querySelector('.name').textContent === n);
+      return found ? found.dataset.gid : null;
+    }, name);
+    await page.type('#group-name', 'Top floor');
+    await page.click('#group-add button[type=submit]');
+    const top = `#group-cards > li.group-card[data-gid="${await until(() => cardNamed('Top floor'), 'the new group has a card')}"]`;
+    await page.$eval(`${top} details.members`, (d) => { d.open = true; });
+    await page.$eval(`${top} input[data-kind=group][value="${rig.group.gid}"]`, (box) => box.click());
+    await page.click(`${top} .group-save`);
+    await until(async () => JSON.stringify(await page.$$eval(
+      `#group-cards > li.group-card:nth-child(2) .member-list li`, (items) => items.map((i) => i.textContent))) ===
+      JSON.stringify([foyer.name, hall.name]), 'the new group holds the first one and so its members');
+    check(true, 'a group holding a group shows the members at every depth');
+    const topGid = await cardNamed('Top floor');
+    await page.$eval(`${card} details.members`, (d) => { d.open = true; });
+    await page.$eval(`${card} input[data-kind=group][value="${topGid}"]`, (box) => box.click());
+    await page.click(`${card} .group-save`);
+    await until(() => page.$eval(`${card} .error`, (e) => e.textContent.includes('would hold itself')),
+      'the cycle is refused with the reason');
+    check(true, 'a cycle is refused on the page with the reason');
+    page.once('dialog', (dialog) => dialog.accept('Upstairs'));
+    await page.click(`#group-cards > li.group-card[data-gid="${topGid}"] .group-rename`);
+    await until(() => cardNamed('Upstairs'), 'the group is renamed');
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.click(`#group-cards > li.group-card[data-gid="${topGid}"] .group-delete`);
+    await until(async () => !(await cardNamed('Upstairs')), 'the group is deleted');
+    check(true, 'a group is renamed and deleted on the page');
+
     await page.click('#logout');
     await logIn(page, rig.view.user, rig.view.password);
     await page.waitForSelector(card);
