@@ -121,6 +121,7 @@ function listen() {
   events.addEventListener('availability', (e) => applyAvailability(JSON.parse(e.data)));
   events.addEventListener('sequences', (e) => applySequences(JSON.parse(e.data).sequences));
   events.addEventListener('connection', (e) => applyConnection(JSON.parse(e.data).connection));
+  listenGroups(events);
 }
 
 // Sends writes; what was not taken is said on the card (or the tools) and `undo` puts the
@@ -365,4 +366,157 @@ $('all-start').addEventListener('click', () => {
   $('tools-error').textContent = name && writes.length ? '' : 'Select the lights and a sequence first.';
   if (name) write(writes, $('tools-error'));
 });
+
+// --- Groups: a card per group above the installations, which opens to its members. Its
+// state follows the program's group rule; acting on it needs the edit right.
+
+const groupCards = new Map();
+
+function listenGroups(events) {
+  // After the installations' cards, whose names the group cards show.
+  events.addEventListener('snapshot', loadGroups);
+  events.addEventListener('groups', (e) => renderGroups(JSON.parse(e.data).groups));
+  events.addEventListener('group', (e) => applyGroupState(JSON.parse(e.data)));
+}
+
+async function loadGroups() {
+  const {status, data} = await api('/api/groups');
+  if (status === 200) renderGroups(data.groups);
+}
+
+function renderGroups(groups) {
+  groupCards.clear();
+  const list = $('group-cards');
+  list.replaceChildren();
+  groups.forEach((group, index) => {
+    const card = makeGroupCard(group, index);
+    card.fillChoices(groups);
+    const mayEdit = state.session && state.session.mayEdit;
+    for (const control of card.element.querySelectorAll('[data-edit]')) control.disabled = !mayEdit;
+    groupCards.set(group.gid, card);
+    list.appendChild(card.element);
+  });
+}
+
+async function groupEdit(card, edit) {
+  const {status, data} = await api('/api/groups/edit', edit);
+  const error = card ? card.element.querySelector('.error') : $('group-error');
+  error.textContent = status === 200 ? '' : (data.error || `The change was refused (${status}).`);
+  return status === 200;
+}
+
+$('group-add').addEventListener('submit', async (event) => {
+  event.preventDefault();
+  const name = $('group-name').value.trim();
+  if (!name) return;
+  if (await groupEdit(null, {action: 'add', name})) $('group-name').value = '';
+});
+
+async function groupCommand(card, command) {
+  const {status, data} = await api('/api/group', {group: card.gid, ...command});
+  card.element.querySelector('.error').textContent =
+      status === 202 ? '' : (data.error || `The change was refused (${status}).`);
+}
+
+function makeGroupCard(group, index) {
+  const element = $('group-template').content.firstElementChild.cloneNode(true);
+  const q = (selector) => element.querySelector(selector);
+  const card = {gid: group.gid, element};
+  element.dataset.gid = group.gid;
+  element.setAttribute('aria-label', `Group ${group.name}`);
+  q('.name').textContent = group.name;
+  labelled(q('.group-lightness'), q('.group-lightness-label'), `group-lightness-${index}`);
+  q('.group-lightness').addEventListener('input', (e) => {
+    q('.group-lightness-value').textContent = e.target.value;
+  });
+  q('.group-lightness').addEventListener('change', (e) => groupCommand(card, {lightness: Number(e.target.value)}));
+  q('.group-on').addEventListener('click', () => groupCommand(card, {lightness: 100}));
+  q('.group-off').addEventListener('click', () => groupCommand(card, {lightness: 0}));
+  q('.group-on').setAttribute('aria-label', `${group.name} on`);
+  q('.group-off').setAttribute('aria-label', `${group.name} off`);
+  for (const scene of group.scenes) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'scene';
+    button.dataset.edit = '';
+    button.textContent = scene;
+    button.addEventListener('click', () => groupCommand(card, {scene}));
+    q('.scenes').appendChild(button);
+  }
+  for (const gid of group.installations) {
+    const item = document.createElement('li');
+    const member = state.cards.get(gid);
+    item.textContent = member ? member.name : gid;
+    q('.member-list').appendChild(item);
+  }
+  q('.group-rename').setAttribute('aria-label', `Rename ${group.name}`);
+  q('.group-delete').setAttribute('aria-label', `Delete ${group.name}`);
+  q('.group-rename').addEventListener('click', () => {
+    const name = prompt(`New name of the group ${group.name}`, group.name);
+    if (name && name !== group.name) groupEdit(card, {action: 'rename', group: group.gid, name});
+  });
+  q('.group-delete').addEventListener('click', () => {
+    if (confirm(`Delete the group ${group.name}?`)) groupEdit(card, {action: 'remove', group: group.gid});
+  });
+  q('.member-edit').hidden = !(state.session && state.session.mayEdit);
+  q('.group-save').addEventListener('click', () => {
+    const chosen = (kind) => [...q('.member-choices').querySelectorAll(`input[data-kind=${kind}]:checked`)].map(
+        (box) => box.value);
+    groupEdit(
+        card, {action: 'members', group: group.gid, installations: chosen('installation'), groups: chosen('group')});
+  });
+  card.fillChoices = (groups) => {
+    const choices = q('.member-choices');
+    choices.replaceChildren();
+    const choice = (kind, gid, name, checked) => {
+      const label = document.createElement('label');
+      label.className = 'check';
+      const box = document.createElement('input');
+      box.type = 'checkbox';
+      box.value = gid;
+      box.dataset.kind = kind;
+      box.dataset.edit = '';
+      box.checked = checked;
+      label.append(box, ` ${name}`);
+      choices.appendChild(label);
+    };
+    for (const member of state.cards.values())
+      choice('installation', member.gid, member.name, group.own.installations.includes(member.gid));
+    for (const other of groups)
+      if (other.gid !== group.gid)
+        choice('group', other.gid, `Group ${other.name}`, group.own.groups.includes(other.gid));
+  };
+  const mayEdit = state.session && state.session.mayEdit;
+  for (const control of element.querySelectorAll('[data-edit]')) control.disabled = !mayEdit;
+  showGroupState(card, group.state);
+  return card;
+}
+
+// "On, 40 %", "On, mixed", "Off", "Unavailable".
+function showGroupState(card, groupState) {
+  const q = (selector) => card.element.querySelector(selector);
+  let text = 'Unavailable';
+  if (groupState.available) {
+    text = !groupState.on             ? 'Off' :
+        groupState.lightness === null ? 'On, mixed' :
+                                        `On, ${Math.round(groupState.lightness)} %`;
+  }
+  q('.group-state').textContent = text;
+  card.element.classList.toggle('mixed', groupState.lightness === null);
+  if (groupState.lightness !== null) {
+    q('.group-lightness').value = groupState.lightness;
+    q('.group-lightness-value').textContent = Math.round(groupState.lightness);
+  } else {
+    q('.group-lightness-value').textContent = '–';
+  }
+  const swatch = q('.swatch');
+  swatch.style.background = groupState.colour || 'repeating-linear-gradient(45deg, #8886 0 4px, transparent 4px 8px)';
+  swatch.setAttribute('aria-label', groupState.colour ? `Colour ${groupState.colour}` : 'Colours differ');
+}
+
+function applyGroupState(event) {
+  const card = groupCards.get(event.gid);
+  if (card) showGroupState(card, event);
+}
+
 start();

@@ -654,34 +654,42 @@ void CKelLuventoEditorDoc::ApplyWrite(const GUID& dataPoint, const Variant& carr
   // A write may ask to glide there (Home Assistant's transition); most writers do not know it.
   std::uint32_t fadeMs = 0;
   if (ComPtr<IKelAPacketFade> fade; SUCCEEDED(packetValue.As(fade)) && fade) fade->get_FadeMs(&fadeMs);
+  StoreAndSend(dataPoint, value, fadeMs);
+}
 
+bool CKelLuventoEditorDoc::WriteAsStation(const GUID& dataPoint, const Variant& value) {
+  if (value.IsEmpty() || value.GetType() == Variant::Type::Null) return false;
+  return StoreAndSend(dataPoint, value, 0);
+}
+
+bool CKelLuventoEditorDoc::StoreAndSend(const GUID& dataPoint, const Variant& value, std::uint32_t fadeMs) {
   const CLuventoInstallationMgr::DataPointRef found = installations_.FindDataPoint(dataPoint);
-  if (!found.dataPoint) return;
+  if (!found.dataPoint) return false;
   CLuventoInstallation& installation = *found.installation;
   CLuventoDataPoint* point = found.dataPoint;
-  if (!point->CanWrite()) return;
+  if (!point->CanWrite()) return false;
   PersonWrote(installation.GetGid());
   Variant echo;
   if (point->GetKind() == DataPointKindString) {
-    if (value.GetType() != Variant::Type::Text || !MayStoreText(*point, value.Text())) return;
+    if (value.GetType() != Variant::Type::Text || !MayStoreText(*point, value.Text())) return false;
     point->SetStringValue(value.Text());
     echo = Variant(point->GetStringValue());
   } else {
     std::optional<double> number = value.ToDouble();
-    if (!number) return;
+    if (!number) return false;
     if (!std::isfinite(*number)) {
       // Nothing is stored or sent, so nothing is acknowledged.
       messages_->AddSystemMessage(StrPrintfV(LoadResourceString(IDS_VALUE_NOT_A_NUMBER).c_str(),
                                              point->GetName().c_str(), FormatNonFinite(*number)),
                                   colours::kError);
-      return;
+      return false;
     }
     // The fade reports each value the box took, the last one the target.
-    if (fadeMs > 0 && FadeWrite(installation, *point, *number, fadeMs)) return;
+    if (fadeMs > 0 && FadeWrite(installation, *point, *number, fadeMs)) return true;
     point->SetValue(*number);
     echo = Variant(point->GetValue());  // what the box received: the value after clamping
   }
-  SendAndEcho(installation, *point, echo, "station");
+  return SendAndEcho(installation, *point, echo, "station");
 }
 
 // The echo goes out once the box took the request, with the value the request carried

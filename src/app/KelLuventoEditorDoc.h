@@ -127,6 +127,10 @@ class CKelLuventoEditorDoc : public CMvcModel,
   void PersonWrote(const GUID& installation) {
     if (personWrites_) personWrites_(installation);
   }
+  // A write on the station's road taken on this thread (groups and scenes): the write
+  // right, clamping, the text limits, the echo once the box took it. False when nothing
+  // was queued.
+  bool WriteAsStation(const GUID& dataPoint, const Variant& value);
   // Changes not yet on the disk (the title marks them): also while a failed save waits to
   // be tried again.
   bool HasUnsavedChanges() const { return saveDueAt_ != 0; }
@@ -251,6 +255,7 @@ class CKelLuventoEditorDoc : public CMvcModel,
   void ProcessQueued(std::optional<std::uint32_t> maxPasses);
   void AnswerRead(const GUID& dataPoint);
   void ApplyWrite(const GUID& dataPoint, const Variant& carried);
+  bool StoreAndSend(const GUID& dataPoint, const Variant& value, std::uint32_t fadeMs);
   // A write that asks for a fade glides there; false when it cannot (then it jumps).
   bool FadeWrite(CLuventoInstallation& installation, const CLuventoDataPoint& point, double value,
                  std::uint32_t fadeMs);

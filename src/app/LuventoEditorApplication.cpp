@@ -69,6 +69,7 @@ HRESULT CLuventoEditorApplication::Start(std::string& error) {
   document_->SetPacketArrivalSignal(&packetArrival_);
   sequences_->SetDocument(document_.get());
   schedules_ = std::make_unique<CLuventoScheduleService>(*document_, *messages_, *clock_, settings_->GetSaveDelayMs());
+  groups_ = std::make_unique<CLuventoGroupService>(*document_, *messages_, *clock_);
   return S_OK;
 }
 
@@ -128,6 +129,10 @@ HRESULT CLuventoEditorApplication::Exit() {
     schedules_->Stop();
     schedules_.reset();
   }
+  if (groups_) {
+    groups_->Close();
+    groups_.reset();
+  }
   if (document_) {
     closed = document_->CloseDocument();
     sequences_->SetDocument(nullptr);
@@ -164,6 +169,7 @@ void CLuventoEditorApplication::ProcessArrivedPackets() {
 void CLuventoEditorApplication::Tick() {
   if (document_) document_->Tick();
   if (schedules_) schedules_->Tick();
+  if (groups_) groups_->Follow();
   appModel_.DeliverStationPackets();
 }
 

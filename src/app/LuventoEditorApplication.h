@@ -13,6 +13,7 @@
 #include "app/LuventoEditorCommandLineInfo.h"
 #include "app/LuventoEditorSettings.h"
 #include "app/LuventoScheduleService.h"
+#include "app/LuventoGroupService.h"
 #include "app/LuventoSequenceService.h"
 #include "messages/LuventoMessageOutput.h"
 #include "support/KelDbgApp.h"
@@ -63,6 +64,8 @@ class CLuventoEditorApplication final : public ILuventoBoxHost {
   // Exists from a successful Start until Exit.
   bool HasDocument() const { return document_ != nullptr; }
   CKelLuventoEditorDoc& Document() { return *document_; }
+  // The open project's groups and scenes; exists while the document does.
+  CLuventoGroupService& Groups() { return *groups_; }
   CLuventoMessageOutput& Messages() { return *messages_; }
   CLuventoSequenceService& Sequences() { return *sequences_; }
   // Exists while the document does.
@@ -93,6 +96,7 @@ class CLuventoEditorApplication final : public ILuventoBoxHost {
   std::unique_ptr<CLuventoBoxTransport> transport_;
   std::unique_ptr<CKelLuventoEditorDoc> document_;
   std::unique_ptr<CLuventoScheduleService> schedules_;
+  std::unique_ptr<CLuventoGroupService> groups_;
   bool suiteRegistered_ = false;
   bool stationStarted_ = false;
   // Settings problems wait for the message lists, which exist only once the start is

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/LuventoEditorApplication.h"
+#include "app/LuventoGroupGateway.h"
 #include "app/LuventoLightLevels.h"
 #include "model/LuventoInstallationMgr.h"
 #include "model/ModelGenerations.h"
@@ -122,6 +123,7 @@ void CLuventoVisualisationServers::Start() {
   editsTold_ = core_.Document().InstallationsEdited();
   nextSequenceScan_ = {};
   redLinesSeen_.clear();
+  groupGateway_ = std::make_unique<CLuventoGroupGateway>(core_.Groups(), core_.Messages(), core_.Clock());
   StartGateway();
   StartPage();
   TellAvailability();
@@ -160,7 +162,9 @@ void CLuventoVisualisationServers::StartGateway() {
   gateway_->SetInstallations(HomeAssistantInstallations(core_.Document().GetInstallations(), keptLevels));
   gateway_->SetProjectValues(ProjectValues(core_.Document().GetInstallations()));
   levelsKept_ = gateway_->LastLevelsChanged();
+  groupGateway_->Attach(*gateway_);
   if (FAILED(gateway_->Start())) {
+    groupGateway_->DetachGateway();
     gateway_.reset();
     ShowReports();
     core_.Messages().AddSystemMessage("MQTT: the gateway cannot be started", colours::kError);
@@ -180,7 +184,11 @@ void CLuventoVisualisationServers::StartPage() {
                                          PageInstallations(core_.Document().GetInstallations()),
                                          [this](const std::string& text, bool error) { Keep(text, error); });
   web_->SetOutsideReport([this](const std::string& text, bool error) { Keep(text, error, true); });
-  if (FAILED(web_->Start())) web_.reset();  // its report says why
+  groupGateway_->AttachPage(*web_);
+  if (FAILED(web_->Start())) {
+    groupGateway_->DetachPage();
+    web_.reset();  // its report says why
+  }
 }
 
 void CLuventoVisualisationServers::Tick() {
@@ -193,6 +201,7 @@ void CLuventoVisualisationServers::Tick() {
   TellInstallations();
   TellAvailability();
   TellSequences();
+  if (groupGateway_) groupGateway_->Tick();
   KeepLightLevels(false);
   ShowReports();
 }
@@ -275,6 +284,7 @@ void CLuventoVisualisationServers::TellSequences() {
 void CLuventoVisualisationServers::StopTakingWrites() {
   if (web_) web_->RefuseWrites();
   if (gateway_) gateway_->PauseRequests();
+  if (groupGateway_) groupGateway_->CarryOutCommands();
 }
 
 void CLuventoVisualisationServers::Stop() {
@@ -283,6 +293,7 @@ void CLuventoVisualisationServers::Stop() {
   if (web_) web_->Stop();
   ShowReports();
   gateway_.reset();
+  groupGateway_.reset();
   web_.reset();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/Guid.h"
 
 class CKelMqttGateway;
+class CLuventoGroupGateway;
 class CLuventoInstallation;
 class CKelWebServer;
 class CLuventoEditorApplication;
@@ -73,6 +74,7 @@ class CLuventoVisualisationServers {
   RegistryHive& machineHive_;
   GUID project_;
   std::unique_ptr<CKelMqttGateway> gateway_;
+  std::unique_ptr<CLuventoGroupGateway> groupGateway_;  // the groups' side of the gateway
   std::unique_ptr<CKelWebServer> web_;
 
   static constexpr std::chrono::seconds kSequenceScanInterval{3};

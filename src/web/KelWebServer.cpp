@@ -69,6 +69,7 @@ std::size_t BodyLimit(const std::string& method, const std::string& path) {
   if (method != "POST") return kMaxOtherBody;
   if (path == "/api/login") return kMaxLoginBody;
   if (path == "/api/write") return kMaxWriteBody;
+  if (path == "/api/groups/edit") return kMaxWriteBody;
   return kMaxOtherBody;
 }
 
@@ -416,6 +417,79 @@ void CKelWebServer::SetSequences(std::vector<std::string> names) {
 
 void CKelWebServer::Publish(const CKelWebEvent& event) { clients_.Broadcast(event); }
 
+void CKelWebServer::SetGroups(std::vector<CKelWebGroup> groups) {
+  groups_.Replace(std::move(groups));
+  Publish({"groups", groups_.Snapshot()});
+}
+
+void CKelWebServer::SetGroupState(const GUID& group, const CKelWebGroupState& state) {
+  if (auto event = groups_.SetState(group, state)) Publish(*event);
+}
+
+// A change of the groups needs the edit right; the program says whether it took it (a
+// cycle, a name in use, a group another holds are refused with the reason).
+CKelWebAnswer CKelWebServer::GroupEdit(const CKelWebSession& session, const CKelWebRequest& request) {
+  if (!session.mayEdit) {
+    if (report_)
+      report_("Web: \"" + Utf8QuotedLine(session.user) + "\" may not edit; the change of the groups was refused", true);
+    return Refusal(403, "you may not change the groups");
+  }
+  std::string problem;
+  const std::optional<CKelWebGroupEdit> edit = CKelWebGroupsView::Edit(request.body, problem);
+  if (!edit) return Refusal(400, problem);
+  std::future<std::string> answer;
+  {
+    // Handed over under the lock, not held while the program answers: the stop takes it
+    // alone and then carries out what was handed over.
+    std::shared_lock taking(writesMutex_);
+    if (refusingWrites_ || !groupEdit_) {
+      CKelWebAnswer busy = Refusal(503, "the program does not take changes now; try again shortly");
+      busy.headers.push_back({MHD_HTTP_HEADER_RETRY_AFTER, std::to_string(kRetryAfterStopSeconds)});
+      return busy;
+    }
+    answer = groupEdit_(*edit);
+  }
+  try {
+    if (answer.wait_for(kGroupEditWait) != std::future_status::ready)
+      return Refusal(503, "the program did not answer in time; the change may still be made");
+    problem = answer.get();
+  } catch (const std::future_error&) {
+    return Refusal(503, "the program stopped before it took the change");
+  }
+  if (report_)
+    report_("Web: \"" + Utf8QuotedLine(session.user) + "\" changes the groups (" + edit->action + ")" +
+                (problem.empty() ? "" : ": refused, " + Utf8QuotedLine(problem)),
+            !problem.empty());
+  return problem.empty() ? JsonAnswer(200, {{"done", true}}) : Refusal(409, problem);
+}
+
+// A group's command takes the road of a write: the edit right, the refusal while the
+// program stops, a line saying who asked for what.
+CKelWebAnswer CKelWebServer::GroupCommand(const CKelWebSession& session, const CKelWebRequest& request) {
+  if (!session.mayEdit) {
+    if (report_)
+      report_("Web: \"" + Utf8QuotedLine(session.user) + "\" may not edit; the group command was refused", true);
+    return Refusal(403, "you may not change values");
+  }
+  std::string problem;
+  std::string name;
+  const std::optional<CKelWebGroupCommand> command = groups_.Command(request.body, problem, name);
+  if (!command) return Refusal(problem == "no such group in this project" ? 404 : 400, problem);
+  std::shared_lock taking(writesMutex_);
+  if (refusingWrites_ || !groupCommand_) {
+    CKelWebAnswer busy = Refusal(503, "the program does not take writes now; try again shortly");
+    busy.headers.push_back({MHD_HTTP_HEADER_RETRY_AFTER, std::to_string(kRetryAfterStopSeconds)});
+    return busy;
+  }
+  groupCommand_(*command);
+  if (report_)
+    report_("Web: \"" + Utf8QuotedLine(session.user) + "\" asks the group " + Utf8QuotedLine(name) + " for " +
+                (command->scene.empty() ? "lightness " + std::to_string(std::lround(*command->lightness))
+                                        : "the scene " + Utf8QuotedLine(command->scene)),
+            false);
+  return JsonAnswer(202, {{"accepted", 1}});
+}
+
 // What the program reports within a window from the first event goes to the pages as one
 // batch: one write and one wake-up per page, however many lights changed.
 void CKelWebServer::Forward() {
@@ -546,6 +620,12 @@ int CKelWebServer::Dispatch(MHD_Connection* connection, CKelWebRequest& request)
     return StartStream(connection, token, session->user);
   } else if (isPost && path == "/api/write") {
     answer = Write(*session, request);
+  } else if (isGet && path == "/api/groups") {
+    answer = {200, "application/json", groups_.Snapshot(), {}};
+  } else if (isPost && path == "/api/group") {
+    answer = GroupCommand(*session, request);
+  } else if (isPost && path == "/api/groups/edit") {
+    answer = GroupEdit(*session, request);
   } else {
     answer = Refusal(404, "not found");
   }

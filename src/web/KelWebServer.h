@@ -10,9 +10,11 @@
 // needs the edit right (403 otherwise), and failed log-ins are slowed down and reported
 // in red, never with the password.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <semaphore>
@@ -26,6 +28,7 @@
 #include "suite/KelVisualisationPort.h"
 #include "web/KelWebClients.h"
 #include "web/KelWebConnections.h"
+#include "web/KelWebGroupsView.h"
 #include "web/KelWebLoginThrottle.h"
 #include "web/KelWebProjectView.h"
 #include "web/KelWebSessions.h"
@@ -81,6 +84,19 @@ class CKelWebServer {
   // What the program knows of its boxes and sequences, pushed to the pages on change.
   void SetAvailability(const GUID& installation, KelWebAvailability availability, const std::string& lastRedLine);
   void SetSequences(std::vector<std::string> names);
+  // A page's command for a group (with the edit right) is handed to `act` on the server's
+  // threads (the receiver hands it on safely). Before Start.
+  using GroupCommandHandler = std::function<void(const CKelWebGroupCommand&)>;
+  void SetGroupCommandHandler(GroupCommandHandler act) { groupCommand_ = std::move(act); }
+  // A page's change of the groups (with the edit right), handed to `edit` on the server's
+  // threads; the answer says later why it was refused (empty: done). Before Start.
+  using GroupEditHandler = std::function<std::future<std::string>(const CKelWebGroupEdit&)>;
+  // How long a page waits for the program to take a change of the groups.
+  static constexpr std::chrono::seconds kGroupEditWait{5};
+  void SetGroupEditHandler(GroupEditHandler edit) { groupEdit_ = std::move(edit); }
+  // The project's groups, at any time: the pages get them anew.
+  void SetGroups(std::vector<CKelWebGroup> groups);
+  void SetGroupState(const GUID& group, const CKelWebGroupState& state);
 
  private:
   friend struct CKelWebCallbacks;
@@ -88,6 +104,8 @@ class CKelWebServer {
   int Dispatch(MHD_Connection* connection, CKelWebRequest& request);
   CKelWebAnswer Login(MHD_Connection* connection, const CKelWebRequest& request);
   CKelWebAnswer Write(const CKelWebSession& session, const CKelWebRequest& request);
+  CKelWebAnswer GroupCommand(const CKelWebSession& session, const CKelWebRequest& request);
+  CKelWebAnswer GroupEdit(const CKelWebSession& session, const CKelWebRequest& request);
   int StartStream(MHD_Connection* connection, const std::string& token, const std::string& user);
   void FollowUsers();
   void KeepSessions(bool used);
@@ -107,6 +125,9 @@ class CKelWebServer {
   Report outsideReport_;
   void ReportFromOutside(const std::string& text) { (outsideReport_ ? outsideReport_ : report_)(text, true); }
   CKelWebProjectView view_;
+  CKelWebGroupsView groups_;
+  GroupCommandHandler groupCommand_;  // set before Start
+  GroupEditHandler groupEdit_;        // set before Start
   CKelWebSessions sessions_;
   CLineSummary outside_;       // by source and kind
   CLineSummary libraryLines_;  // the HTTP library's complaints and late requests

@@ -16,6 +16,7 @@
 #include "RunProgram.h"
 #include "ServerProcess.h"
 #include "TempDir.h"
+#include "app/LuventoGroupsFile.h"
 #include "model/LuventoEditPrjXMLReader.h"
 
 namespace {
@@ -127,6 +128,7 @@ class ControlPage : public ::testing::Test {
       const auto equals = variable.find('=');
       rig["service"]["env"][variable.substr(0, equals)] = variable.substr(equals + 1);
     }
+    rig.update(extraRig);
     run = RunProgram("/usr/bin/node", {(kScripts / "control-page.mjs").string(), scenario},
                      {{"CONTROL_PAGE", rig.dump()}});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err << "\nservice:\n" << service->Out();
@@ -153,6 +155,7 @@ class ControlPage : public ::testing::Test {
   int webPort = 0;
   std::unique_ptr<EditorProcess> service;
   ProgramResult run;
+  json extraRig = json::object();  // what one scenario needs besides
 };
 
 TEST_F(ControlPage, AnOperatorSeesTheProjectMovesALightAndFollowsMqtt) {
@@ -195,6 +198,42 @@ TEST_F(ControlPage, AViewerSeesDisabledControlsAndAForgedWriteIsRefused) {
   ASSERT_NO_FATAL_FAILURE(ServeAndRun("view"));
   EXPECT_NE(service->Out().find("Web: \"bert\" may not edit; the write was refused"), std::string::npos);
   EXPECT_EQ(service->Out().find(" writes "), std::string::npos);
+}
+
+TEST_F(ControlPage, AGroupCardActsOnEveryMemberAndFollowsOneChangedAlone) {
+  std::string folder;
+  std::vector<GUID> members;
+  {
+    CKelLuventoEditorDoc doc(host, host);
+    doc.SetApplication(&suite.app);
+    ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+    folder = doc.GetProjectModel()->GetFolder();
+    for (int i = 0; i < doc.GetInstallations().GetCount(); ++i)
+      members.push_back(doc.GetInstallations().GetAt(i)->GetGid());
+    doc.CloseDocument();
+  }
+  CLuventoGroupBook book;
+  ASSERT_EQ(book.Groups().Add({"Ground floor", members, {}}), "");
+  ASSERT_EQ(book.Scenes().Store(
+                {"Evening",
+                 "Ground floor",
+                 0,
+                 {{members[0], {{LuventoTypeLightness, 20}}, ""}, {members[1], {{LuventoTypeLightness, 40}}, ""}}}),
+            "");
+  ASSERT_EQ(CLuventoGroupsFile(folder).Write(book), "");
+  extraRig["group"] = {{"gid", book.Groups().Find("Ground floor")->gid.ToString36()}, {"name", "Ground floor"}};
+  ASSERT_NO_FATAL_FAILURE(ServeAndRun("groups"));
+  const std::string out = service->Out();
+  EXPECT_NE(out.find("Web: \"anna\" asks the group Ground floor for lightness 100"), std::string::npos) << out;
+  EXPECT_NE(out.find("Luvento: Group \"Ground floor\": lightness 100 on 2 installations"), std::string::npos) << out;
+  EXPECT_NE(out.find("Luvento: Scene \"Evening\" on Ground floor: 2 installations"), std::string::npos) << out;
+  EXPECT_NE(out.find("Web: \"bert\" may not edit; the group command was refused"), std::string::npos) << out;
+  EXPECT_NE(out.find("Web: \"anna\" changes the groups (members): refused, the group"), std::string::npos) << out;
+  // What the page made and deleted is gone from the groups' file too.
+  std::vector<std::string> problems;
+  const CLuventoGroupBook saved = CLuventoGroupsFile(folder).Read("20261214-000000", problems);
+  EXPECT_EQ(saved.Groups().All().size(), 1u);
+  EXPECT_TRUE(problems.empty());
 }
 
 TEST_F(ControlPage, WrongPasswordsAreRefusedAndTheTenthWaits) {

@@ -284,6 +284,83 @@ const scenarios = {
     check(shown !== '5', 'the page shows no change');
   },
 
+  // A group's card above the installations: its state by the group rule, acting on every
+  // member, following a member changed on its own, a scene recalled; a viewer only sees it.
+  async groups(page) {
+    const [foyer, hall] = rig.installations;
+    const card = `#group-cards > li.group-card[data-gid="${rig.group.gid}"]`;
+    const groupState = () => page.$eval(`${card} .group-state`, (e) => e.textContent);
+    await logIn(page, rig.edit.user, rig.edit.password);
+    await page.waitForSelector(card);
+    check(await page.$eval(`${card} .name`, (e) => e.textContent) === rig.group.name, 'the group has a card');
+    check(await page.$eval('#group-cards', (e) => e.compareDocumentPosition(document.getElementById('cards')) ===
+      Node.DOCUMENT_POSITION_FOLLOWING), 'the group cards come before the installations');
+    await page.$eval(`${card} details.members`, (d) => { d.open = true; });
+    check(JSON.stringify(await page.$$eval(`${card} .member-list li`, (items) => items.map((i) => i.textContent))) ===
+      JSON.stringify([foyer.name, hall.name]), 'the card opens to its members');
+    await until(async () => (await groupState()) === 'On, mixed', 'the members differ: mixed');
+
+    await page.click(`${card} .group-on`);
+    await until(async () => (await simRoom(foyer.room)).Lightness === 100 && (await simRoom(hall.room)).Lightness === 100,
+      'both boxes got lightness 100');
+    await until(async () => (await groupState()) === 'On, 100 %', 'the card shows the group at 100 %');
+    check(true, '"On" reached every member\'s box');
+
+    // One member changed on its own, over MQTT.
+    execFileSync('mosquitto_pub', ['-h', '127.0.0.1', '-p', String(rig.mqtt.port), '-q', '1',
+      '-t', `luvento/${rig.mqtt.project}/${hall.lightness}/set`, '-m', '50']);
+    await until(async () => (await groupState()) === 'On, mixed', 'a member changed on its own makes it mixed');
+    check(true, 'the card follows a member changed on its own');
+
+    await page.click(`${card} button.scene`);
+    await until(async () => (await simRoom(foyer.room)).Lightness === 20 && (await simRoom(hall.room)).Lightness === 40,
+      'the scene reached both boxes');
+    check(true, 'the scene is recalled from the card');
+
+    // Made, filled, renamed and deleted on the page; a cycle is refused with the reason.
+    const cardNamed = (name) => page.evaluate((n) => {
+      const found = [...document.querySelectorAll('#group-cards > li.group-card')]
+        .find((c) => c.querySelector('.name').textContent === n);
+      return found ? found.dataset.gid : null;
+    }, name);
+    await page.type('#group-name', 'Top floor');
+    await page.click('#group-add button[type=submit]');
+    const top = `#group-cards > li.group-card[data-gid="${await until(() => cardNamed('Top floor'), 'the new group has a card')}"]`;
+    await page.$eval(`${top} details.members`, (d) => { d.open = true; });
+    await page.$eval(`${top} input[data-kind=group][value="${rig.group.gid}"]`, (box) => box.click());
+    await page.click(`${top} .group-save`);
+    await until(async () => JSON.stringify(await page.$$eval(
+      `#group-cards > li.group-card:nth-child(2) .member-list li`, (items) => items.map((i) => i.textContent))) ===
+      JSON.stringify([foyer.name, hall.name]), 'the new group holds the first one and so its members');
+    check(true, 'a group holding a group shows the members at every depth');
+    const topGid = await cardNamed('Top floor');
+    await page.$eval(`${card} details.members`, (d) => { d.open = true; });
+    await page.$eval(`${card} input[data-kind=group][value="${topGid}"]`, (box) => box.click());
+    await page.click(`${card} .group-save`);
+    await until(() => page.$eval(`${card} .error`, (e) => e.textContent.includes('would hold itself')),
+      'the cycle is refused with the reason');
+    check(true, 'a cycle is refused on the page with the reason');
+    page.once('dialog', (dialog) => dialog.accept('Upstairs'));
+    await page.click(`#group-cards > li.group-card[data-gid="${topGid}"] .group-rename`);
+    await until(() => cardNamed('Upstairs'), 'the group is renamed');
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.click(`#group-cards > li.group-card[data-gid="${topGid}"] .group-delete`);
+    await until(async () => !(await cardNamed('Upstairs')), 'the group is deleted');
+    check(true, 'a group is renamed and deleted on the page');
+
+    await page.click('#logout');
+    await logIn(page, rig.view.user, rig.view.password);
+    await page.waitForSelector(card);
+    check(await page.$$eval(`${card} [data-edit]`, (controls) => controls.every((c) => c.disabled)),
+      'a viewer sees the group with its controls disabled');
+    const status = await page.evaluate(async (gid) => {
+      const r = await fetch('/api/group', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ group: gid, lightness: 5 }) });
+      return r.status;
+    }, rig.group.gid);
+    check(status === 403, 'a forged group command is refused with 403');
+  },
+
   // Wrong passwords: each refused, the tenth in a row made to wait.
   async guess(page) {
     for (let i = 1; i <= 10; ++i) {

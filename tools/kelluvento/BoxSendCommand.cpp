@@ -8,10 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "CommandLine.h"
+#include "CompanionBoxHost.h"
 #include "RoomNumber.h"
 #include "box/BoxSettingsStore.h"
 #include "model/BoxUrl.h"
 #include "model/LuventoInstallation.h"
+#include "model/LuventoQuantityNames.h"
 #include "platform/RegistryHive.h"
 #include "resources/StringTable.h"
 #include "support/RegistryAccess.h"
@@ -27,32 +29,6 @@ const char* const kBoxSendUsage =
     "    from the editor's user settings.\n";
 
 namespace {
-
-// Records what the installation reports, as the editor's Luvento list would show it.
-class RecordingHost final : public ILuventoBoxHost {
- public:
-  void AddLuventoMessage(const std::string& text, COLORREF colour) override {
-    messages.push_back({{"text", text}, {"colour", colour}});
-  }
-  void AddSystemMessage(const std::string& text, COLORREF colour) override { AddLuventoMessage(text, colour); }
-  bool StartSequence(const std::string&, const GUID&) override { return false; }
-  bool StopSequence(const GUID&) override { return false; }
-  const CLuventoBoxSettings& GetBoxSettings() const override { return settings; }
-  CLuventoBoxTransport& GetBoxTransport() override {
-    if (!transport) transport = std::make_unique<CLuventoBoxTransport>(settings.maxBoxConnections);
-    return *transport;
-  }
-
-  CLuventoBoxSettings settings;
-  std::unique_ptr<CLuventoBoxTransport> transport;
-  nlohmann::json messages = nlohmann::json::array();
-};
-
-const std::map<std::string, int> kQuantities = {
-    {"red", LuventoTypeRed},     {"green", LuventoTypeGreen},     {"blue", LuventoTypeBlue},
-    {"white", LuventoTypeWhite}, {"colortemp", LuventoTypeColorTemperature}, {"acv", LuventoTypeAcv},
-    {"lightness", LuventoTypeLightness}, {"x", LuventoTypeX}, {"y", LuventoTypeY}, {"ext", LuventoTypeExt},
-};
 
 // The requests in the order the editor sends them: the colour group, the x/y pair, then
 // each single quantity. One representative data point stands for each group.
@@ -84,12 +60,8 @@ int RunBoxSend(const std::vector<std::string>& args) {
   RequireCleanText("--user", cl.Value("--user").value_or(""));
   if (const char* password = std::getenv("KELLUVENTO_PASSWORD")) RequireCleanText("KELLUVENTO_PASSWORD", password);
 
-  RecordingHost host;
-  // The editor's parameter names and time-outs, read without changing the user's settings.
-  CRegistryAccess user(true);
-  user.SetRoot(RegistryHive::CurrentUser());
-  user.SetPath("Morvanti", "KelC", std::string("KelLuventoEditor"));
-  host.settings = ReadBoxSettings(user, false);
+  CCompanionBoxHost host;
+  host.ReadEditorSettings();
   CLuventoInstallation installation(host);
   installation.SetUrl(*url);
   installation.SetUserName(cl.Value("--user").value_or(""));
@@ -103,11 +75,11 @@ int RunBoxSend(const std::vector<std::string>& args) {
   std::map<int, double> given;
   for (const std::string& assignment : cl.Positional()) {
     std::size_t eq = assignment.find('=');
-    auto quantity = kQuantities.find(assignment.substr(0, eq));
-    if (eq == std::string::npos || quantity == kQuantities.end())
+    const std::optional<int> quantity = LuventoQuantityByName(assignment.substr(0, eq));
+    if (eq == std::string::npos || !quantity)
       throw UsageError("expected Q=V with Q one of red green blue white colortemp acv lightness x y ext, got " +
                        assignment);
-    given[quantity->second] = RequireFiniteNumber(assignment, assignment.substr(eq + 1));
+    given[*quantity] = RequireFiniteNumber(assignment, assignment.substr(eq + 1));
   }
   if (given.empty()) throw UsageError("nothing to send");
   for (auto [type, value] : given) installation.GetDataPointByType(type)->SetValue(value);

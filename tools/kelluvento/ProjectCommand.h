@@ -10,5 +10,5 @@
 int RunProject(const std::vector<std::string>& args);
 extern const char* const kProjectUsage;
 
-// Loads a project file as the editor does; a failure is said on standard error.
+// Loads a project file as the editor does; one line on standard error says what failed.
 HRESULT LoadProjectFile(const std::string& file, CLuventoEditPrjXMLPlainDocument& document);

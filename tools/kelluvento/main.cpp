@@ -6,6 +6,7 @@
 
 #include "BoxSendCommand.h"
 #include "CommandLine.h"
+#include "GroupsCommand.h"
 #include "ProjectCommand.h"
 #include "ProjectsCommand.h"
 #include "SchedulesCommand.h"
@@ -24,7 +25,7 @@ void PrintHelp(std::ostream& out) {
          "exit status is 0 on success, 2 for bad input and 1 for a failure of the system.\n\n"
          "Commands:\n  "
       << kBoxSendUsage << "  " << kProjectsUsage << "  " << kUsersUsage << "  " << kSequenceParseUsage << "  "
-      << kProjectUsage << "  " << kSchedulesUsage
+      << kProjectUsage << "  " << kSchedulesUsage << "  " << kGroupsUsage << "  " << kScenesUsage
       << "  kelluvento --help\n      This text.\n  kelluvento --version\n      The program's name and version.\n";
 }
 
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     if (args[0] == "projects") return RunProjects({args.begin() + 1, args.end()});
     if (args[0] == "users") return RunUsers({args.begin() + 1, args.end()});
     if (args[0] == "schedules") return RunSchedules({args.begin() + 1, args.end()});
+    if (args[0] == "groups") return RunGroups({args.begin() + 1, args.end()});
+    if (args[0] == "scenes") return RunScenes({args.begin() + 1, args.end()});
     if (args.size() >= 2 && args[0] == "sequence" && args[1] == "parse")
       return RunSequenceParse({args.begin() + 2, args.end()});
     throw UsageError("unknown command: " + args[0] + (args.size() > 1 ? " " + args[1] : ""));

@@ -15,6 +15,7 @@
 #include "ui/organizer/LuventoEditPrjMgrFrameWnd.h"
 #include "ui/organizer/LuventoEditPrjMgrLauncher.h"
 #include "ui/report/LuventoEditReportTemplate.h"
+#include "ui/shell/GroupTreeView.h"
 #include "ui/shell/LuventoEditArtwork.h"
 #include "ui/shell/MainFrame.h"
 
@@ -48,6 +49,8 @@ bool CKelLuventoEditor::InitInstance(RegistryHive& userHive, RegistryHive& machi
   CLuventoEditAppModel& app = core_->AppModel();
   CKelUtilAuthPort* login = app.GetStationUser() ? &app.GetStationUser()->GetLoginPort() : nullptr;
   frame_ = std::make_unique<CMainFrame>(core_->Document(), app, core_->UserStore(), login, &core_->Messages());
+  frame_->GroupTree().SetGroups(&core_->Groups());
+  if (core_->Document().HasProject()) frame_->GroupTree().Rebuild();
   frame_->SetAskForQuit(core_->Settings().GetAskForQuit());
   frame_->SetShowAbout([this] { ShowAbout(); });
   frame_->SetHelpDocument(core_->Settings().GetHelpDocument());

@@ -173,6 +173,47 @@ void CKelMqttGateway::SetAvailability(const GUID& installation, bool online) {
   it->second.changed = true;
 }
 
+void CKelMqttGateway::SetGroups(std::vector<CKelHaGroup> groups, GroupCommandHandler act) {
+  if (client_ || !settings_.homeAssistantDiscovery || groups.empty()) return;
+  haGroups_ = std::make_unique<CKelHaGroups>(settings_.discoveryPrefix, topics_, std::move(groups));
+  groupCommand_ = std::move(act);
+}
+
+void CKelMqttGateway::SetGroupState(const GUID& group, const CKelHaGroupState& state) {
+  if (!haGroups_) return;
+  std::lock_guard lock(groupStatesMutex_);
+  auto [it, added] = groupStates_.try_emplace(group, GroupStateOut{state, true});
+  if (!added && it->second.state == state) return;
+  it->second = {state, true};
+}
+
+void CKelMqttGateway::PublishGroupStates(bool all) {
+  if (!haGroups_) return;
+  std::lock_guard lock(groupStatesMutex_);
+  for (auto& [group, out] : groupStates_) {
+    if (!all && !out.changed) continue;
+    out.changed = false;
+    Enqueue({haGroups_->AvailabilityTopic(group), out.state.available ? "online" : "offline"},
+            CKelMqttOutbox::Kind::NeverGivenUp);
+    Enqueue(haGroups_->StateMessage(group, out.state), CKelMqttOutbox::Kind::NeverGivenUp);
+  }
+}
+
+// A group's command is read here and handed to the program whole; false for any other topic.
+bool CKelMqttGateway::HandOnGroupCommand(const mosquitto_message& message) {
+  if (!haGroups_ || !haGroups_->IsCommandTopic(message.topic)) return false;
+  const std::size_t size = message.payloadlen > 0 ? static_cast<std::size_t>(message.payloadlen) : 0;
+  const std::string payload(static_cast<const char*>(message.payload),
+                            std::min(size, mqtt_bounds::kMaxLightCommandBytes));
+  std::optional<CKelHaGroupCommand> command;
+  if (size <= mqtt_bounds::kMaxLightCommandBytes) command = haGroups_->Command(message.topic, payload);
+  if (!command)
+    ReportIgnored(message.topic, payload.substr(0, mqtt_bounds::kQuotedBytes));
+  else if (groupCommand_)
+    groupCommand_(*command);
+  return true;
+}
+
 void CKelMqttGateway::PublishAvailability(bool all) {
   std::lock_guard lock(availabilityMutex_);
   auto publish = [this](const GUID& installation, Availability& a) {
@@ -350,6 +391,7 @@ void CKelMqttGateway::Forward() {
       Announce();
     } else {
       PublishAvailability(false);
+      PublishGroupStates(false);
     }
     Flush();
 
@@ -375,6 +417,10 @@ void CKelMqttGateway::Announce() {
   Enqueue({topics_.Connection(), MqttConnectionPayload(port_.ConnectionState(), SystemClock::Instance().Now())},
           CKelMqttOutbox::Kind::NeverGivenUp);
   PublishAvailability(true);
+  if (haGroups_)
+    for (CKelMqttMessage& config : haGroups_->Discovery())
+      Enqueue(std::move(config), CKelMqttOutbox::Kind::NeverGivenUp);
+  PublishGroupStates(true);
   // Bounded by the project's data points and lights; a state reported meanwhile and still
   // waiting is not older than these.
   for (const CKelMqttMessage& state : retained_.All()) Enqueue(state, CKelMqttOutbox::Kind::NeverGivenUp);
@@ -497,6 +543,7 @@ void CKelMqttGateway::Subscribe() {
   mosquitto_subscribe(client_, nullptr, topics_.WriteFilter().c_str(), 1);
   mosquitto_subscribe(client_, nullptr, topics_.ReadFilter().c_str(), 1);
   if (homeAssistant_) mosquitto_subscribe(client_, nullptr, homeAssistant_->CommandFilter().c_str(), 1);
+  if (haGroups_) mosquitto_subscribe(client_, nullptr, haGroups_->CommandFilter().c_str(), 1);
 }
 
 void CKelMqttGateway::OnSubscribe(mosquitto*, void* self, int, int count, const int* granted) {
@@ -510,7 +557,7 @@ void CKelMqttGateway::OnSubscribe(mosquitto*, void* self, int, int count, const 
     g->subscriptionRefusalReported_ = true;
     return;
   }
-  if (++g->subscribed_ == (g->homeAssistant_ ? 3 : 2) && g->subscriptionRefusalReported_) {
+  if (++g->subscribed_ == g->ExpectedSubscriptions() && g->subscriptionRefusalReported_) {
     g->subscriptionRefusalReported_ = false;
     if (g->report_) g->report_("MQTT: " + g->rotation_.Current().Name() + " took the subscriptions", false);
   }
@@ -526,6 +573,7 @@ void CKelMqttGateway::OnMessage(mosquitto*, void* self, const mosquitto_message*
 void CKelMqttGateway::HandOn(const mosquitto_message& message) {
   const std::size_t size = message.payloadlen > 0 ? static_cast<std::size_t>(message.payloadlen) : 0;
   const auto* bytes = static_cast<const char*>(message.payload);
+  if (HandOnGroupCommand(message)) return;
   auto request = topics_.Parse(message.topic);
   bool light = false;
   if (!request && homeAssistant_)

@@ -29,6 +29,7 @@
 #include "platform/EventSignal.h"
 #include "platform/LineSummary.h"
 #include "suite/KelVisualisationPort.h"
+#include "suite/mqtt/KelHaGroups.h"
 #include "suite/mqtt/KelHomeAssistant.h"
 #include "suite/mqtt/KelMqttBrokerRotation.h"
 #include "suite/mqtt/KelMqttOutbox.h"
@@ -83,6 +84,14 @@ class CKelMqttGateway {
   // Whether an installation's box can be reached; published retained when it changes and
   // after every connection to the broker.
   void SetAvailability(const GUID& installation, bool online);
+  // The project's groups, each announced as one light while Home Assistant's discovery is
+  // on; what their commands ask is handed to `act` on the gateway's network thread (the
+  // receiver hands it on safely). Before Start.
+  using GroupCommandHandler = std::function<void(const CKelHaGroupCommand&)>;
+  void SetGroups(std::vector<CKelHaGroup> groups, GroupCommandHandler act);
+  // A group's state as the program judges it: published retained with the group's
+  // availability when it changed, and after every connection.
+  void SetGroupState(const GUID& group, const CKelHaGroupState& state);
   // Takes no further request: the connection is no longer read, so the broker keeps what
   // comes next (and what it sent unread) in the persistent session for the next start.
   // When this returns, every request read before is in the program's queue. The states
@@ -97,7 +106,7 @@ class CKelMqttGateway {
 
   bool IsConnected() const { return connected_.load(); }
   // Connected, and the broker has confirmed the request subscriptions.
-  bool IsReady() const { return connected_.load() && subscribed_.load() >= (homeAssistant_ ? 3 : 2); }
+  bool IsReady() const { return connected_.load() && subscribed_.load() >= ExpectedSubscriptions(); }
   // States given up because more topics waited than the buffer holds.
   std::uint64_t Dropped() const { return dropped_.load(); }
   // Waiting messages replaced by a newer one for the same topic.
@@ -146,6 +155,10 @@ class CKelMqttGateway {
   // A message on the project's topics that asks for nothing the gateway can do.
   void ReportIgnored(std::string_view topic, std::string_view payload);
   void PublishAvailability(bool all);
+  // The groups' part of the gateway.
+  bool HandOnGroupCommand(const mosquitto_message& message);
+  void PublishGroupStates(bool all);
+  int ExpectedSubscriptions() const { return (homeAssistant_ ? 3 : 2) + (haGroups_ ? 1 : 0); }
   void ReportUndelivered();
 
   GUID project_;
@@ -157,6 +170,14 @@ class CKelMqttGateway {
   CKelMqttTopics topics_;
   CKelVisualisationPort port_;
   std::unique_ptr<CKelHomeAssistant> homeAssistant_;  // its light states: forwarding thread only
+  std::unique_ptr<CKelHaGroups> haGroups_;            // set before Start
+  GroupCommandHandler groupCommand_;
+  struct GroupStateOut {
+    CKelHaGroupState state;
+    bool changed = false;
+  };
+  std::mutex groupStatesMutex_;
+  std::map<GUID, GroupStateOut> groupStates_;
   mosquitto* client_ = nullptr;
   // Lines about messages from outside that were refused or ignored: said once, then counted.
   CLineSummary ignored_{SystemClock::Instance()};

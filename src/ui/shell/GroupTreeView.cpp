@@ -1,5 +1,9 @@
 #include "ui/shell/GroupTreeView.h"
 
+#include "app/LuventoGroupService.h"
+#include "ui/shell/GroupTreeNodeGroup.h"
+#include "ui/shell/GroupTreeNodeGroups.h"
+
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -108,6 +112,11 @@ void CGroupTreeView::Rebuild() {
   for (int i = 0; i < installations.GetCount(); ++i)
     if (const CLuventoInstallation* installation = installations.GetAt(i))
       (new CGroupTreeNodeMainGroup(*this, installation->GetGid()))->InsertBelow(project);
+  if (groups_ && doc_.HasProject()) {
+    groups_->Follow();
+    (new CGroupTreeNodeGroups(*this))->InsertBelow(project);
+    RebuildGroups();
+  }
   setCurrentItem(project);
   rebuilding_ = false;
   setUpdatesEnabled(true);
@@ -119,6 +128,35 @@ void CGroupTreeView::Rebuild() {
   }
   project->setExpanded(true);
   for (int i = 0; i < project->childCount(); ++i) project->child(i)->setExpanded(true);
+}
+
+CGroupTreeNodeGroups* CGroupTreeView::GroupsNode() const {
+  CGroupTreeNodeProject* project = ProjectNode();
+  if (!project) return nullptr;
+  for (int i = project->childCount() - 1; i >= 0; --i)
+    if (auto* node = dynamic_cast<CGroupTreeNodeGroups*>(project->child(i))) return node;
+  return nullptr;
+}
+
+CGroupTreeNode* CGroupTreeView::GroupNode(const GUID& group) const {
+  CGroupTreeNodeGroups* parent = GroupsNode();
+  if (!parent) return nullptr;
+  for (int i = 0; i < parent->childCount(); ++i)
+    if (auto* node = dynamic_cast<CGroupTreeNodeGroup*>(parent->child(i)); node && node->GetGroupGid() == group)
+      return node;
+  return nullptr;
+}
+
+void CGroupTreeView::RebuildGroups() {
+  CGroupTreeNodeGroups* parent = GroupsNode();
+  if (!parent || !groups_) return;
+  // The selection moves to the Groups node first when one of its children had it.
+  for (int i = 0; i < parent->childCount(); ++i)
+    if (parent->child(i) == currentItem()) setCurrentItem(parent);
+  while (parent->childCount() > 0) delete parent->child(0);
+  for (const CLuventoGroup& group : groups_->Book().Groups().All())
+    (new CGroupTreeNodeGroup(*this, group.gid))->InsertBelow(parent);
+  parent->setExpanded(true);
 }
 
 void CGroupTreeView::DeleteNode(CGroupTreeNode* node) {
@@ -152,8 +190,13 @@ void CGroupTreeView::OnUpdate(ISubject*, IMessage* message) {
   if (!update) return;
   if (update->GetType() == CUpdateMessage::kEverythingChanged || update->GetType() == CUpdateMessage::kAfterRebuild)
     Rebuild();
-  else if (update->GetType() == CUpdateMessage::kDataPointChanged)
+  else if (update->GetType() == CUpdateMessage::kDataPointChanged) {
     if (CGroupTreeNode* node = InstallationNode(update->GetFirstGuid())) node->Refresh();  // its swatch
+    // The groups' states follow their members.
+    if (CGroupTreeNodeGroups* groups = GroupsNode())
+      for (int i = 0; i < groups->childCount(); ++i)
+        if (CGroupTreeNode* node = Node(groups->child(i))) node->Refresh();
+  }
 }
 
 bool CGroupTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
@@ -257,6 +300,11 @@ void CGroupTreeView::keyPressEvent(QKeyEvent* event) {
   }
   if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
     event->accept();
+    if (auto* group = dynamic_cast<CGroupTreeNodeGroup*>(SelectedNode())) {
+      group->Delete();
+      return;
+    }
+    if (dynamic_cast<CGroupTreeNodeGroups*>(SelectedNode())) return;
     if (SelectedNode() && doc_.HasProject()) frame_.PostCommand(ID_LUVENTO_DELETE_INSTALLATION);
     return;
   }

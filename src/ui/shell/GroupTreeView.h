@@ -13,6 +13,8 @@
 class QPixmap;
 class CGroupTreeNode;
 class CGroupTreeNodeProject;
+class CGroupTreeNodeGroups;
+class CLuventoGroupService;
 class CKelLuventoEditorDoc;
 class CLuventoEditAppModel;
 class CMainFrame;
@@ -41,6 +43,16 @@ class CGroupTreeView final : public QTreeWidget, public CMvcObserver {
   void FollowAvailability();
   // All nodes anew; the project node selected (its reaction runs) and expanded.
   void Rebuild();
+
+  // The open project's groups, shown below its installations in a "Groups" node; without
+  // them the tree has no such node.
+  void SetGroups(CLuventoGroupService* groups) { groups_ = groups; }
+  CLuventoGroupService* Groups() const { return groups_; }
+  // The group nodes anew (after a group was added, renamed or removed).
+  void RebuildGroups();
+  CGroupTreeNodeGroups* GroupsNode() const;
+  // The node of the group; null when there is none.
+  CGroupTreeNode* GroupNode(const GUID& group) const;
 
   CGroupTreeNodeProject* ProjectNode() const;
   CGroupTreeNode* SelectedNode() const;
@@ -79,5 +91,6 @@ class CGroupTreeView final : public QTreeWidget, public CMvcObserver {
   CLuventoEditAppModel& app_;
   // Set while the nodes are made anew: selection changes then run no reactions.
   bool rebuilding_ = false;
+  CLuventoGroupService* groups_ = nullptr;
   std::uint64_t seenLinks_ = 0;
 };

@@ -379,6 +379,13 @@ void CMainFrame::ShowContextMenu(const QString& name, const QPoint& globalPos) {
     menu->exec(globalPos);
 }
 
+void CMainFrame::ShowOwnMenu(const QString& name, QMenu* menu, const QPoint& globalPos) {
+  if (popupHook_)
+    popupHook_(name, menu, globalPos);
+  else
+    menu->exec(globalPos);
+}
+
 // --- Commands ----------------------------------------------------------------------------
 
 QAction* CMainFrame::Action(unsigned id) const {

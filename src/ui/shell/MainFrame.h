@@ -131,6 +131,8 @@ class CMainFrame : public QMainWindow {
   QMenu* ContextMenu(const QString& name) const;
   // Opens the named context menu at the screen point; tests replace the opening.
   void ShowContextMenu(const QString& name, const QPoint& globalPos);
+  // Opens a menu a node made itself, under a name the hook sees.
+  void ShowOwnMenu(const QString& name, QMenu* menu, const QPoint& globalPos);
   using PopupHook = std::function<void(const QString& name, QMenu* menu, const QPoint& globalPos)>;
   void SetPopupHook(PopupHook hook) { popupHook_ = std::move(hook); }
   // The drop-down menus of the menu bar, in order ("&File" first).
