@@ -247,9 +247,6 @@ int RunAddInstallation(const std::vector<std::string>& args) {
 
 }  // namespace
 
-HRESULT LoadProjectFile(const std::string& file, CLuventoEditPrjXMLPlainDocument& document) {
-  return LoadProject(file, document);
-}
 
 int RunProject(const std::vector<std::string>& args) {
   if (args.empty()) throw UsageError("project needs dump, resave or add-installation");
