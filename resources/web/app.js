@@ -1,12 +1,24 @@
 'use strict';
 // The control page: logs in, shows one card per installation, writes what the user
-// changes and follows every change the program reports over Server-Sent Events.
+// changes and follows every change the program reports over Server-Sent Events. A card
+// is made once and updated in place; the browser lays out only those near the screen.
 
 const T = { red: 1, green: 2, blue: 3, white: 4, ct: 5, acv: 6, lightness: 7, x: 8, y: 9,
   startSequence: 10, sequenceName: 11 };
 // How long after the user's last move a slider ignores the program's reports.
 const MOVING_MS = 1500;
 const CHANNELS = [[T.red, 'Red'], [T.green, 'Green'], [T.blue, 'Blue'], [T.white, 'White']];
+// What a value is shown with (the channels and lightness are per cent of full).
+const UNITS = {
+  [T.ct]: ' K',
+  [T.lightness]: ' %',
+  [T.red]: ' %',
+  [T.green]: ' %',
+  [T.blue]: ' %',
+  [T.white]: ' %'
+};
+// The level the switch brings a light back on at when the service knows none.
+const FULL_LEVEL = 100;
 
 // Without news for two heartbeats (the server says how often it sends one) the stream is
 // taken as cut off, whatever the browser thinks: at most 30 s.
@@ -19,7 +31,9 @@ const state = {
   events: null,
   connection: 1,
   silenceMs: SILENCE_LIMIT_MS,
-  watchdog: null
+  watchdog: null,
+  structure: '',       // the installations and data points the cards were made for
+  focusOnCards: false  // after a log-in, focus goes to the cards once they are there
 };
 const $ = (id) => document.getElementById(id);
 
@@ -49,8 +63,16 @@ function showLogin(message) {
 }
 
 async function start() {
-  const { status, data } = await api('/api/session');
-  if (status === 200) enter(data); else showLogin('');
+  let answer = null;
+  try {
+    answer = await api('/api/session');
+  } catch (e) {
+    return showLogin('The service cannot be reached. Try again when the phone is on the network.');
+  }
+  if (answer.status === 200)
+    enter(answer.data);
+  else
+    showLogin('');
 }
 
 $('login-form').addEventListener('submit', async (event) => {
@@ -59,7 +81,10 @@ $('login-form').addEventListener('submit', async (event) => {
   const { status, data, retryAfter } = await api('/api/login',
     { user: $('user').value, password: $('password').value });
   $('password').value = '';
-  if (status === 200) return enter(data);
+  if (status === 200) {
+    state.focusOnCards = true;
+    return enter(data);
+  }
   if (status === 429) return showLogin(`Too many failed log-ins. Try again in ${retryAfter || 'a few'} seconds.`);
   showLogin(data.error ? `Log-in refused: ${data.error}.` : 'Log-in refused.');
 });
@@ -74,6 +99,7 @@ function enter(session) {
   $('login').hidden = true;
   $('project').hidden = false;
   $('who').textContent = session.user;
+  state.structure = '';  // another user may see other rights: the cards are made anew
   $('view-only').hidden = session.mayEdit;
   for (const control of document.querySelectorAll('.tools [data-edit]')) control.disabled = !session.mayEdit;
   listen();
@@ -150,19 +176,55 @@ function pointWrite(card, type, value) {
   return p && p.writable ? [{ dataPoint: p.gid, value }] : [];
 }
 
+// The installations and their data points: while they stay the same, a new snapshot
+// (a page that reconnects) updates the cards in place instead of making them again.
+function structureOf(project) {
+  return project.installations
+      .map(
+          (inst) => `${inst.gid}:${inst.name}:` +
+              inst.dataPoints.map((p) => `${p.gid}/${p.type}/${p.min}/${p.max}/${p.writable}`).join(','))
+      .join(';');
+}
+
 function render(project) {
-  state.byPoint.clear();
-  state.cards.clear();
-  const list = $('cards');
-  list.replaceChildren();
-  project.installations.forEach((inst, index) => {
-    const card = makeCard(inst, index);
-    state.cards.set(inst.gid, card);
-    list.appendChild(card.element);
-  });
+  const structure = structureOf(project);
+  if (structure === state.structure) {
+    for (const inst of project.installations) updateCard(state.cards.get(inst.gid), inst);
+  } else {
+    state.structure = structure;
+    state.byPoint.clear();
+    state.cards.clear();
+    const list = $('cards');
+    const cards = project.installations.map((inst, index) => makeCard('installation', inst, index));
+    for (const card of cards) state.cards.set(card.gid, card);
+    list.replaceChildren(...cards.map((c) => c.element));
+  }
   applySequences(project.sequences);
   applyConnection(project.connection);
   applyFilter();
+  if (state.focusOnCards) {
+    state.focusOnCards = false;
+    const first = shownCards()[0];
+    (first ? first.element.querySelector('.name') : $('filter')).focus();
+  }
+}
+
+// What each kind of card is made from; a kind is a function of the item it shows.
+const CARD_KINDS = {
+  installation: makeInstallationCard
+};
+
+function makeCard(kind, item, index) {
+  const card = CARD_KINDS[kind](item, index);
+  card.element.dataset.kind = kind;
+  return card;
+}
+
+function updateCard(card, inst) {
+  for (const p of inst.dataPoints) showValue(card, p.type, p.value);
+  if (inst.lastLevel > 0) card.lastLevel = inst.lastLevel;
+  showSwatch(card, inst.swatch);
+  showAvailability(card, inst.availability, inst.lastError, inst.lastErrorPast);
 }
 
 function labelled(element, label, id) {
@@ -170,13 +232,23 @@ function labelled(element, label, id) {
   label.htmlFor = id;
 }
 
-function makeCard(inst, index) {
+function makeInstallationCard(inst, index) {
   const element = $('card-template').content.firstElementChild.cloneNode(true);
   const q = (selector) => element.querySelector(selector);
-  const card = { gid: inst.gid, name: inst.name, element, points: new Map(), controls: new Map(), movedAt: new Map() };
+  const card = {
+    gid: inst.gid,
+    name: inst.name,
+    element,
+    points: new Map(),
+    controls: new Map(),
+    movedAt: new Map(),
+    lastLevel: inst.lastLevel > 0 ? inst.lastLevel : FULL_LEVEL
+  };
   element.dataset.gid = inst.gid;
   element.setAttribute('aria-label', inst.name);
   q('.name').textContent = inst.name;
+  q('.name').id = `name-${index}`;
+  q('.switch').setAttribute('aria-labelledby', `name-${index}`);
   q('.select').setAttribute('aria-label', `Select ${inst.name}`);
   for (const p of inst.dataPoints) {
     card.points.set(p.type, p);
@@ -195,7 +267,7 @@ function makeCard(inst, index) {
     input.dataset.point = p.gid;
     card.controls.set(type, { input, output });
     input.addEventListener('input', () => {
-      output.textContent = input.value;
+      output.textContent = `${input.value}${UNITS[type] || ''}`;
       card.movedAt.set(type, Date.now());
     });
     // While a finger, the mouse or the arrow keys move the slider, reports do not move it back.
@@ -240,14 +312,41 @@ function makeCard(inst, index) {
       write([...pointWrite(card, T.sequenceName, name), ...pointWrite(card, T.startSequence, 1)], q('.write-error'));
   });
   q('.stop').addEventListener('click', () => write(pointWrite(card, T.startSequence, 0), q('.write-error')));
+  q('.switch').addEventListener('click', () => toggle(card));
+  if (!point(card, T.lightness)) q('.switch').hidden = true;
   q('.select').addEventListener('change', updateSelectAll);
 
   const mayEdit = state.session && state.session.mayEdit;
   for (const control of element.querySelectorAll('[data-edit]')) control.disabled = !mayEdit;
-  for (const p of inst.dataPoints) showValue(card, p.type, p.value);
-  showSwatch(card, inst.swatch);
-  showAvailability(card, inst.availability, inst.lastError, inst.lastErrorPast);
+  updateCard(card, inst);
   return card;
+}
+
+function isOn(card) { return Number((point(card, T.lightness) || {}).value) > 0; }
+function isPlaying(card) {
+  return Boolean(point(card, T.startSequence)) && Number(point(card, T.startSequence).value) !== 0;
+}
+
+// Off writes lightness 0 (and stops a sequence, which would light it again); on brings
+// back the last level above 0, as Home Assistant's ON does. The switch shows the new
+// state at once and goes back if the write is not taken.
+function toggle(card) {
+  const on = isOn(card);
+  const writes = on ?
+      [...(isPlaying(card) ? pointWrite(card, T.startSequence, 0) : []), ...pointWrite(card, T.lightness, 0)] :
+      pointWrite(card, T.lightness, Math.round(card.lastLevel));
+  card.element.querySelector('.switch').setAttribute('aria-checked', String(!on));
+  write(writes, card.element.querySelector('.write-error'), () => showSwitch(card));
+}
+
+function showSwitch(card) { card.element.querySelector('.switch').setAttribute('aria-checked', String(isOn(card))); }
+
+function showPlaying(card) {
+  const line = card.element.querySelector('.playing-now');
+  const playing = isPlaying(card);
+  card.element.classList.toggle('playing', playing);
+  line.hidden = !playing;
+  line.textContent = playing ? `Playing ${(point(card, T.sequenceName) || {}).value || 'a sequence'}` : '';
 }
 
 function showValue(card, type, value) {
@@ -263,11 +362,15 @@ function showValue(card, type, value) {
       // Shown once the user has let go, unless a newer report comes first.
       setTimeout(() => { if (point(card, type).value === value) showValue(card, type, value); }, waitMs + 10);
     }
-    control.output.textContent = Math.round(value);
+    control.output.textContent = `${Math.round(value)}${UNITS[type] || ''}`;
   }
   if (type >= T.red && type <= T.white) showPicker(card);
   if (type === T.sequenceName && value) card.element.querySelector('.sequence').value = value;
-  if (type === T.startSequence) card.element.classList.toggle('playing', Number(value) !== 0);
+  if (type === T.lightness) {
+    if (Number(value) > 0) card.lastLevel = Number(value);
+    showSwitch(card);
+  }
+  if (type === T.startSequence || type === T.sequenceName) showPlaying(card);
 }
 
 // The picker shows the channels as they mix: white adds to each of the three.
@@ -280,10 +383,37 @@ function showPicker(card) {
   card.element.querySelector('.picker').value = `#${hex.join('')}`;
 }
 
+// A colour as a person names it: "warm white", "orange", "dark blue", "black" when off.
+function colourWords(hex) {
+  const [r, g, b] = [1, 3, 5].map((i) => parseInt(hex.substr(i, 2), 16) / 255);
+  const max = Math.max(r, g, b);
+  const min = Math.min(r, g, b);
+  const span = max - min;
+  const light = (max + min) / 2;
+  if (!(max >= 0.06)) return 'black';
+  const saturation = span === 0 ? 0 : span / (1 - Math.abs(2 * light - 1));
+  let hue = 0;
+  if (span > 0) {
+    hue = max === r ? ((g - b) / span) % 6 : max === g ? (b - r) / span + 2 : (r - g) / span + 4;
+    hue = (hue * 60 + 360) % 360;
+  }
+  if (saturation < 0.12 || span < 0.05) return light > 0.85 ? 'white' : light > 0.3 ? 'grey' : 'dark grey';
+  if (light > 0.7 && hue >= 15 && hue < 65 && saturation < 0.9) return 'warm white';
+  if (light > 0.7 && hue >= 180 && hue < 260 && saturation < 0.9) return 'cool white';
+  const names = [
+    [12, 'red'], [40, 'orange'], [68, 'yellow'], [95, 'lime'], [155, 'green'], [195, 'cyan'], [255, 'blue'],
+    [285, 'violet'], [320, 'purple'], [345, 'pink'], [361, 'red']
+  ];
+  const name = names.find(([end]) => hue < end)[1];
+  return light < 0.3 ? `dark ${name}` : name;
+}
+
 function showSwatch(card, swatch) {
   const s = card.element.querySelector('.swatch');
   s.style.background = swatch;
-  s.setAttribute('aria-label', `Colour ${swatch}`);
+  const words = `Colour: ${colourWords(swatch)} (${swatch})`;
+  s.setAttribute('aria-label', words);
+  s.title = words;
 }
 
 function showAvailability(card, availability, lastError, past) {
@@ -365,4 +495,10 @@ $('all-start').addEventListener('click', () => {
   $('tools-error').textContent = name && writes.length ? '' : 'Select the lights and a sequence first.';
   if (name) write(writes, $('tools-error'));
 });
+// Installed on a phone's home screen, the page's own files come from the phone when the
+// network is slow; the service worker never keeps the lights or the log-in.
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.register('/sw.js').catch(
+      (e) => console.warn(`The page cannot be kept for off-line start: ${e}`));
+}
 start();
