@@ -150,9 +150,9 @@ function listen() {
 }
 
 // Sends writes; what was not taken is said on the card (or the tools) and `undo` puts the
-// control back to what the service last confirmed.
+// control back to what the service last confirmed. True when the service took them.
 async function write(writes, errorElement, undo) {
-  if (!writes.length) return;
+  if (!writes.length) return false;
   let answer = null;
   try {
     answer = await api('/api/write', {writes});
@@ -162,11 +162,12 @@ async function write(writes, errorElement, undo) {
   if (answer && answer.status === 202) {
     const notSent = answer.data.notSent;
     errorElement.textContent = notSent ? `${notSent[0].toUpperCase()}${notSent.slice(1)}.` : '';
-    return;
+    return true;
   }
   errorElement.textContent = !answer ? 'Not changed: the service could not be reached.' :
                                        `Not changed: ${answer.data.error || `the service answered ${answer.status}`}.`;
   if (undo) undo();
+  return false;
 }
 
 function point(card, type) { return card.points.get(type); }
@@ -306,10 +307,17 @@ function makeInstallationCard(inst, index) {
         values.flatMap(([type, v]) => pointWrite(card, type, Math.round(v))), q('.write-error'),
         () => showPicker(card));
   });
-  q('.start').addEventListener('click', () => {
+  q('.start').addEventListener('click', async () => {
     const name = q('.sequence').value;
-    if (name)
-      write([...pointWrite(card, T.sequenceName, name), ...pointWrite(card, T.startSequence, 1)], q('.write-error'));
+    if (!name) return;
+    const taken = await write(
+        [...pointWrite(card, T.sequenceName, name), ...pointWrite(card, T.startSequence, 1)], q('.write-error'));
+    // The project holds the name once the write is taken, but no box reports it back.
+    const named = point(card, T.sequenceName);
+    if (taken && named) {
+      named.value = name;
+      showPlaying(card);
+    }
   });
   q('.stop').addEventListener('click', () => write(pointWrite(card, T.startSequence, 0), q('.write-error')));
   q('.switch').addEventListener('click', () => toggle(card));
@@ -397,9 +405,11 @@ function colourWords(hex) {
     hue = max === r ? ((g - b) / span) % 6 : max === g ? (b - r) / span + 2 : (r - g) / span + 4;
     hue = (hue * 60 + 360) % 360;
   }
-  if (saturation < 0.12 || span < 0.05) return light > 0.85 ? 'white' : light > 0.3 ? 'grey' : 'dark grey';
-  if (light > 0.7 && hue >= 15 && hue < 65 && saturation < 0.9) return 'warm white';
-  if (light > 0.7 && hue >= 180 && hue < 260 && saturation < 0.9) return 'cool white';
+  // Whites are bright and only a little coloured: how far from grey, against the brightest channel.
+  const tint = span / max;
+  if (saturation < 0.12 || tint < 0.06) return light > 0.85 ? 'white' : light > 0.3 ? 'grey' : 'dark grey';
+  if (max > 0.7 && tint < 0.5 && hue >= 15 && hue < 65) return 'warm white';
+  if (max > 0.7 && tint < 0.35 && hue >= 180 && hue < 260) return 'cool white';
   const names = [
     [12, 'red'], [40, 'orange'], [68, 'yellow'], [95, 'lime'], [155, 'green'], [195, 'cyan'], [255, 'blue'],
     [285, 'violet'], [320, 'purple'], [345, 'pink'], [361, 'red']

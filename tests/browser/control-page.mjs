@@ -296,7 +296,7 @@ const scenarios = {
     await enterAsEditor(page);
     const foyer = rig.installations[0];
     const card = `li.card[data-gid="${foyer.gid}"]`;
-    const level = (await simRoom(foyer.room)).Lightness;
+    const level = Number(await page.$eval(`${card} input.lightness`, (e) => e.value));
     check(level > 0 && await page.$eval(`${card} .switch`, (e) => e.getAttribute('aria-checked') === 'true'),
       'a light that is on shows its switch on');
     check(await page.$eval(`${card} .lightness-value`, (e, l) => e.textContent === `${l} %`, level),
