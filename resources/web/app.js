@@ -33,6 +33,7 @@ const state = {
   silenceMs: SILENCE_LIMIT_MS,
   watchdog: null,
   structure: '',       // the installations and data points the cards were made for
+  sequences: [],       // the names the sequence folder holds
   focusOnCards: false  // after a log-in, focus goes to the cards once they are there
 };
 const $ = (id) => document.getElementById(id);
@@ -321,6 +322,9 @@ function makeInstallationCard(inst, index) {
   });
   q('.stop').addEventListener('click', () => write(pointWrite(card, T.startSequence, 0), q('.write-error')));
   q('.switch').addEventListener('click', () => toggle(card));
+  q('details.sequences').addEventListener('toggle', (e) => {
+    if (e.target.open) fillCardSequences(card);
+  });
   if (!point(card, T.lightness)) q('.switch').hidden = true;
   q('.select').addEventListener('change', updateSelectAll);
 
@@ -373,7 +377,8 @@ function showValue(card, type, value) {
     control.output.textContent = `${Math.round(value)}${UNITS[type] || ''}`;
   }
   if (type >= T.red && type <= T.white) showPicker(card);
-  if (type === T.sequenceName && value) card.element.querySelector('.sequence').value = value;
+  if (type === T.sequenceName && value && state.sequences.includes(value))
+    card.element.querySelector('.sequence').value = value;
   if (type === T.lightness) {
     if (Number(value) > 0) card.lastLevel = Number(value);
     showSwitch(card);
@@ -448,19 +453,26 @@ function applyAvailability(event) {
   if (card) showAvailability(card, event.availability, event.lastError, event.lastErrorPast);
 }
 
+function fillSequences(select, names) {
+  const chosen = select.value;
+  select.replaceChildren(...names.map((n) => new Option(n, n)));
+  if (names.includes(chosen)) select.value = chosen;
+}
+
+// A card's sequence picker is filled when it is opened: a thousand cards do not each
+// hold every sequence of the folder.
+function fillCardSequences(card) {
+  const select = card.element.querySelector('.sequence');
+  fillSequences(select, state.sequences);
+  const current = point(card, T.sequenceName);
+  if (current && state.sequences.includes(current.value)) select.value = current.value;
+}
+
 function applySequences(names) {
-  const fill = (select) => {
-    const chosen = select.value;
-    select.replaceChildren(...names.map((n) => new Option(n, n)));
-    if (names.includes(chosen)) select.value = chosen;
-  };
-  fill($('all-sequence'));
-  for (const card of state.cards.values()) {
-    const select = card.element.querySelector('.sequence');
-    fill(select);
-    const current = point(card, T.sequenceName);
-    if (current && names.includes(current.value)) select.value = current.value;
-  }
+  state.sequences = names;
+  fillSequences($('all-sequence'), names);
+  for (const card of state.cards.values())
+    if (card.element.querySelector('details.sequences').open) fillCardSequences(card);
 }
 
 // Not connected, the program keeps what is written in the project and sends no box

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "BoxSimProcess.h"
@@ -227,6 +228,10 @@ TEST_F(ControlPage, AThousandInstallationsEachHaveACardAndATapReachesTheBox) {
     doc.CloseDocument();
   }
   ServeAndRun("building");
+  // The times and the page's memory, for the record (not checked here).
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("measured: ")) std::printf("%s\n", line.c_str());
 }
 
 TEST_F(ControlPage, AViewerSeesDisabledControlsAndAForgedWriteIsRefused) {

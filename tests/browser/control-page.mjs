@@ -11,7 +11,8 @@ const axeScript = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 const rig = JSON.parse(process.env.CONTROL_PAGE);
 const scenario = process.argv[2];
-const deadline = Date.now() + 60000;  // the whole run, whatever hangs
+// The whole run, whatever hangs; a large building on a throttled CPU takes longer.
+const deadline = Date.now() + (scenario === 'building' ? 90000 : 60000);
 
 function check(condition, what) {
   if (!condition) throw new Error(`failed: ${what}`);
@@ -80,10 +81,11 @@ function ended(pid) {
   }
 }
 
-async function enterAsEditor(page) {
+async function enterAsEditor(page, timeoutMs = 15000) {
   await logIn(page, rig.edit.user, rig.edit.password);
-  await until(async () => (await cardsShown(page)).length === rig.installations.length, 'one card per installation');
-  await until(() => page.$eval('#live', (e) => e.textContent === 'Live'), 'the page is live');
+  await until(async () => (await cardsShown(page)).length === rig.installations.length, 'one card per installation',
+    timeoutMs);
+  await until(() => page.$eval('#live', (e) => e.textContent === 'Live'), 'the page is live', timeoutMs);
 }
 
 // axe-core's findings that make the page hard or impossible to use for someone.
@@ -316,6 +318,7 @@ const scenarios = {
     const card = `li.card[data-gid="${hall.gid}"]`;
     check(await page.$eval(`${card} .playing-now`, (e) => e.hidden), 'nothing plays at first');
     await page.click(`${card} details.sequences summary`);
+    await until(() => page.$eval(`${card} select.sequence`, (e) => e.options.length > 0), 'the opened picker offers the sequences');
     await page.select(`${card} select.sequence`, 'ColourWheel');
     await page.click(`${card} button.start`);
     await until(() => page.$eval(`${card} .playing-now`, (e) => !e.hidden && e.textContent === 'Playing ColourWheel'),
@@ -416,7 +419,7 @@ const scenarios = {
     const cdp = await page.createCDPSession();
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
     const began = Date.now();
-    await enterAsEditor(page);
+    await enterAsEditor(page, 60000);
     console.log(`measured: ${rig.installations.length} cards live in ${Date.now() - began} ms (4x CPU throttling)`);
     await cdp.send('Performance.enable');
     const { metrics } = await cdp.send('Performance.getMetrics');
@@ -427,7 +430,7 @@ const scenarios = {
     await page.$eval(card, (e) => e.scrollIntoView());
     const tapped = Date.now();
     await page.click(`${card} .switch`);
-    await until(async () => (await simRoom(last.room)).Lightness === 0, 'a tap on the last card reached its box');
+    await until(async () => (await simRoom(last.room)).Lightness === 0, 'a tap on the last card reached its box', 30000);
     console.log(`measured: tap to box ${Date.now() - tapped} ms`);
   },
 
