@@ -1,7 +1,7 @@
 'use strict';
 // The control page: logs in, shows one card per installation, writes what the user
 // changes and follows every change the program reports over Server-Sent Events. A card
-// is made once and updated in place; the browser lays out only those near the screen.
+// gets its controls when it comes near the screen and is updated in place after that.
 
 const T = { red: 1, green: 2, blue: 3, white: 4, ct: 5, acv: 6, lightness: 7, x: 8, y: 9,
   startSequence: 10, sequenceName: 11 };
@@ -196,10 +196,18 @@ function render(project) {
     state.structure = structure;
     state.byPoint.clear();
     state.cards.clear();
+    cardBuilder.disconnect();
     const list = $('cards');
     const cards = project.installations.map((inst, index) => makeCard('installation', inst, index));
     for (const card of cards) state.cards.set(card.gid, card);
     list.replaceChildren(...cards.map((c) => c.element));
+    // The first screenful at once, the others as they come near the screen.
+    cards.forEach((card, index) => {
+      if (index < BUILT_AT_ONCE)
+        build(card);
+      else
+        cardBuilder.observe(card.element);
+    });
   }
   applySequences(project.sequences);
   applyConnection(project.connection);
@@ -207,19 +215,38 @@ function render(project) {
   if (state.focusOnCards) {
     state.focusOnCards = false;
     const first = shownCards()[0];
+    if (first) build(first);
     (first ? first.element.querySelector('.name') : $('filter')).focus();
   }
 }
 
-// What each kind of card is made from; a kind is a function of the item it shows.
+// What each kind of card is made from: `make` gives the card with its name only, `build`
+// its controls, once it comes near the screen.
 const CARD_KINDS = {
-  installation: makeInstallationCard
+  installation: {make: makeInstallationCard, build: buildInstallationCard}
 };
+// Cards built with the page: more than a phone's screen holds.
+const BUILT_AT_ONCE = 24;
+const cardBuilder = new IntersectionObserver((entries) => {
+  for (const entry of entries) {
+    const card = entry.isIntersecting && state.cards.get(entry.target.dataset.gid);
+    if (card) build(card);
+  }
+}, {rootMargin: '100% 0px'});
 
 function makeCard(kind, item, index) {
-  const card = CARD_KINDS[kind](item, index);
+  const card = CARD_KINDS[kind].make(item, index);
+  card.kind = kind;
   card.element.dataset.kind = kind;
   return card;
+}
+
+function build(card) {
+  if (card.built) return;
+  cardBuilder.unobserve(card.element);
+  CARD_KINDS[card.kind].build(card);
+  card.built = true;
+  showCard(card);
 }
 
 function updateCard(card, inst) {
@@ -229,33 +256,59 @@ function updateCard(card, inst) {
   showAvailability(card, inst.availability, inst.lastError, inst.lastErrorPast);
 }
 
+// A card just built shows what was kept for it meanwhile.
+function showCard(card) {
+  for (const p of card.points.values()) showValue(card, p.type, p.value);
+  showSwatch(card, card.swatch);
+  showAvailability(card, ...card.availability);
+  card.element.querySelector('.unsent').hidden = state.connection === 1;
+  card.element.querySelector('.select').checked = card.selected;
+}
+
 function labelled(element, label, id) {
   element.id = id;
   label.htmlFor = id;
 }
 
 function makeInstallationCard(inst, index) {
-  const element = $('card-template').content.firstElementChild.cloneNode(true);
-  const q = (selector) => element.querySelector(selector);
+  const element = document.createElement('li');
+  element.className = 'card';
+  const name = document.createElement('h2');
+  name.className = 'name';
+  name.textContent = inst.name;
+  element.append(name);
   const card = {
     gid: inst.gid,
     name: inst.name,
+    index,
     element,
+    built: false,
+    selected: false,
     points: new Map(),
     controls: new Map(),
     movedAt: new Map(),
-    lastLevel: inst.lastLevel > 0 ? inst.lastLevel : FULL_LEVEL
+    lastLevel: FULL_LEVEL,
+    swatch: '#000000',
+    availability: ['not connected', '', false]
   };
   element.dataset.gid = inst.gid;
   element.setAttribute('aria-label', inst.name);
-  q('.name').textContent = inst.name;
-  q('.name').id = `name-${index}`;
-  q('.switch').setAttribute('aria-labelledby', `name-${index}`);
-  q('.select').setAttribute('aria-label', `Select ${inst.name}`);
   for (const p of inst.dataPoints) {
     card.points.set(p.type, p);
     state.byPoint.set(p.gid, { card, type: p.type });
   }
+  updateCard(card, inst);
+  return card;
+}
+
+function buildInstallationCard(card) {
+  const {element, index} = card;
+  element.replaceChildren(...$('card-template').content.firstElementChild.cloneNode(true).childNodes);
+  const q = (selector) => element.querySelector(selector);
+  q('.name').textContent = card.name;
+  q('.name').id = `name-${index}`;
+  q('.switch').setAttribute('aria-labelledby', `name-${index}`);
+  q('.select').setAttribute('aria-label', `Select ${card.name}`);
   const id = (kind) => `${kind}-${index}`;
   labelled(q('.lightness'), q('.lightness-label'), id('lightness'));
   labelled(q('.picker'), q('.picker-label'), id('picker'));
@@ -326,12 +379,13 @@ function makeInstallationCard(inst, index) {
     if (e.target.open) fillCardSequences(card);
   });
   if (!point(card, T.lightness)) q('.switch').hidden = true;
-  q('.select').addEventListener('change', updateSelectAll);
+  q('.select').addEventListener('change', (e) => {
+    card.selected = e.target.checked;
+    updateSelectAll();
+  });
 
   const mayEdit = state.session && state.session.mayEdit;
   for (const control of element.querySelectorAll('[data-edit]')) control.disabled = !mayEdit;
-  updateCard(card, inst);
-  return card;
 }
 
 function isOn(card) { return Number((point(card, T.lightness) || {}).value) > 0; }
@@ -364,6 +418,8 @@ function showPlaying(card) {
 function showValue(card, type, value) {
   const p = point(card, type);
   if (p) p.value = value;
+  if (type === T.lightness && Number(value) > 0) card.lastLevel = Number(value);
+  if (!card.built) return;
   const control = card.controls.get(type);
   // A slider the user is moving keeps the user's value; reports after that follow.
   if (control) {
@@ -379,10 +435,7 @@ function showValue(card, type, value) {
   if (type >= T.red && type <= T.white) showPicker(card);
   if (type === T.sequenceName && value && state.sequences.includes(value))
     card.element.querySelector('.sequence').value = value;
-  if (type === T.lightness) {
-    if (Number(value) > 0) card.lastLevel = Number(value);
-    showSwitch(card);
-  }
+  if (type === T.lightness) showSwitch(card);
   if (type === T.startSequence || type === T.sequenceName) showPlaying(card);
 }
 
@@ -424,6 +477,8 @@ function colourWords(hex) {
 }
 
 function showSwatch(card, swatch) {
+  card.swatch = swatch;
+  if (!card.built) return;
   const s = card.element.querySelector('.swatch');
   s.style.background = swatch;
   const words = `Colour: ${colourWords(swatch)} (${swatch})`;
@@ -432,6 +487,8 @@ function showSwatch(card, swatch) {
 }
 
 function showAvailability(card, availability, lastError, past) {
+  card.availability = [availability, lastError, past];
+  if (!card.built) return;
   const a = card.element.querySelector('.availability');
   a.textContent = availability;
   a.className = `availability ${availability.replace(' ', '-')}`;
@@ -472,7 +529,7 @@ function applySequences(names) {
   state.sequences = names;
   fillSequences($('all-sequence'), names);
   for (const card of state.cards.values())
-    if (card.element.querySelector('details.sequences').open) fillCardSequences(card);
+    if (card.built && card.element.querySelector('details.sequences').open) fillCardSequences(card);
 }
 
 // Not connected, the program keeps what is written in the project and sends no box
@@ -480,11 +537,12 @@ function applySequences(names) {
 function applyConnection(connection) {
   state.connection = connection;
   $('project-title').textContent = connection === 1 ? 'Lights' : 'Lights (not connected)';
-  for (const card of state.cards.values()) card.element.querySelector('.unsent').hidden = connection === 1;
+  for (const card of state.cards.values())
+    if (card.built) card.element.querySelector('.unsent').hidden = connection === 1;
 }
 
 function shownCards() { return [...state.cards.values()].filter((c) => !c.element.hidden); }
-function selectedCards() { return shownCards().filter((c) => c.element.querySelector('.select').checked); }
+function selectedCards() { return shownCards().filter((c) => c.selected); }
 
 function applyFilter() {
   const text = $('filter').value.trim().toLowerCase();
@@ -495,12 +553,15 @@ function applyFilter() {
 function updateSelectAll() {
   const shown = shownCards();
   const all = $('select-all');
-  all.checked = shown.length > 0 && shown.every((c) => c.element.querySelector('.select').checked);
+  all.checked = shown.length > 0 && shown.every((c) => c.selected);
 }
 
 $('filter').addEventListener('input', applyFilter);
 $('select-all').addEventListener('change', (e) => {
-  for (const card of shownCards()) card.element.querySelector('.select').checked = e.target.checked;
+  for (const card of shownCards()) {
+    card.selected = e.target.checked;
+    if (card.built) card.element.querySelector('.select').checked = card.selected;
+  }
 });
 $('all-off').addEventListener('click', () => {
   const writes = selectedCards().flatMap((card) => {

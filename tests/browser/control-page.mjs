@@ -428,6 +428,9 @@ const scenarios = {
     const last = rig.installations[rig.installations.length - 1];
     const card = `li.card[data-gid="${last.gid}"]`;
     await page.$eval(card, (e) => e.scrollIntoView());
+    await page.waitForSelector(`${card} .switch`, { visible: true, timeout: 30000 });
+    check(await page.$$eval('#cards > li.card', (cards) => cards.filter((c) => c.querySelector('.switch')).length) < 1000,
+      'the cards far from the screen are not built');
     const tapped = Date.now();
     await page.click(`${card} .switch`);
     await until(async () => (await simRoom(last.room)).Lightness === 0, 'a tap on the last card reached its box', 30000);
@@ -501,6 +504,7 @@ try {
   const page = await browser.newPage();
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   page.on('console', (m) => console.log(`page: ${m.text()}`));
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   await scenarios[scenario](page);
 } catch (e) {
   console.error(e.stack || String(e));
