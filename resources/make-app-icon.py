@@ -3,7 +3,10 @@
 
 Plain Python (zlib and struct only), like the product picture:
     python3 resources/make-app-icon.py resources/icons
-writes icons/hicolor/<size>x<size>/apps/KelLuventoEditor.png for every size.
+writes icons/hicolor/<size>x<size>/apps/KelLuventoEditor.png for every size;
+    python3 resources/make-app-icon.py --web FOLDER
+writes the control page's home-screen icons FOLDER/icon-192.png and icon-512.png (the build
+does this).
 """
 import colorsys
 import math
@@ -14,6 +17,9 @@ from picture_drawing import clamp, over, render_png, rounded_box_coverage
 
 SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 SS = 4  # samples per pixel and axis
+WEB_SIZES = [192, 512]
+WEB_SS = 2  # large enough that two samples a pixel look smooth, and quick to build
+BACKDROP = (0.09, 0.11, 0.16)
 LEDS = [(1, 0.2, 0.2), (0.2, 0.9, 0.3), (0.25, 0.45, 1), (1, 1, 1)]
 
 
@@ -66,5 +72,20 @@ def main(folder):
             f.write(render(size))
 
 
+def main_web(folder):
+    """The page's icons, on an opaque square: a phone's home screen shows no transparency."""
+    os.makedirs(folder, exist_ok=True)
+    for size in WEB_SIZES:
+        def backdrop(x, y, size=size):
+            r, g, b, a = sample(x / size, y / size, False)  # premultiplied
+            return (r + BACKDROP[0] * (1 - a), g + BACKDROP[1] * (1 - a), b + BACKDROP[2] * (1 - a), 1.0)
+
+        with open(os.path.join(folder, f"icon-{size}.png"), "wb") as f:
+            f.write(render_png(size, size, WEB_SS, backdrop))
+
+
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "icons")
+    if len(sys.argv) > 2 and sys.argv[1] == "--web":
+        main_web(sys.argv[2])
+    else:
+        main(sys.argv[1] if len(sys.argv) > 1 else "icons")

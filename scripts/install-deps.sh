@@ -14,7 +14,7 @@ packages=(
   libmicrohttpd-dev curl chromium nodejs openssl
   mosquitto mosquitto-clients libmosquitto-dev nats-server
   libnova-dev libhowardhinnant-date-dev tzdata
-  dpkg-dev file lintian
+  dpkg-dev file lintian python3
   systemd util-linux
 )
 
@@ -43,10 +43,10 @@ if ! command -v npm >/dev/null; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends npm
 fi
 
-# puppeteer-core for the control page's browser tests, into the tests' own folder at the
+# puppeteer-core and axe-core for the control page's browser tests, into the tests' own folder at the
 # versions of its lock file; it drives Debian's chromium, so it downloads no browser.
 browser_tests="$(dirname "$0")/../tests/browser"
-if [ ! -d "$browser_tests/node_modules/puppeteer-core" ]; then
+if [ ! -d "$browser_tests/node_modules/puppeteer-core" ] || [ ! -d "$browser_tests/node_modules/axe-core" ]; then
   echo "install-deps: installing the browser tests' npm packages"
   (cd "$browser_tests" && npm ci --no-audit --no-fund --loglevel=error)
 fi

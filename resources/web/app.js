@@ -1,12 +1,24 @@
 'use strict';
 // The control page: logs in, shows one card per installation, writes what the user
-// changes and follows every change the program reports over Server-Sent Events.
+// changes and follows every change the program reports over Server-Sent Events. A card
+// gets its controls when it comes near the screen and is updated in place after that.
 
 const T = { red: 1, green: 2, blue: 3, white: 4, ct: 5, acv: 6, lightness: 7, x: 8, y: 9,
   startSequence: 10, sequenceName: 11 };
 // How long after the user's last move a slider ignores the program's reports.
 const MOVING_MS = 1500;
 const CHANNELS = [[T.red, 'Red'], [T.green, 'Green'], [T.blue, 'Blue'], [T.white, 'White']];
+// What a value is shown with (the channels and lightness are per cent of full).
+const UNITS = {
+  [T.ct]: ' K',
+  [T.lightness]: ' %',
+  [T.red]: ' %',
+  [T.green]: ' %',
+  [T.blue]: ' %',
+  [T.white]: ' %'
+};
+// The level the switch brings a light back on at when the service knows none.
+const FULL_LEVEL = 100;
 
 // Without news for two heartbeats (the server says how often it sends one) the stream is
 // taken as cut off, whatever the browser thinks: at most 30 s.
@@ -19,7 +31,10 @@ const state = {
   events: null,
   connection: 1,
   silenceMs: SILENCE_LIMIT_MS,
-  watchdog: null
+  watchdog: null,
+  structure: '',       // the installations and data points the cards were made for
+  sequences: [],       // the names the sequence folder holds
+  focusOnCards: false  // after a log-in, focus goes to the cards once they are there
 };
 const $ = (id) => document.getElementById(id);
 
@@ -49,8 +64,16 @@ function showLogin(message) {
 }
 
 async function start() {
-  const { status, data } = await api('/api/session');
-  if (status === 200) enter(data); else showLogin('');
+  let answer = null;
+  try {
+    answer = await api('/api/session');
+  } catch (e) {
+    return showLogin('The service cannot be reached. Try again when the phone is on the network.');
+  }
+  if (answer.status === 200)
+    enter(answer.data);
+  else
+    showLogin('');
 }
 
 $('login-form').addEventListener('submit', async (event) => {
@@ -59,7 +82,10 @@ $('login-form').addEventListener('submit', async (event) => {
   const { status, data, retryAfter } = await api('/api/login',
     { user: $('user').value, password: $('password').value });
   $('password').value = '';
-  if (status === 200) return enter(data);
+  if (status === 200) {
+    state.focusOnCards = true;
+    return enter(data);
+  }
   if (status === 429) return showLogin(`Too many failed log-ins. Try again in ${retryAfter || 'a few'} seconds.`);
   showLogin(data.error ? `Log-in refused: ${data.error}.` : 'Log-in refused.');
 });
@@ -74,6 +100,7 @@ function enter(session) {
   $('login').hidden = true;
   $('project').hidden = false;
   $('who').textContent = session.user;
+  state.structure = '';  // another user may see other rights: the cards are made anew
   $('view-only').hidden = session.mayEdit;
   for (const control of document.querySelectorAll('.tools [data-edit]')) control.disabled = !session.mayEdit;
   listen();
@@ -125,9 +152,9 @@ function listen() {
 }
 
 // Sends writes; what was not taken is said on the card (or the tools) and `undo` puts the
-// control back to what the service last confirmed.
+// control back to what the service last confirmed. True when the service took them.
 async function write(writes, errorElement, undo) {
-  if (!writes.length) return;
+  if (!writes.length) return false;
   let answer = null;
   try {
     answer = await api('/api/write', {writes});
@@ -137,11 +164,12 @@ async function write(writes, errorElement, undo) {
   if (answer && answer.status === 202) {
     const notSent = answer.data.notSent;
     errorElement.textContent = notSent ? `${notSent[0].toUpperCase()}${notSent.slice(1)}.` : '';
-    return;
+    return true;
   }
   errorElement.textContent = !answer ? 'Not changed: the service could not be reached.' :
                                        `Not changed: ${answer.data.error || `the service answered ${answer.status}`}.`;
   if (undo) undo();
+  return false;
 }
 
 function point(card, type) { return card.points.get(type); }
@@ -151,19 +179,91 @@ function pointWrite(card, type, value) {
   return p && p.writable ? [{ dataPoint: p.gid, value }] : [];
 }
 
+// The installations and their data points: while they stay the same, a new snapshot
+// (a page that reconnects) updates the cards in place instead of making them again.
+function structureOf(project) {
+  return project.installations
+      .map(
+          (inst) => `${inst.gid}:${inst.name}:` +
+              inst.dataPoints.map((p) => `${p.gid}/${p.type}/${p.min}/${p.max}/${p.writable}`).join(','))
+      .join(';');
+}
+
 function render(project) {
-  state.byPoint.clear();
-  state.cards.clear();
-  const list = $('cards');
-  list.replaceChildren();
-  project.installations.forEach((inst, index) => {
-    const card = makeCard(inst, index);
-    state.cards.set(inst.gid, card);
-    list.appendChild(card.element);
-  });
+  const structure = structureOf(project);
+  if (structure === state.structure) {
+    for (const inst of project.installations) updateCard(state.cards.get(inst.gid), inst);
+  } else {
+    state.structure = structure;
+    state.byPoint.clear();
+    state.cards.clear();
+    cardBuilder.disconnect();
+    const list = $('cards');
+    const cards = project.installations.map((inst, index) => makeCard('installation', inst, index));
+    for (const card of cards) state.cards.set(card.gid, card);
+    list.replaceChildren(...cards.map((c) => c.element));
+    // The first screenful at once, the others as they come near the screen.
+    cards.forEach((card, index) => {
+      if (index < BUILT_AT_ONCE)
+        build(card);
+      else
+        cardBuilder.observe(card.element);
+    });
+  }
   applySequences(project.sequences);
   applyConnection(project.connection);
   applyFilter();
+  if (state.focusOnCards) {
+    state.focusOnCards = false;
+    const first = shownCards()[0];
+    if (first) build(first);
+    (first ? first.element.querySelector('.name') : $('filter')).focus();
+  }
+}
+
+// What each kind of card is made from: `make` gives the card with its name only, `build`
+// its controls, once it comes near the screen.
+const CARD_KINDS = {
+  installation: {make: makeInstallationCard, build: buildInstallationCard}
+};
+// Cards built with the page: more than a phone's screen holds.
+const BUILT_AT_ONCE = 24;
+const cardBuilder = new IntersectionObserver((entries) => {
+  for (const entry of entries) {
+    const card = entry.isIntersecting && state.cards.get(entry.target.dataset.gid);
+    if (card) build(card);
+  }
+}, {rootMargin: '100% 0px'});
+
+function makeCard(kind, item, index) {
+  const card = CARD_KINDS[kind].make(item, index);
+  card.kind = kind;
+  card.element.dataset.kind = kind;
+  return card;
+}
+
+function build(card) {
+  if (card.built) return;
+  cardBuilder.unobserve(card.element);
+  CARD_KINDS[card.kind].build(card);
+  card.built = true;
+  showCard(card);
+}
+
+function updateCard(card, inst) {
+  for (const p of inst.dataPoints) showValue(card, p.type, p.value);
+  if (inst.lastLevel > 0) card.lastLevel = inst.lastLevel;
+  showSwatch(card, inst.swatch);
+  showAvailability(card, inst.availability, inst.lastError, inst.lastErrorPast);
+}
+
+// A card just built shows what was kept for it meanwhile.
+function showCard(card) {
+  for (const p of card.points.values()) showValue(card, p.type, p.value);
+  showSwatch(card, card.swatch);
+  showAvailability(card, ...card.availability);
+  card.element.querySelector('.unsent').hidden = state.connection === 1;
+  card.element.querySelector('.select').checked = card.selected;
 }
 
 function labelled(element, label, id) {
@@ -171,18 +271,45 @@ function labelled(element, label, id) {
   label.htmlFor = id;
 }
 
-function makeCard(inst, index) {
-  const element = $('card-template').content.firstElementChild.cloneNode(true);
-  const q = (selector) => element.querySelector(selector);
-  const card = { gid: inst.gid, name: inst.name, element, points: new Map(), controls: new Map(), movedAt: new Map() };
+function makeInstallationCard(inst, index) {
+  const element = document.createElement('li');
+  element.className = 'card';
+  const name = document.createElement('h2');
+  name.className = 'name';
+  name.textContent = inst.name;
+  element.append(name);
+  const card = {
+    gid: inst.gid,
+    name: inst.name,
+    index,
+    element,
+    built: false,
+    selected: false,
+    points: new Map(),
+    controls: new Map(),
+    movedAt: new Map(),
+    lastLevel: FULL_LEVEL,
+    swatch: '#000000',
+    availability: ['not connected', '', false]
+  };
   element.dataset.gid = inst.gid;
   element.setAttribute('aria-label', inst.name);
-  q('.name').textContent = inst.name;
-  q('.select').setAttribute('aria-label', `Select ${inst.name}`);
   for (const p of inst.dataPoints) {
     card.points.set(p.type, p);
     state.byPoint.set(p.gid, { card, type: p.type });
   }
+  updateCard(card, inst);
+  return card;
+}
+
+function buildInstallationCard(card) {
+  const {element, index} = card;
+  element.replaceChildren(...$('card-template').content.firstElementChild.cloneNode(true).childNodes);
+  const q = (selector) => element.querySelector(selector);
+  q('.name').textContent = card.name;
+  q('.name').id = `name-${index}`;
+  q('.switch').setAttribute('aria-labelledby', `name-${index}`);
+  q('.select').setAttribute('aria-label', `Select ${card.name}`);
   const id = (kind) => `${kind}-${index}`;
   labelled(q('.lightness'), q('.lightness-label'), id('lightness'));
   labelled(q('.picker'), q('.picker-label'), id('picker'));
@@ -196,7 +323,7 @@ function makeCard(inst, index) {
     input.dataset.point = p.gid;
     card.controls.set(type, { input, output });
     input.addEventListener('input', () => {
-      output.textContent = input.value;
+      output.textContent = `${input.value}${UNITS[type] || ''}`;
       card.movedAt.set(type, Date.now());
     });
     // While a finger, the mouse or the arrow keys move the slider, reports do not move it back.
@@ -235,25 +362,65 @@ function makeCard(inst, index) {
         values.flatMap(([type, v]) => pointWrite(card, type, Math.round(v))), q('.write-error'),
         () => showPicker(card));
   });
-  q('.start').addEventListener('click', () => {
+  q('.start').addEventListener('click', async () => {
     const name = q('.sequence').value;
-    if (name)
-      write([...pointWrite(card, T.sequenceName, name), ...pointWrite(card, T.startSequence, 1)], q('.write-error'));
+    if (!name) return;
+    const taken = await write(
+        [...pointWrite(card, T.sequenceName, name), ...pointWrite(card, T.startSequence, 1)], q('.write-error'));
+    // The project holds the name once the write is taken, but no box reports it back.
+    const named = point(card, T.sequenceName);
+    if (taken && named) {
+      named.value = name;
+      showPlaying(card);
+    }
   });
   q('.stop').addEventListener('click', () => write(pointWrite(card, T.startSequence, 0), q('.write-error')));
-  q('.select').addEventListener('change', updateSelectAll);
+  q('.switch').addEventListener('click', () => toggle(card));
+  q('details.sequences').addEventListener('toggle', (e) => {
+    if (e.target.open) fillCardSequences(card);
+  });
+  if (!point(card, T.lightness)) q('.switch').hidden = true;
+  q('.select').addEventListener('change', (e) => {
+    card.selected = e.target.checked;
+    updateSelectAll();
+  });
 
   const mayEdit = state.session && state.session.mayEdit;
   for (const control of element.querySelectorAll('[data-edit]')) control.disabled = !mayEdit;
-  for (const p of inst.dataPoints) showValue(card, p.type, p.value);
-  showSwatch(card, inst.swatch);
-  showAvailability(card, inst.availability, inst.lastError, inst.lastErrorPast);
-  return card;
+}
+
+function isOn(card) { return Number((point(card, T.lightness) || {}).value) > 0; }
+function isPlaying(card) {
+  return Boolean(point(card, T.startSequence)) && Number(point(card, T.startSequence).value) !== 0;
+}
+
+// Off writes lightness 0 (and stops a sequence, which would light it again); on brings
+// back the last level above 0, as Home Assistant's ON does. The switch shows the new
+// state at once and goes back if the write is not taken.
+function toggle(card) {
+  const on = isOn(card);
+  const writes = on ?
+      [...(isPlaying(card) ? pointWrite(card, T.startSequence, 0) : []), ...pointWrite(card, T.lightness, 0)] :
+      pointWrite(card, T.lightness, Math.round(card.lastLevel));
+  card.element.querySelector('.switch').setAttribute('aria-checked', String(!on));
+  write(writes, card.element.querySelector('.write-error'), () => showSwitch(card));
+}
+
+function showSwitch(card) { card.element.querySelector('.switch').setAttribute('aria-checked', String(isOn(card))); }
+
+function showPlaying(card) {
+  const line = card.element.querySelector('.playing-now');
+  const playing = isPlaying(card);
+  card.element.classList.toggle('playing', playing);
+  line.hidden = !playing;
+  line.textContent = playing ? `Playing ${(point(card, T.sequenceName) || {}).value || 'a sequence'}` : '';
 }
 
 function showValue(card, type, value) {
   const p = point(card, type);
   if (p) p.value = value;
+  if (type === T.lightness && Number(value) > 0) card.lastLevel = Number(value);
+  if (!card.built) return;
   const control = card.controls.get(type);
   // A slider the user is moving keeps the user's value; reports after that follow.
   if (control) {
@@ -264,11 +431,13 @@ function showValue(card, type, value) {
       // Shown once the user has let go, unless a newer report comes first.
       setTimeout(() => { if (point(card, type).value === value) showValue(card, type, value); }, waitMs + 10);
     }
-    control.output.textContent = Math.round(value);
+    control.output.textContent = `${Math.round(value)}${UNITS[type] || ''}`;
   }
   if (type >= T.red && type <= T.white) showPicker(card);
-  if (type === T.sequenceName && value) card.element.querySelector('.sequence').value = value;
-  if (type === T.startSequence) card.element.classList.toggle('playing', Number(value) !== 0);
+  if (type === T.sequenceName && value && state.sequences.includes(value))
+    card.element.querySelector('.sequence').value = value;
+  if (type === T.lightness) showSwitch(card);
+  if (type === T.startSequence || type === T.sequenceName) showPlaying(card);
 }
 
 // The picker shows the channels as they mix: white adds to each of the three.
@@ -281,13 +450,46 @@ function showPicker(card) {
   card.element.querySelector('.picker').value = `#${hex.join('')}`;
 }
 
+// A colour as a person names it: "warm white", "orange", "dark blue", "black" when off.
+function colourWords(hex) {
+  const [r, g, b] = [1, 3, 5].map((i) => parseInt(hex.substr(i, 2), 16) / 255);
+  const max = Math.max(r, g, b);
+  const min = Math.min(r, g, b);
+  const span = max - min;
+  const light = (max + min) / 2;
+  if (!(max >= 0.06)) return 'black';
+  const saturation = span === 0 ? 0 : span / (1 - Math.abs(2 * light - 1));
+  let hue = 0;
+  if (span > 0) {
+    hue = max === r ? ((g - b) / span) % 6 : max === g ? (b - r) / span + 2 : (r - g) / span + 4;
+    hue = (hue * 60 + 360) % 360;
+  }
+  // Whites are bright and only a little coloured: how far from grey, against the brightest channel.
+  const tint = span / max;
+  if (saturation < 0.12 || tint < 0.06) return light > 0.85 ? 'white' : light > 0.3 ? 'grey' : 'dark grey';
+  if (max > 0.7 && tint < 0.5 && hue >= 15 && hue < 65) return 'warm white';
+  if (max > 0.7 && tint < 0.35 && hue >= 180 && hue < 260) return 'cool white';
+  const names = [
+    [12, 'red'], [40, 'orange'], [68, 'yellow'], [95, 'lime'], [155, 'green'], [195, 'cyan'], [255, 'blue'],
+    [285, 'violet'], [320, 'purple'], [345, 'pink'], [361, 'red']
+  ];
+  const name = names.find(([end]) => hue < end)[1];
+  return light < 0.3 ? `dark ${name}` : name;
+}
+
 function showSwatch(card, swatch) {
+  card.swatch = swatch;
+  if (!card.built) return;
   const s = card.element.querySelector('.swatch');
   s.style.background = swatch;
-  s.setAttribute('aria-label', `Colour ${swatch}`);
+  const words = `Colour: ${colourWords(swatch)} (${swatch})`;
+  s.setAttribute('aria-label', words);
+  s.title = words;
 }
 
 function showAvailability(card, availability, lastError, past) {
+  card.availability = [availability, lastError, past];
+  if (!card.built) return;
   const a = card.element.querySelector('.availability');
   a.textContent = availability;
   a.className = `availability ${availability.replace(' ', '-')}`;
@@ -309,19 +511,26 @@ function applyAvailability(event) {
   if (card) showAvailability(card, event.availability, event.lastError, event.lastErrorPast);
 }
 
+function fillSequences(select, names) {
+  const chosen = select.value;
+  select.replaceChildren(...names.map((n) => new Option(n, n)));
+  if (names.includes(chosen)) select.value = chosen;
+}
+
+// A card's sequence picker is filled when it is opened: a thousand cards do not each
+// hold every sequence of the folder.
+function fillCardSequences(card) {
+  const select = card.element.querySelector('.sequence');
+  fillSequences(select, state.sequences);
+  const current = point(card, T.sequenceName);
+  if (current && state.sequences.includes(current.value)) select.value = current.value;
+}
+
 function applySequences(names) {
-  const fill = (select) => {
-    const chosen = select.value;
-    select.replaceChildren(...names.map((n) => new Option(n, n)));
-    if (names.includes(chosen)) select.value = chosen;
-  };
-  fill($('all-sequence'));
-  for (const card of state.cards.values()) {
-    const select = card.element.querySelector('.sequence');
-    fill(select);
-    const current = point(card, T.sequenceName);
-    if (current && names.includes(current.value)) select.value = current.value;
-  }
+  state.sequences = names;
+  fillSequences($('all-sequence'), names);
+  for (const card of state.cards.values())
+    if (card.built && card.element.querySelector('details.sequences').open) fillCardSequences(card);
 }
 
 // Not connected, the program keeps what is written in the project and sends no box
@@ -329,11 +538,12 @@ function applySequences(names) {
 function applyConnection(connection) {
   state.connection = connection;
   $('project-title').textContent = connection === 1 ? 'Lights' : 'Lights (not connected)';
-  for (const card of state.cards.values()) card.element.querySelector('.unsent').hidden = connection === 1;
+  for (const card of state.cards.values())
+    if (card.built) card.element.querySelector('.unsent').hidden = connection === 1;
 }
 
 function shownCards() { return [...state.cards.values()].filter((c) => !c.element.hidden); }
-function selectedCards() { return shownCards().filter((c) => c.element.querySelector('.select').checked); }
+function selectedCards() { return shownCards().filter((c) => c.selected); }
 
 function applyFilter() {
   const text = $('filter').value.trim().toLowerCase();
@@ -344,12 +554,15 @@ function applyFilter() {
 function updateSelectAll() {
   const shown = shownCards();
   const all = $('select-all');
-  all.checked = shown.length > 0 && shown.every((c) => c.element.querySelector('.select').checked);
+  all.checked = shown.length > 0 && shown.every((c) => c.selected);
 }
 
 $('filter').addEventListener('input', applyFilter);
 $('select-all').addEventListener('change', (e) => {
-  for (const card of shownCards()) card.element.querySelector('.select').checked = e.target.checked;
+  for (const card of shownCards()) {
+    card.selected = e.target.checked;
+    if (card.built) card.element.querySelector('.select').checked = card.selected;
+  }
 });
 $('all-off').addEventListener('click', () => {
   const writes = selectedCards().flatMap((card) => {
@@ -519,4 +732,10 @@ function applyGroupState(event) {
   if (card) showGroupState(card, event);
 }
 
+// Installed on a phone's home screen, the page's own files come from the phone when the
+// network is slow; the service worker never keeps the lights or the log-in.
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.register('/sw.js').catch(
+      (e) => console.warn(`The page cannot be kept for off-line start: ${e}`));
+}
 start();

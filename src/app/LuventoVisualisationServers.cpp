@@ -58,12 +58,22 @@ std::vector<CKelHaInstallation> HomeAssistantInstallations(CLuventoInstallationM
   return out;
 }
 
-// What the control page shows: each installation with all its data points as they are now.
-std::vector<CKelWebInstallation> PageInstallations(CLuventoInstallationMgr& installations) {
+using KeptLevels = std::vector<std::pair<GUID, double>>;
+
+// What the control page shows: each installation with all its data points as they are now,
+// its box and room, and the level its switch turns it back on at while it is off (the level
+// Home Assistant keeps for it, else full).
+std::vector<CKelWebInstallation> PageInstallations(CLuventoInstallationMgr& installations,
+                                                   const std::vector<std::pair<GUID, double>>& keptLevels) {
+  const std::map<GUID, double> kept(keptLevels.begin(), keptLevels.end());
   std::vector<CKelWebInstallation> out;
   for (int i = 0; i < installations.GetCount(); ++i) {
     const CLuventoInstallation& inst = *installations.GetAt(i);
     CKelWebInstallation w{inst.GetGid(), inst.GetName(), {}, inst.GetLastColourType()};
+    w.boxAddress = inst.BoxAddress();
+    w.room = inst.GetRoom();
+    w.allRooms = inst.GetAllRooms();
+    if (auto found = kept.find(inst.GetGid()); found != kept.end() && found->second > 0) w.lastLevel = found->second;
     for (int d = 0; d < inst.GetDataPointCount(); ++d) {
       const CLuventoDataPoint& p = *inst.GetDataPointAt(d);
       const bool text = p.GetLuventoType() == LuventoTypeSequenceName;
@@ -180,9 +190,10 @@ void CLuventoVisualisationServers::StartPage() {
                                       colours::kError);
     return;
   }
-  web_ = std::make_unique<CKelWebServer>(project_, settings, *dataFolder / "Station" / "users",
-                                         PageInstallations(core_.Document().GetInstallations()),
-                                         [this](const std::string& text, bool error) { Keep(text, error); });
+  web_ = std::make_unique<CKelWebServer>(
+      project_, settings, *dataFolder / "Station" / "users",
+      PageInstallations(core_.Document().GetInstallations(), gateway_ ? gateway_->LastLevels() : KeptLevels{}),
+      [this](const std::string& text, bool error) { Keep(text, error); });
   web_->SetOutsideReport([this](const std::string& text, bool error) { Keep(text, error, true); });
   groupGateway_->AttachPage(*web_);
   if (FAILED(web_->Start())) {
@@ -229,7 +240,8 @@ void CLuventoVisualisationServers::TellInstallations() {
   editsTold_ = core_.Document().InstallationsEdited();
   const bool pageWants = web_ && web_->WholeStateWanted();
   const bool gatewayWants = gateway_ && gateway_->WholeStateWanted();
-  if (web_ && (changed || pageWants)) web_->SetInstallations(PageInstallations(installations));
+  if (web_ && (changed || pageWants))
+    web_->SetInstallations(PageInstallations(installations, gateway_ ? gateway_->LastLevels() : KeptLevels{}));
   if (gateway_ && (changed || gatewayWants))
     gateway_->TakeWholeState(HomeAssistantInstallations(installations, {}), ProjectValues(installations));
   if (changed) availabilityToldAt_ = redLinesToldAt_ = ~std::uint64_t{0};  // the new ones start "not connected"

@@ -70,11 +70,14 @@ void CKelWebProjectView::Replace(std::vector<CKelWebInstallation> installations)
       inst.lastRedLine = std::move(before[was->second].lastRedLine);
     }
     inst.description = std::move(description);
+    for (const CKelWebDataPoint& p : inst.description.dataPoints)
+      if (p.type == LuventoTypeLightness && Number(p.value) > 0) inst.description.lastLevel = Number(p.value);
     for (std::size_t d = 0; d < inst.description.dataPoints.size(); ++d)
       index_[inst.description.dataPoints[d].gid] = {installations_.size(), d};
     byInstallation_[inst.description.gid] = installations_.size();
     installations_.push_back(std::move(inst));
   }
+  Changed();
 }
 
 std::string CKelWebProjectView::Swatch(const Installation& inst) const {
@@ -114,6 +117,7 @@ std::string CKelWebProjectView::InstallationJson(const Installation& inst) const
                       {"value", ToJson(p.value)}});
   return Dump({{"gid", inst.description.gid.ToString36()},
                {"name", inst.description.name},
+               {"lastLevel", inst.description.lastLevel},
                {"availability", KelWebAvailabilityName(inst.availability)},
                {"lastError", inst.lastRedLine},
                {"lastErrorPast", LastErrorIsPast(inst)},
@@ -121,14 +125,26 @@ std::string CKelWebProjectView::InstallationJson(const Installation& inst) const
                {"dataPoints", points}});
 }
 
-std::string CKelWebProjectView::Snapshot() const {
+std::shared_ptr<const std::string> CKelWebProjectView::Snapshot() const {
   std::lock_guard lock(mutex_);
-  json installations = json::array();
-  for (const auto& inst : installations_) installations.push_back(json::parse(InstallationJson(inst)));
-  return Dump({{"project", project_.ToString36()},
-               {"connection", connection_},
-               {"sequences", sequences_},
-               {"installations", installations}});
+  if (snapshot_) return snapshot_;
+  std::string text = "{\"project\":\"" + project_.ToString36() + "\",\"connection\":" + std::to_string(connection_) +
+                     ",\"sequences\":" + Dump(sequences_) + ",\"installations\":[";
+  for (std::size_t i = 0; i < installations_.size(); ++i) {
+    const Installation& inst = installations_[i];
+    if (inst.json.empty()) inst.json = InstallationJson(inst);
+    if (i) text += ',';
+    text += inst.json;
+  }
+  text += "]}";
+  snapshot_ = std::make_shared<const std::string>(std::move(text));
+  ++snapshotsMade_;
+  return snapshot_;
+}
+
+std::uint64_t CKelWebProjectView::SnapshotsMade() const {
+  std::lock_guard lock(mutex_);
+  return snapshotsMade_;
 }
 
 std::vector<CKelWebEvent> CKelWebProjectView::Apply(IKelAPacket* packet) {
@@ -141,6 +157,7 @@ std::vector<CKelWebEvent> CKelWebProjectView::Apply(IKelAPacket* packet) {
     std::int32_t code = 0;
     packet->get_Code(&code);
     connection_ = code;
+    Changed();
     events.push_back({"connection", Dump({{"connection", code}})});
     return events;
   }
@@ -158,20 +175,47 @@ std::vector<CKelWebEvent> CKelWebProjectView::Apply(IKelAPacket* packet) {
   value->get_Value(&v);
   FileTime sent = 0;
   packet->get_Time(&sent);
-  Installation& inst = installations_[found->second.first];
-  CKelWebDataPoint& point = inst.description.dataPoints[found->second.second];
+  // When the program sent it (ms since 1970): how late a page is.
+  const std::int64_t sentMs =
+      sent > filetime::kUnixEpoch ? (sent - filetime::kUnixEpoch) / filetime::kPerMillisecond : 0;
+  const auto [sender, pointIndex] = found->second;
+  const std::int32_t type = installations_[sender].description.dataPoints[pointIndex].type;
+  events.push_back(TakeValue(installations_[sender], pointIndex, v, sentMs));
+  for (std::size_t other : SharingTheBox(sender)) {
+    auto& points = installations_[other].description.dataPoints;
+    for (std::size_t d = 0; d < points.size(); ++d)
+      if (points[d].type == type) events.push_back(TakeValue(installations_[other], d, v, sentMs));
+  }
+  return events;
+}
+
+CKelWebEvent CKelWebProjectView::TakeValue(Installation& inst, std::size_t pointIndex, const Variant& v,
+                                           std::int64_t sentMs) {
+  CKelWebDataPoint& point = inst.description.dataPoints[pointIndex];
   point.value = v;
   if (IsColourType(point.type)) inst.description.lastColourType = point.type;
+  if (point.type == LuventoTypeLightness && Number(v) > 0) inst.description.lastLevel = Number(v);
+  inst.json.clear();
+  Changed();
   // Sent to every page: only what a page cannot know already
   // (the data point names its installation).
-  events.push_back({"value", Dump({{"dataPoint", gid.ToString36()},
-                                   {"value", ToJson(v)},
-                                   {"swatch", Swatch(inst)},
-                                   // When the program sent it (ms since 1970): how late a page is.
-                                   {"sent", sent > filetime::kUnixEpoch
-                                                ? (sent - filetime::kUnixEpoch) / filetime::kPerMillisecond
-                                                : 0}})});
-  return events;
+  return {
+      "value",
+      Dump({{"dataPoint", point.gid.ToString36()}, {"value", ToJson(v)}, {"swatch", Swatch(inst)}, {"sent", sentMs}})};
+}
+
+std::vector<std::size_t> CKelWebProjectView::SharingTheBox(std::size_t sender) const {
+  std::vector<std::size_t> out;
+  const CKelWebInstallation& from = installations_[sender].description;
+  if (from.boxAddress.empty()) return out;
+  for (std::size_t i = 0; i < installations_.size(); ++i) {
+    const CKelWebInstallation& to = installations_[i].description;
+    // A write for one room leaves the box's other rooms, and one sent for all rooms of the
+    // box only, as it was, to an installation that covers them all.
+    if (i != sender && to.boxAddress == from.boxAddress && (from.allRooms || (!to.allRooms && to.room == from.room)))
+      out.push_back(i);
+  }
+  return out;
 }
 
 // A box answering again: its last red line is a thing of the past, not its state.
@@ -189,6 +233,8 @@ std::optional<CKelWebEvent> CKelWebProjectView::SetAvailability(const GUID& inst
   if (inst.availability == availability && inst.lastRedLine == lastRedLine) return std::nullopt;
   inst.availability = availability;
   inst.lastRedLine = lastRedLine;
+  inst.json.clear();
+  Changed();
   return CKelWebEvent{"availability", Dump({{"installation", installation.ToString36()},
                                             {"availability", KelWebAvailabilityName(availability)},
                                             {"lastError", lastRedLine},
@@ -199,6 +245,7 @@ std::optional<CKelWebEvent> CKelWebProjectView::SetSequences(std::vector<std::st
   std::lock_guard lock(mutex_);
   if (names == sequences_) return std::nullopt;
   sequences_ = std::move(names);
+  Changed();
   return CKelWebEvent{"sequences", Dump({{"sequences", sequences_}})};
 }
 

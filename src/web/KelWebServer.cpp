@@ -254,20 +254,23 @@ struct CKelWebCallbacks {
     CKelWebServer* server;
     std::shared_ptr<CKelWebClient> client;
     std::string pending;
+    std::size_t sent = 0;  // of pending
   };
 
   static ssize_t OnStreamRead(void* cls, std::uint64_t, char* buffer, std::size_t max) {
     auto* stream = static_cast<Stream*>(cls);
-    if (stream->pending.empty()) {
+    if (stream->sent == stream->pending.size()) {
+      stream->sent = 0;
       // Longer than the heartbeat a live stream never stays silent, so that the page, proxies
       // and the connection time-out above know it is alive.
       stream->pending = stream->client->Next(std::chrono::seconds(stream->server->settings_.heartbeatSeconds),
-                                             [stream] { return stream->server->view_.Snapshot(); });
+                                             [stream] { return *stream->server->view_.Snapshot(); });
       if (stream->pending.empty()) return MHD_CONTENT_READER_END_OF_STREAM;
     }
-    const std::size_t n = std::min(max, stream->pending.size());
-    std::copy_n(stream->pending.data(), n, buffer);
-    stream->pending.erase(0, n);
+    // A snapshot of a large project goes out in many pieces: none moves what is left.
+    const std::size_t n = std::min(max, stream->pending.size() - stream->sent);
+    std::copy_n(stream->pending.data() + stream->sent, n, buffer);
+    stream->sent += n;
     return static_cast<ssize_t>(n);
   }
 
@@ -594,12 +597,8 @@ int CKelWebServer::Dispatch(MHD_Connection* connection, CKelWebRequest& request)
                   "Web: a change from another origin (\"" + Utf8QuotedLine(Header(connection, MHD_HTTP_HEADER_ORIGIN)) +
                       "\", " + address + ") was refused");
     answer = Refusal(403, "the request does not come from this page");
-  } else if (isGet && (path == "/" || path == "/index.html")) {
-    answer = {200, "text/html; charset=utf-8", std::string(kWebIndexHtml, kWebIndexHtmlSize), {}};
-  } else if (isGet && path == "/app.js") {
-    answer = {200, "text/javascript; charset=utf-8", std::string(kWebAppJs, kWebAppJsSize), {}};
-  } else if (isGet && path == "/app.css") {
-    answer = {200, "text/css; charset=utf-8", std::string(kWebAppCss, kWebAppCssSize), {}};
+  } else if (const CKelWebFile* file = isGet ? KelWebFile(path) : nullptr) {
+    answer = {200, file->contentType, std::string(file->data, file->size), {}};
   } else if (isPost && path == "/api/login") {
     answer = Login(connection, request);
   } else if (!path.starts_with("/api/")) {
@@ -615,7 +614,7 @@ int CKelWebServer::Dispatch(MHD_Connection* connection, CKelWebRequest& request)
   } else if (isGet && path == "/api/session") {
     answer = JsonAnswer(200, {{"user", session->user}, {"mayEdit", session->mayEdit}});
   } else if (isGet && path == "/api/project") {
-    answer = {200, "application/json", view_.Snapshot(), {}};
+    answer = {200, "application/json", *view_.Snapshot(), {}};
   } else if (isGet && path == "/api/events") {
     return StartStream(connection, token, session->user);
   } else if (isPost && path == "/api/write") {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "BoxSimProcess.h"
@@ -192,6 +193,48 @@ TEST_F(ControlPage, WithTheBoxesNotConnectedEveryCardSaysSoAndAWriteIsKeptNotSen
     doc.CloseDocument();
   }
   ServeAndRun("unconnected");
+}
+
+TEST_F(ControlPage, TheSwitchTurnsALightOffAndBackOnAtItsLevel) {
+  ASSERT_NO_FATAL_FAILURE(ServeAndRun("switches"));
+  EXPECT_NE(service->Out().find("Web: \"anna\" writes 0 to Foyer / "), std::string::npos) << service->Out();
+  EXPECT_NE(service->Out().find("Web: \"anna\" writes 80 to Foyer / "), std::string::npos) << service->Out();
+}
+
+TEST_F(ControlPage, WhatPlaysIsShownUntilItIsStopped) { ServeAndRun("plays"); }
+
+TEST_F(ControlPage, OnAPhoneThePageReadsAndReflowsInLightAndDarkAndEveryTargetFitsAFinger) { ServeAndRun("phone"); }
+
+TEST_F(ControlPage, ThePageInstallsAndKeepsOnlyItsOwnFilesALoadAfterTheSessionShowsTheLogIn) {
+  ServeAndRun("installable");
+}
+
+// A building of a thousand lights on eight rooms of one box: each has its card, and a tap
+// on the last reaches the box (the times are printed; the goals are in bench/).
+TEST_F(ControlPage, AThousandInstallationsEachHaveACardAndATapReachesTheBox) {
+  {
+    CKelLuventoEditorDoc doc(host, host);
+    doc.SetApplication(&suite.app);
+    ASSERT_EQ(doc.OpenProjectAtStart(project), S_OK);
+    for (int i = static_cast<int>(installations.size()); i < 1000; ++i) {
+      CLuventoInstallation& inst = *doc.GetInstallations().AddNew();
+      inst.SetName("Light " + std::to_string(i));
+      inst.SetUrl(sim.OpenUrl());
+      const int room = i % 8;
+      inst.SetRoom(static_cast<std::uint32_t>(room));
+      inst.GetDataPointByType(LuventoTypeLightness)->SetValue(80);
+      installations.push_back({{"name", inst.GetName()},
+                               {"room", room},
+                               {"gid", inst.GetGid().ToString36()},
+                               {"lightness", inst.GetDataPointByType(LuventoTypeLightness)->GetGid().ToString36()}});
+    }
+    doc.CloseDocument();
+  }
+  ServeAndRun("building");
+  // The times and the page's memory, for the record (not checked here).
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("measured: ")) std::printf("%s\n", line.c_str());
 }
 
 TEST_F(ControlPage, AViewerSeesDisabledControlsAndAForgedWriteIsRefused) {

@@ -4,11 +4,15 @@
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
+import { createRequire } from 'node:module';
 import puppeteer from 'puppeteer-core';
+
+const axeScript = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 const rig = JSON.parse(process.env.CONTROL_PAGE);
 const scenario = process.argv[2];
-const deadline = Date.now() + 60000;  // the whole run, whatever hangs
+// The whole run, whatever hangs; a large building on a throttled CPU takes longer.
+const deadline = Date.now() + (scenario === 'building' ? 90000 : 60000);
 
 function check(condition, what) {
   if (!condition) throw new Error(`failed: ${what}`);
@@ -77,10 +81,34 @@ function ended(pid) {
   }
 }
 
-async function enterAsEditor(page) {
+async function enterAsEditor(page, timeoutMs = 15000) {
   await logIn(page, rig.edit.user, rig.edit.password);
-  await until(async () => (await cardsShown(page)).length === rig.installations.length, 'one card per installation');
-  await until(() => page.$eval('#live', (e) => e.textContent === 'Live'), 'the page is live');
+  await until(async () => (await cardsShown(page)).length === rig.installations.length, 'one card per installation',
+    timeoutMs);
+  await until(() => page.$eval('#live', (e) => e.textContent === 'Live'), 'the page is live', timeoutMs);
+}
+
+// axe-core's findings that make the page hard or impossible to use for someone.
+async function seriousFindings(page) {
+  if (!(await page.evaluate(() => typeof axe !== 'undefined'))) await page.addScriptTag({ path: axeScript });
+  const result = await page.evaluate(() => axe.run(document, { resultTypes: ['violations'] }));
+  return result.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+}
+
+// Controls a finger cannot hit: smaller than 44 x 44 CSS pixels (a check box counts with
+// its label, which takes the tap).
+async function smallTargets(page) {
+  return page.$$eval('button, input, select, summary, a[href]', (controls) => controls.flatMap((c) => {
+    const target = c.closest('label.check') || c;
+    const box = target.getBoundingClientRect();
+    if (box.width === 0 || box.height === 0 || getComputedStyle(c).visibility === 'hidden') return [];
+    return box.width < 43.5 || box.height < 43.5 ? [`${c.className || c.id || c.tagName} ${Math.round(box.width)}x${Math.round(box.height)}`] : [];
+  }));
+}
+
+async function pageIsWiderThanTheScreen(page) {
+  return page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
 }
 
 const scenarios = {
@@ -265,6 +293,150 @@ const scenarios = {
     check(JSON.stringify(await simRoom(foyer.room)) === JSON.stringify(before), 'the box was not changed');
   },
 
+  // The switch of a card: off writes lightness 0, on brings back the level it had.
+  async switches(page) {
+    await enterAsEditor(page);
+    const foyer = rig.installations[0];
+    const card = `li.card[data-gid="${foyer.gid}"]`;
+    const level = Number(await page.$eval(`${card} input.lightness`, (e) => e.value));
+    check(level > 0 && await page.$eval(`${card} .switch`, (e) => e.getAttribute('aria-checked') === 'true'),
+      'a light that is on shows its switch on');
+    check(await page.$eval(`${card} .lightness-value`, (e, l) => e.textContent === `${l} %`, level),
+      'the lightness is shown in per cent');
+    await page.click(`${card} .switch`);
+    await until(async () => (await simRoom(foyer.room)).Lightness === 0, 'the switch turned the light off at the box');
+    await until(() => page.$eval(`${card} .switch`, (e) => e.getAttribute('aria-checked') === 'false'), 'the switch shows off');
+    await page.click(`${card} .switch`);
+    await until(async () => (await simRoom(foyer.room)).Lightness === level, `on again at its level ${level} at the box`);
+    await until(() => page.$eval(`${card} input.lightness`, (e, l) => e.value === String(l), level), 'the slider shows it');
+  },
+
+  // A sequence started on a card is shown as playing until it is stopped.
+  async plays(page) {
+    await enterAsEditor(page);
+    const hall = rig.installations[1];
+    const card = `li.card[data-gid="${hall.gid}"]`;
+    check(await page.$eval(`${card} .playing-now`, (e) => e.hidden), 'nothing plays at first');
+    await page.click(`${card} details.sequences summary`);
+    await until(() => page.$eval(`${card} select.sequence`, (e) => e.options.length > 0), 'the opened picker offers the sequences');
+    await page.select(`${card} select.sequence`, 'ColourWheel');
+    await page.click(`${card} button.start`);
+    await until(() => page.$eval(`${card} .playing-now`, (e) => !e.hidden && e.textContent === 'Playing ColourWheel'),
+      'the card says "Playing ColourWheel"');
+    await page.click(`${card} button.stop`);
+    await until(() => page.$eval(`${card} .playing-now`, (e) => e.hidden), 'the line goes once the sequence is stopped');
+  },
+
+  // A phone in the hand: readable and usable in light and dark, at large text, by touch
+  // and by keyboard.
+  async phone(page) {
+    await page.setBypassCSP(true);  // axe-core is put into the page for the checks
+    for (const theme of ['light', 'dark']) {
+      await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: theme }]);
+      await page.goto(rig.url, { waitUntil: 'load' });
+      await page.waitForSelector('#user', { visible: true });
+      const findings = await seriousFindings(page);
+      check(findings.length === 0, `axe-core finds nothing serious on the log-in page (${theme}): ${findings}`);
+    }
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+    await enterAsEditor(page);
+    const foyer = rig.installations[0];
+    check(await page.evaluate((gid) => document.activeElement === document.querySelector(`li.card[data-gid="${gid}"] .name`),
+      foyer.gid), 'after the log-in the focus is on the first card');
+    await page.keyboard.press('Tab');
+    check(await page.evaluate(() => document.activeElement.classList.contains('switch')), 'the first Tab reaches its switch');
+
+    for (const d of await page.$$('li.card details')) await d.evaluate((e) => { e.open = true; });
+    for (const theme of ['light', 'dark']) {
+      await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: theme }]);
+      const findings = await seriousFindings(page);
+      check(findings.length === 0, `axe-core finds nothing serious on the lights (${theme}): ${findings}`);
+    }
+    const small = await smallTargets(page);
+    check(small.length === 0, `every control is at least 44 x 44 px: ${small}`);
+    check(await page.$eval(`li.card[data-gid="${foyer.gid}"] .ct-value`, (e) => / K$/.test(e.textContent)),
+      'the colour temperature is shown in K');
+
+    // The swatch is named in words, with its value.
+    check(await page.$eval(`li.card[data-gid="${foyer.gid}"] .swatch`,
+      (e) => /^Colour: [a-z]+( [a-z]+)? \(#[0-9a-f]{6}\)$/.test(e.getAttribute('aria-label'))), 'the swatch is named in words');
+    const named = await page.evaluate(() => ['#ffffff', '#ffd9a0', '#ff8000', '#8c8c00', '#000000', '#0000ff', '#00c000',
+      '#ff0000', '#c8e0ff', '#808080'].map(colourWords).join(','));
+    check(named === 'white,warm white,orange,dark yellow,black,blue,green,red,cool white,grey', `colours in words: ${named}`);
+
+    // The header stays where it is when the status changes.
+    const header = () => page.$$eval('.bar > *', (items) => JSON.stringify(items.map((i) => {
+      const b = i.getBoundingClientRect();
+      return [b.x, b.y, b.width, b.height];
+    })));
+    const before = await header();
+    await page.$eval('#live', (e) => { e.textContent = 'Reconnecting…'; });
+    check(await header() === before, 'the header does not move when "Reconnecting…" appears');
+    await page.$eval('#live', (e) => { e.textContent = 'Live'; });
+
+    check(!(await pageIsWiderThanTheScreen(page)), 'no sideways scrolling at normal text');
+    await page.evaluate(() => { document.documentElement.style.fontSize = '200%'; });
+    check(!(await pageIsWiderThanTheScreen(page)), 'no sideways scrolling at 200 % text on a 390 px screen');
+  },
+
+  // The page can be kept on a home screen; its service worker keeps its own files only,
+  // and a load of the page after the session ended shows the log-in.
+  async installable(page) {
+    const manifestUrl = new URL('manifest.webmanifest', rig.url);
+    const manifest = await (await fetch(manifestUrl)).json();
+    check(manifest.display === 'standalone' && manifest.start_url === '/', 'the manifest opens the page on its own');
+    for (const icon of manifest.icons) {
+      const answer = await fetch(new URL(icon.src, rig.url));
+      const png = Buffer.from(await answer.arrayBuffer());
+      const size = `${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`;
+      check(answer.status === 200 && answer.headers.get('content-type') === 'image/png' && size === icon.sizes,
+        `the icon ${icon.src} is a ${icon.sizes} PNG`);
+    }
+    await enterAsEditor(page);
+    check(await page.$eval('link[rel=manifest]', (l) => l.getAttribute('href')) === '/manifest.webmanifest',
+      'the page names its manifest');
+    check(await until(() => page.evaluate(() => navigator.serviceWorker.ready.then((r) => Boolean(r.active)))),
+      'the service worker is active');
+    const kept = await until(() => page.evaluate(async () => {
+      const paths = [];
+      for (const name of await caches.keys())
+        for (const request of await (await caches.open(name)).keys()) paths.push(new URL(request.url).pathname);
+      return paths.length ? paths : null;
+    }), 'the service worker keeps the page\'s files');
+    const ownFiles = ['/app.js', '/app.css', '/manifest.webmanifest', '/icon-192.png', '/icon-512.png'];
+    check(kept.every((p) => ownFiles.includes(p)) && kept.includes('/app.js'), `only the page's own files are kept: ${kept}`);
+
+    await page.click('#logout');
+    await page.waitForSelector('#user', { visible: true });
+    await page.reload({ waitUntil: 'load' });
+    await until(() => page.$eval('#login', (e) => !e.hidden), 'after the session ended a load shows the log-in');
+    check(await page.$eval('#project', (e) => e.hidden), 'and not the lights');
+    check(await page.evaluate(async () => (await fetch('/api/session')).status) === 401, 'the session is not answered from a cache');
+  },
+
+  // A large building: every installation gets its card and a tap on the last reaches its box.
+  async building(page) {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    const began = Date.now();
+    await enterAsEditor(page, 60000);
+    console.log(`measured: ${rig.installations.length} cards live in ${Date.now() - began} ms (4x CPU throttling)`);
+    await cdp.send('Performance.enable');
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    const heap = metrics.find((m) => m.name === 'JSHeapUsedSize').value;
+    console.log(`measured: the page's script heap ${(heap / 1048576).toFixed(1)} MB`);
+    const last = rig.installations[rig.installations.length - 1];
+    const card = `li.card[data-gid="${last.gid}"]`;
+    await page.$eval(card, (e) => e.scrollIntoView());
+    await page.waitForSelector(`${card} .switch`, { visible: true, timeout: 30000 });
+    check(await page.$$eval('#cards > li.card', (cards) => cards.filter((c) => c.querySelector('.switch')).length) < 1000,
+      'the cards far from the screen are not built');
+    const tapped = Date.now();
+    await page.click(`${card} .switch`);
+    await until(async () => (await simRoom(last.room)).Lightness === 0, 'a tap on the last card reached its box', 30000);
+    console.log(`measured: tap to box ${Date.now() - tapped} ms`);
+  },
+
   async view(page) {
     const hall = rig.installations[1];
     const before = await simRoom(hall.room);
@@ -409,6 +581,7 @@ try {
   const page = await browser.newPage();
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   page.on('console', (m) => console.log(`page: ${m.text()}`));
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   await scenarios[scenario](page);
 } catch (e) {
   console.error(e.stack || String(e));

@@ -307,18 +307,18 @@ TEST(WebProjectView, AValueReportUpdatesTheValueAndTheSwatchOthersAreIgnored) {
   EXPECT_EQ(data["value"], 100.0);
   EXPECT_EQ(data["swatch"], "#ff0000");
   EXPECT_TRUE(report(CoCreateGuid(), 5).empty());  // not a data point of this project
-  auto snapshot = nlohmann::json::parse(view.Snapshot());
+  auto snapshot = nlohmann::json::parse(*view.Snapshot());
   EXPECT_EQ(snapshot["installations"][0]["dataPoints"][0]["value"], 100.0);
   EXPECT_EQ(snapshot["installations"][0]["availability"], "not connected");
   ASSERT_TRUE(view.SetAvailability(inst, KelWebAvailability::NotAnswering, "[http://box]: timeout"));
   EXPECT_FALSE(view.SetAvailability(inst, KelWebAvailability::NotAnswering, "[http://box]: timeout"));
-  EXPECT_EQ(nlohmann::json::parse(view.Snapshot())["installations"][0]["lastError"], "[http://box]: timeout");
-  EXPECT_EQ(nlohmann::json::parse(view.Snapshot())["installations"][0]["lastErrorPast"], false);
+  EXPECT_EQ(nlohmann::json::parse(*view.Snapshot())["installations"][0]["lastError"], "[http://box]: timeout");
+  EXPECT_EQ(nlohmann::json::parse(*view.Snapshot())["installations"][0]["lastErrorPast"], false);
   // The box answers again: the red line stays, marked as past.
   auto back = view.SetAvailability(inst, KelWebAvailability::Online, "[http://box]: timeout");
   ASSERT_TRUE(back);
   EXPECT_EQ(nlohmann::json::parse(back->data)["lastErrorPast"], true);
-  EXPECT_EQ(nlohmann::json::parse(view.Snapshot())["installations"][0]["lastErrorPast"], true);
+  EXPECT_EQ(nlohmann::json::parse(*view.Snapshot())["installations"][0]["lastErrorPast"], true);
 }
 
 // The windowed editor adds an installation while pages are open: the ones that were there
@@ -336,18 +336,113 @@ TEST(WebProjectView, AChangeOfInstallationsKeepsWhatTheBoxesShowed) {
                                  LuventoTypeColorTemperature};
   CKelWebInstallation channels = warm;
   channels.lastColourType = LuventoTypeRed;
-  EXPECT_EQ(nlohmann::json::parse(CKelWebProjectView(project, {channels}).Snapshot())["installations"][0]["swatch"],
+  EXPECT_EQ(nlohmann::json::parse(*CKelWebProjectView(project, {channels}).Snapshot())["installations"][0]["swatch"],
             "#ff0000");
   CKelWebProjectView view(project, {warm});
   ASSERT_TRUE(view.SetAvailability(foyer, KelWebAvailability::NotAnswering, "[http://box]: timeout"));
   view.Replace({warm, {hall, "Hall", {}}});
-  const auto installations = nlohmann::json::parse(view.Snapshot())["installations"];
+  const auto installations = nlohmann::json::parse(*view.Snapshot())["installations"];
   ASSERT_EQ(installations.size(), 2u);
   EXPECT_EQ(installations[0]["availability"], "not answering");
   EXPECT_EQ(installations[0]["lastError"], "[http://box]: timeout");
   EXPECT_NE(installations[0]["swatch"], "#ff0000");
   EXPECT_EQ(installations[1]["availability"], "not connected");
   EXPECT_TRUE(view.SetAvailability(hall, KelWebAvailability::Online, ""));
+}
+
+namespace {
+
+// A value report of the program, as the view receives it.
+std::vector<CKelWebEvent> Report(CKelWebProjectView& view, const GUID& point, double value) {
+  auto v = MakeCom<CKelAPacketValue>();
+  v->put_Value(Variant(value));
+  auto p = MakeCom<CKelAPacket>();
+  p->put_Kind(suite::kDataPoint);
+  p->put_Code(1);
+  p->put_DataPoint(point);
+  p->put_Value(Variant(ComPtr<IUnknown>(static_cast<IKelAPacketValue*>(v.Get()))));
+  return view.Apply(p.Get());
+}
+
+struct Light {
+  CKelWebInstallation description;
+  GUID lightness;
+};
+
+Light MakeLight(const std::string& name, const std::string& box, std::uint32_t room, bool allRooms) {
+  Light light{{CoCreateGuid(), name, {}}, CoCreateGuid()};
+  light.description.dataPoints.push_back(
+      {light.lightness, LuventoTypeLightness, "Lightness", 0, 100, true, Variant(80.0)});
+  light.description.boxAddress = box;
+  light.description.room = room;
+  light.description.allRooms = allRooms;
+  return light;
+}
+
+// The installations whose cards a report for `from` changes, by name.
+std::set<std::string> CardsChanged(CKelWebProjectView& view, const std::vector<Light>& lights, const Light& from) {
+  std::set<std::string> names;
+  for (const CKelWebEvent& e : Report(view, from.lightness, 42)) {
+    const std::string point = nlohmann::json::parse(e.data)["dataPoint"];
+    for (const Light& l : lights)
+      if (l.lightness.ToString36() == point) names.insert(l.description.name);
+  }
+  return names;
+}
+
+}  // namespace
+
+// Many pages (or one page reconnecting again and again) between two changes share one
+// document; a change encodes again only the installation it touched.
+TEST(WebProjectView, TheSnapshotIsMadeOncePerChangeWhateverThePages) {
+  std::vector<Light> lights;
+  for (int i = 0; i < 1000; ++i)
+    lights.push_back(MakeLight("Light " + std::to_string(i), "http://box" + std::to_string(i) + "/", 0, false));
+  std::vector<CKelWebInstallation> descriptions;
+  for (const Light& l : lights) descriptions.push_back(l.description);
+  CKelWebProjectView view(CoCreateGuid(), descriptions);
+  const auto first = view.Snapshot();
+  for (int page = 0; page < 500; ++page) EXPECT_EQ(view.Snapshot(), first);
+  EXPECT_EQ(view.SnapshotsMade(), 1u);
+
+  view.Replace(descriptions);
+  for (int page = 0; page < 500; ++page) view.Snapshot();
+  EXPECT_EQ(view.SnapshotsMade(), 2u);
+
+  Report(view, lights[7].lightness, 0);
+  const auto after = nlohmann::json::parse(*view.Snapshot());
+  EXPECT_EQ(view.SnapshotsMade(), 3u);
+  EXPECT_EQ(after["installations"].size(), 1000u);
+  EXPECT_EQ(after["installations"][7]["dataPoints"][0]["value"], 0.0);
+  // Off keeps the level the switch brings back.
+  EXPECT_EQ(after["installations"][7]["lastLevel"], 80.0);
+  EXPECT_EQ(after["installations"][8]["dataPoints"][0]["value"], 80.0);
+}
+
+// One box, several installations for its rooms: what the box was sent for all rooms is what
+// each of them shows; a room's write shows on the installations of that room only.
+TEST(WebProjectView, AWriteShowsOnEveryInstallationTheBoxHoldsItFor) {
+  const std::vector<Light> lights = {
+      MakeLight("Hall", "http://10.0.0.5/", 0, true),       MakeLight("Foyer", "http://10.0.0.5/", 1, false),
+      MakeLight("Reception", "http://10.0.0.5/", 1, false), MakeLight("Office", "http://10.0.0.5/", 2, false),
+      MakeLight("Corridor", "http://10.0.0.6/", 1, false),  MakeLight("Alone", "", 1, false)};
+  std::vector<CKelWebInstallation> descriptions;
+  for (const Light& l : lights) descriptions.push_back(l.description);
+  CKelWebProjectView view(CoCreateGuid(), descriptions);
+  const struct {
+    std::size_t from;
+    std::set<std::string> changed;
+  } cases[] = {
+      {0, {"Hall", "Foyer", "Reception", "Office"}},  // all rooms: every installation of that box
+      {1, {"Foyer", "Reception"}},                    // room 1 of the box, not all rooms nor room 2
+      {3, {"Office"}},
+      {4, {"Corridor"}},  // another box
+      {5, {"Alone"}},     // no address: shares nothing
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CardsChanged(view, lights, lights[c.from]), c.changed) << lights[c.from].description.name;
+  const auto snapshot = nlohmann::json::parse(*view.Snapshot());
+  EXPECT_EQ(snapshot["installations"][3]["dataPoints"][0]["value"], 42.0);  // Office, from Hall's write
 }
 
 // Connections still to say what they want never take the room kept for those that have
