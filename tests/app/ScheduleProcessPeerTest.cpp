@@ -4,7 +4,9 @@
 // time on the box, and a service killed with SIGKILL and started again within the
 // catch-up window puts every box into the state that should hold, one request per box.
 #include <gtest/gtest.h>
+
 #include <signal.h>
+#include "LocalTime.h"
 
 #include <chrono>
 #include <fstream>
@@ -49,8 +51,8 @@ std::int64_t RealMs() {
 
 // UTC "2026-01-05 12:00:00" in milliseconds since 1970.
 std::int64_t UtcMs(const std::string& text) {
-  date::sys_seconds t;
-  std::istringstream(text) >> date::parse("%F %T", t);
+  // The same fields as a local time, read as UTC.
+  const auto t = testing_support::LocalSeconds(text);
   return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
 

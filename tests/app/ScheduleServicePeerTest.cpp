@@ -4,6 +4,8 @@
 // and a damaged schedules file is moved aside with a red line.
 #include <gtest/gtest.h>
 
+#include "LocalTime.h"
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -29,8 +31,7 @@ std::vector<int> ValuesSent(const BoxSimProcess& sim, const std::string& paramet
 }
 
 FileTime Berlin(const std::string& local) {
-  date::local_seconds t;
-  std::istringstream(local) >> date::parse("%F %H:%M:%S", t);
+  const date::local_seconds t = testing_support::LocalSeconds(local);
   return filetime::FromUnixSeconds(date::zoned_seconds("Europe/Berlin", t).get_sys_time().time_since_epoch().count());
 }
 

@@ -4,6 +4,8 @@
 // switched off, several schedules on one installation.
 #include <gtest/gtest.h>
 
+#include "LocalTime.h"
+
 #include <sstream>
 
 #include "model/LuventoDataPoint.h"
@@ -47,9 +49,7 @@ class EngineRig {
   }
 
   static FileTime At(const std::string& local) {
-    date::local_seconds t;
-    std::istringstream(local) >> date::parse("%F %H:%M", t);
-    const date::zoned_seconds zoned("Europe/Berlin", t);
+    const date::zoned_seconds zoned("Europe/Berlin", testing_support::LocalSeconds(local));
     return filetime::FromUnixSeconds(zoned.get_sys_time().time_since_epoch().count());
   }
   std::vector<std::string> Configure() { return engine.Configure(schedules, NamedTargets()); }

@@ -4,6 +4,8 @@
 // run per slot or a skip that is said, and nothing runs twice.
 #include <gtest/gtest.h>
 
+#include "LocalTime.h"
+
 #include <map>
 #include <set>
 #include <sstream>
@@ -111,9 +113,8 @@ TEST_P(ClockTimeYear, EveryDayRunsOnceAndTheShiftedNightsAsTheZoneSays) {
   const std::vector<Seen> seen = RunYear(WithSlots(c.zone, {Slot(c.slot), Slot("12:00"), Slot("00:00")}), first, 366);
   std::string problem;
   const CLuventoScheduleZone zone = *CLuventoScheduleZone::Locate(c.zone, problem);
-  date::local_days forward{}, back{};
-  std::istringstream(c.forwardDay) >> date::parse("%F", forward);
-  std::istringstream(c.backDay) >> date::parse("%F", back);
+  const date::local_days forward = testing_support::LocalDay(c.forwardDay);
+  const date::local_days back = testing_support::LocalDay(c.backDay);
 
   std::map<std::pair<GUID, date::local_days>, std::vector<ScheduleInstant>> byDay;
   for (const Seen& s : seen) byDay[{s.installation, zone.LocalDay(s.at)}].push_back(s.at);

@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <ctime>
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -230,11 +232,13 @@ int Next(const std::string& file, const CommandLine& cl) {
   const CLuventoSlotCalendar calendar(*zone, sun, schedules.settings.latitude.value_or(0));
   ScheduleInstant from = CLuventoScheduleEngine::ToInstant(SystemClock::Instance().Now());
   if (auto text = cl.Value("--from")) {
-    date::local_seconds local;
+    std::tm tm{};
     std::istringstream in(*text);
-    in >> date::parse("%Y-%m-%dT%H:%M", local);
-    if (in.fail()) throw UsageError("--from: \"" + *text + "\" is no time of the form YYYY-MM-DDTHH:MM");
-    from = zone->Resolve(date::floor<date::days>(local), local - date::floor<date::days>(local));
+    in >> std::get_time(&tm, "%Y-%m-%dT%H:%M");
+    const date::year_month_day day{date::year{tm.tm_year + 1900}, date::month{static_cast<unsigned>(tm.tm_mon + 1)},
+                                   date::day{static_cast<unsigned>(tm.tm_mday)}};
+    if (in.fail() || !day.ok()) throw UsageError("--from: \"" + *text + "\" is no time of the form YYYY-MM-DDTHH:MM");
+    from = zone->Resolve(date::local_days{day}, std::chrono::hours(tm.tm_hour) + std::chrono::minutes(tm.tm_min));
   }
   const std::string only = cl.Value("--name").value_or("");
   if (!only.empty() && !schedules.Find(only)) throw UsageError("there is no schedule \"" + only + "\"");

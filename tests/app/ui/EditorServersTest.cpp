@@ -68,40 +68,57 @@ void WriteMachineSettings(const TempDir& dir, int brokerPort, int webPort) {
                                Hex(webPort) + "\n");
 }
 
+// A project in the store with `count` installations, as the organizer and the grid make it.
+GUID WriteProject(const TempDir& dir, int count) {
+  const GUID project = testing_support::CreateStoredProject(dir.Path() / "data", "Office");
+  if (project == GUID_NULL) return project;
+  CLuventoEditPrjXMLPlainDocument file;
+  for (int i = 0; i < count; ++i) file.GetInstallationMgr().AddNew()->SetUrl("http://127.0.0.1:9/box");
+  auto record = MakeCom<CLuventoEditPrjXMLRecord>(CLuventoEditPrjXMLRecord::Fields{});
+  CLuventoEditPrjXMLWriter().Write(
+      &file, record.Get(), (dir.Path() / "data" / "Projects" / project.ToString36() / "KelLuventoData.xml").string());
+  return project;
+}
+
+// The windowed editor on the project, as "/UserEdit {project}" starts it.
+struct WindowedEditor {
+  WindowedEditor(const TempDir& dir, const GUID& project)
+      : user(dir.Path() / "user.reg", false),
+        machine(dir.Path() / "machine.reg", true),
+        args{"KelLuventoEditor", "/UserEdit", project.ToRegistryString()} {
+    for (auto& a : args) argv.push_back(a.data());
+    argc = static_cast<int>(argv.size());
+    app = std::make_unique<CKelLuventoEditor>(argc, argv.data());
+  }
+  ~WindowedEditor() {
+    if (started) app->ExitInstance();
+  }
+  bool Start() { return started = app->InitInstance(user, machine); }
+  RegistryHive user;
+  RegistryHive machine;
+  std::vector<std::string> args;
+  std::vector<char*> argv;
+  int argc = 0;
+  std::unique_ptr<CKelLuventoEditor> app;
+  bool started = false;
+};
+
 TEST(EditorServers, TheWindowedEditorRunsTheGatewayAndThePage) {
   TempDir dir;
   MosquittoBroker broker;
   const int webPort = FreeLoopbackPort();
   WriteMachineSettings(dir, broker.Port(), webPort);
-  // A project in the store with one installation, as the organizer and the grid make it.
-  GUID project, lightness;
-  {
-    project = testing_support::CreateStoredProject(dir.Path() / "data", "Office");
-    ASSERT_NE(project, GUID_NULL);
-    CLuventoEditPrjXMLPlainDocument file;
-    CLuventoInstallation& inst = *file.GetInstallationMgr().AddNew();
-    inst.SetUrl("http://127.0.0.1:9/box");
-    lightness = inst.GetDataPointByType(LuventoTypeLightness)->GetGid();
-    auto record = MakeCom<CLuventoEditPrjXMLRecord>(CLuventoEditPrjXMLRecord::Fields{});
-    CLuventoEditPrjXMLWriter().Write(
-        &file, record.Get(), (dir.Path() / "data" / "Projects" / project.ToString36() / "KelLuventoData.xml").string());
-  }
-
-  RegistryHive user{dir.Path() / "user.reg", false};
-  RegistryHive machine{dir.Path() / "machine.reg", true};
-  std::string braced = project.ToRegistryString();
-  std::vector<std::string> args = {"KelLuventoEditor", "/UserEdit", braced};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  int argc = static_cast<int>(argv.size());
-  CKelLuventoEditor app(argc, argv.data());
-  ASSERT_TRUE(app.InitInstance(user, machine));
+  const GUID project = WriteProject(dir, 1);
+  ASSERT_NE(project, GUID_NULL);
+  WindowedEditor editor(dir, project);
+  CKelLuventoEditor& app = *editor.app;
+  ASSERT_TRUE(editor.Start());
   CMainFrame& frame = *app.MainFrame();
   ASSERT_TRUE(LoopUntil([&] { return frame.ServersStatus().startsWith("MQTT: connected  Page: http://127.0.0.1:"); }))
       << frame.ServersStatus().toStdString();
 
   CLuventoDataPoint& point = *app.Core().Document().GetInstallations().GetAt(0)->GetDataPointByType(LuventoTypeLightness);
-  const std::string topic = "luvento/" + project.ToString36() + "/" + lightness.ToString36() + "/set";
+  const std::string topic = "luvento/" + project.ToString36() + "/" + point.GetGid().ToString36() + "/set";
   // The gateway may not have subscribed yet at its first connection report: ask again, bounded.
   QElapsedTimer resend;
   resend.start();
@@ -114,7 +131,6 @@ TEST(EditorServers, TheWindowedEditorRunsTheGatewayAndThePage) {
     }
     return point.GetValue() == 37;
   })) << point.GetValue();
-  app.ExitInstance();
 }
 
 // Home Assistant follows the installations the editor adds, renames and deletes while it
@@ -128,24 +144,11 @@ TEST(EditorServers, HomeAssistantAndThePageFollowTheInstallationsAndCatchUpAfter
   ASSERT_EQ(
       CKelStationUserDb(dir.Path() / "data" / "Station" / "users").Add("anna", "anna-secret", {suite::RIGHT_Edit}),
       S_OK);
-  const GUID project = testing_support::CreateStoredProject(dir.Path() / "data", "Office");
+  const GUID project = WriteProject(dir, 2);
   ASSERT_NE(project, GUID_NULL);
-  {
-    CLuventoEditPrjXMLPlainDocument file;
-    for (int i = 0; i < 2; ++i) file.GetInstallationMgr().AddNew()->SetUrl("http://127.0.0.1:9/box");
-    auto record = MakeCom<CLuventoEditPrjXMLRecord>(CLuventoEditPrjXMLRecord::Fields{});
-    CLuventoEditPrjXMLWriter().Write(
-        &file, record.Get(), (dir.Path() / "data" / "Projects" / project.ToString36() / "KelLuventoData.xml").string());
-  }
-  RegistryHive user{dir.Path() / "user.reg", false};
-  RegistryHive machine{dir.Path() / "machine.reg", true};
-  std::string braced = project.ToRegistryString();
-  std::vector<std::string> args = {"KelLuventoEditor", "/UserEdit", braced};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  int argc = static_cast<int>(argv.size());
-  CKelLuventoEditor app(argc, argv.data());
-  ASSERT_TRUE(app.InitInstance(user, machine));
+  WindowedEditor editor(dir, project);
+  CKelLuventoEditor& app = *editor.app;
+  ASSERT_TRUE(editor.Start());
   ASSERT_TRUE(LoopUntil([&] { return app.MainFrame()->ServersStatus().startsWith("MQTT: connected"); }));
 
   MqttTestClient ha(broker.Port(), "home-assistant");
@@ -222,7 +225,6 @@ TEST(EditorServers, HomeAssistantAndThePageFollowTheInstallationsAndCatchUpAfter
       << "the foyer's value reached the page, given up or not";
   EXPECT_TRUE(pageLightness(added.GetGid()).has_value()) << "the added installation is on the page";
   EXPECT_FALSE(pageLightness(second).has_value()) << "the deleted one is not";
-  app.ExitInstance();
 }
 
 }  // namespace
