@@ -767,9 +767,13 @@ CampusRun RunCampus(Bench& bench, LoopbackBoxHosts& hosts, const std::vector<int
 // quarter's floor within 5 % of the third's); a clean stop within 2 s.
 // 1000 as "1,000", as the bench's lines write counts.
 std::string WithThousands(std::size_t n) {
-  std::string digits = std::to_string(n);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
-  return digits;
+  const std::string digits = std::to_string(n);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
 }
 
 bool Campus() {
